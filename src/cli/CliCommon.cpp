@@ -1,0 +1,79 @@
+#include "cli/CliCommon.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "res/Messages.h"
+
+namespace cli {
+
+void PrintError(const QString& text)
+{
+    std::fprintf(stderr, "sonalyx-cli: %s\n", text.toLocal8Bit().constData());
+}
+
+bool ParseOrReport(QCommandLineParser& parser, const QStringList& args)
+{
+    if (!parser.parse(args)) {
+        PrintError(parser.errorText());
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> ParseWindowKind(const QString& text)
+{
+    bool ok = false;
+    const int kind = text.toInt(&ok);
+    if (ok)
+        return kind;
+    const QString name = text.trimmed().toLower();
+    if (name == "rectangle" || name == "none" || name == "rect")
+        return 0;
+    if (name == "hanning" || name == "hann")
+        return 1;
+    if (name == "hamming")
+        return 2;
+    if (name == "blackman")
+        return 3;
+    if (name == "blackman-harris" || name == "blackmanharris")
+        return 4;
+    if (name == "bartlett")
+        return 5;
+    return std::nullopt;
+}
+
+std::optional<int> ParsePercent(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || value > 100)
+        return std::nullopt;
+    return value;
+}
+
+bool LoadOrReport(CSonalyxView& view, const QString& path)
+{
+    const QByteArray encoded = path.toLocal8Bit();
+    const WaveLoadResult result = view.LoadWave(encoded.constData());
+    if (!result) {
+        PrintError(path + ": " + QString::fromUtf8(WaveLoadReasonText(result).GetString()));
+        return false;
+    }
+    return true;
+}
+
+double FullScale(const CSonalyxView& view) { return view.m_nBitsPerSample == 16 ? 32768.0 : 128.0; }
+
+QString FormatDouble17(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", value);
+    return QString::fromLatin1(buf);
+}
+
+} // namespace cli

@@ -1,0 +1,34 @@
+// What the sub-commands of sonalyx-cli share: argument parsing, loading, exit codes.
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "view/SonalyxView.h"
+
+namespace cli {
+
+enum ExitCode { kOk = 0, kFileError = 1, kUsageError = 2 };
+
+// One line on stderr, prefixed with the program's name.
+void PrintError(const QString& text);
+
+// Parses args (the sub-command's own, its name first). On failure prints why and returns false.
+bool ParseOrReport(QCommandLineParser& parser, const QStringList& args);
+
+// KIND: 0..5 (any other integer acts as the rectangle) or a window's name.
+std::optional<int> ParseWindowKind(const QString& text);
+// PERCENT: an integer 0..100.
+std::optional<int> ParsePercent(const QString& text);
+
+// Loads FILE into view; on failure prints "FILE: reason" and returns false.
+bool LoadOrReport(CSonalyxView& view, const QString& path);
+
+// The reference full scale the plot uses: 32768 for 16-bit files, 128 for all others.
+double FullScale(const CSonalyxView& view);
+
+QString FormatDouble17(double value);
+
+} // namespace cli

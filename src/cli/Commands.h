@@ -1,0 +1,13 @@
+// The sub-commands of sonalyx-cli. Each takes its own arguments (its name first)
+// and returns the process's exit code.
+#pragma once
+
+#include <QStringList>
+
+namespace cli {
+
+int RunInfo(const QStringList& args);
+int RunWindow(const QStringList& args);
+int RunSpectrum(const QStringList& args);
+
+} // namespace cli

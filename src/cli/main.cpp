@@ -1,0 +1,62 @@
+// sonalyx-cli: the analysis of the Sonalyx window, for scripts.
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/CliCommon.h"
+#include "cli/Commands.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(const QStringList&);
+    const char* summary;
+};
+
+const Command kCommands[] = {
+    {"info", cli::RunInfo, "info FILE [--json]                 the header facts of a WAVE file"},
+    {"window", cli::RunWindow, "window KIND                        the 256 window coefficients"},
+    {"spectrum", cli::RunSpectrum, "spectrum FILE [--window KIND] [--pos PERCENT]   the 256 bins as CSV"},
+};
+
+void PrintUsage(FILE* out)
+{
+    std::fprintf(out, "Usage: sonalyx-cli COMMAND [OPTIONS]\n\nCommands:\n");
+    for (const Command& c : kCommands)
+        std::fprintf(out, "  %s\n", c.summary);
+    std::fprintf(out,
+                 "\nKIND is 0..5 or rectangle, hanning (hann), hamming, blackman, blackman-harris, bartlett.\n"
+                 "Exit status: 0 success, 1 file cannot be opened or is refused, 2 usage error.\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setApplicationName("sonalyx-cli");
+    QCoreApplication::setApplicationVersion(SONALYX_VERSION);
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return cli::kUsageError;
+    }
+    const char* name = argv[1];
+    if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0 || std::strcmp(name, "help") == 0) {
+        PrintUsage(stdout);
+        return cli::kOk;
+    }
+    if (std::strcmp(name, "--version") == 0) {
+        std::printf("sonalyx-cli %s\n", SONALYX_VERSION);
+        return cli::kOk;
+    }
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    for (const Command& c : kCommands)
+        if (std::strcmp(name, c.name) == 0)
+            return c.run(args);
+    cli::PrintError(QString("unknown command '%1'").arg(QString::fromLocal8Bit(name)));
+    PrintUsage(stderr);
+    return cli::kUsageError;
+}

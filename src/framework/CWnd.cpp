@@ -1,0 +1,10 @@
+#include "framework/CWnd.h"
+
+#include "framework/CWndPeer.h"
+
+void CWnd::InvalidateRect(const RECT* /*lpRect: always the whole client area here*/, BOOL bErase)
+{
+    ++m_nInvalidations;
+    if (m_pPeer != nullptr)
+        m_pPeer->Invalidate(bErase);
+}

@@ -1,0 +1,10 @@
+// The program's own message texts, for errors that the core reports as values.
+#pragma once
+
+#include "framework/CString.h"
+#include "view/WaveLoadResult.h"
+
+// Why the file was not loaded, in Japanese, with the header field and its value.
+CString WaveLoadReasonText(const WaveLoadResult& result);
+// The whole message for a refused file: the file's name, then the reason.
+CString WaveLoadErrorText(const char* path, const WaveLoadResult& result);

@@ -1,0 +1,89 @@
+// The program's one view. It holds the signal record of the loaded WAVE file and the
+// analysis settings, reads files into it, computes the windowed FFT of one frame and
+// draws the header and the spectrum plot on screen, on paper and in print preview.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "framework/CView.h"
+#include "view/WaveLoadResult.h"
+
+class CDC;
+class CPrintInfo;
+class CSonalyxDoc;
+
+class CSonalyxView : public CView {
+public:
+    static constexpr int kFftLength = 256;
+
+    CSonalyxView();
+    ~CSonalyxView() override;
+    CSonalyxView(const CSonalyxView&) = delete;
+    CSonalyxView& operator=(const CSonalyxView&) = delete;
+
+    // ---- Signal record and settings (declaration order is part of the record) ----
+    std::int32_t m_nFftPos;         // percent of the signal where the frame starts
+    std::int32_t m_nWinType;        // window kind 0..5; others act as 0
+    double m_dFreqMax;              // frequency axis full scale, Hz
+    double m_dDbMax;                // spectrum axis range, dB
+    double m_dSpectrum[kFftLength]; // FFT magnitudes of bins 0..255
+    double m_dWindow[kFftLength];   // window coefficients
+    std::int16_t m_nChannels;
+    std::int32_t m_nSampleRate;     // Hz
+    std::int16_t m_nBitsPerSample;
+    std::int32_t m_nDataBytes;      // data chunk size as stated
+    std::int32_t m_nRiffSize;
+    std::int16_t m_nBlockAlign;
+    std::int16_t m_nBytesPerSample;
+    std::int32_t m_nByteRate;
+    std::int32_t m_nFrames;
+    double m_dDuration;             // seconds
+    double* m_pLeft;                // m_nFrames samples of the left (or only) channel
+    double* m_pRight;               // m_nFrames samples of the right channel; 0.0 for mono
+    BOOL m_bAllocated;
+    BOOL m_bLoaded;
+
+    // ---- Reader ----
+    void OnWaveLoad();
+    // The load command: asks for a file, reads it, tells the user why a file was refused.
+    void LoadWave();
+    // Reads a file into the record. All or nothing: a refused file changes nothing.
+    WaveLoadResult LoadWave(const char* path);
+    WaveLoadResult LoadWave(FILE* fp);
+    static std::int32_t ReadInt32(FILE* fp);
+    static std::int32_t ReadInt16(FILE* fp);
+    // Replaces the two sample buffers with zero-filled ones of m_nFrames doubles.
+    // FALSE when they cannot be allocated; the old ones are then kept.
+    BOOL AllocBuffers();
+
+    // ---- Analysis ----
+    void MakeWindow(int nWinType);
+    void Fft(const double* pSignal, double* pSpectrum);
+    // First sample of the analysed frame; 0 for signals shorter than the frame.
+    static std::int32_t FrameStart(std::int32_t nFrames, std::int32_t nFftPos);
+
+    // ---- Drawing ----
+    void DrawInfo(CDC* pDC, int x, int y);
+    void DrawSpectrum(CDC* pDC, int x, int y, const double* spec);
+
+    // ---- Painting and printing ----
+    void OnDraw(CDC* pDC) override;
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    CSonalyxDoc* GetDocument() const;
+
+    // ---- Settings commands ----
+    void OnCalcWindow();
+    void OnDrawRange();
+    void OnCalcFftPos();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Takes over the header fields and buffers of a freshly read record.
+    void AdoptSignal(CSonalyxView& fresh);
+    void ReleaseBuffers();
+};

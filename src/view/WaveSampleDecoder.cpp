@@ -1,0 +1,80 @@
+#include "view/WaveSampleDecoder.h"
+
+#include <cmath>
+#include <cstring>
+
+WaveSampleDecoder::WaveSampleDecoder(int nBytesPerSample, int nChannels, bool bFloat)
+    : m_nBytesPerSample(nBytesPerSample), m_nChannels(nChannels), m_bFloat(bFloat)
+{
+}
+
+double WaveSampleDecoder::DecodeSample(const unsigned char* p) const
+{
+    switch (m_nBytesPerSample) {
+    case 1:
+        return static_cast<double>(static_cast<int>(p[0]) - 128);
+    case 2:
+        return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8))));
+    default:
+        break;
+    }
+    // Wider samples land on the 8-bit scale the plot uses for every width but 16.
+    if (m_bFloat && m_nBytesPerSample == 4) {
+        std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                             (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return static_cast<double>(f) * 128.0;
+    }
+    if (m_bFloat && m_nBytesPerSample == 8) {
+        std::uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i)
+            bits = (bits << 8) | p[i];
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d * 128.0;
+    }
+    std::uint64_t raw = 0;
+    for (int i = m_nBytesPerSample - 1; i >= 0; --i)
+        raw = (raw << 8) | p[i];
+    const int width = 8 * m_nBytesPerSample;
+    if (width < 64 && (raw >> (width - 1)) != 0)
+        raw |= ~std::uint64_t{0} << width;  // sign-extend
+    const auto value = static_cast<std::int64_t>(raw);
+    return std::ldexp(static_cast<double>(value), -8 * (m_nBytesPerSample - 1));
+}
+
+void WaveSampleDecoder::DecodeFrames(const unsigned char* src, std::size_t nFrames, double* left, double* right) const
+{
+    // The common layouts get loops of their own; the generic one serves the rest.
+    if (m_nBytesPerSample == 2 && m_nChannels == 1) {
+        for (std::size_t f = 0; f < nFrames; ++f, src += 2)
+            left[f] = static_cast<std::int16_t>(static_cast<std::uint16_t>(src[0] | (src[1] << 8)));
+        return;
+    }
+    if (m_nBytesPerSample == 2 && m_nChannels == 2) {
+        for (std::size_t f = 0; f < nFrames; ++f, src += 4) {
+            left[f] = static_cast<std::int16_t>(static_cast<std::uint16_t>(src[0] | (src[1] << 8)));
+            right[f] = static_cast<std::int16_t>(static_cast<std::uint16_t>(src[2] | (src[3] << 8)));
+        }
+        return;
+    }
+    if (m_nBytesPerSample == 1 && m_nChannels == 1) {
+        for (std::size_t f = 0; f < nFrames; ++f)
+            left[f] = static_cast<int>(src[f]) - 128;
+        return;
+    }
+    if (m_nBytesPerSample == 1 && m_nChannels == 2) {
+        for (std::size_t f = 0; f < nFrames; ++f, src += 2) {
+            left[f] = static_cast<int>(src[0]) - 128;
+            right[f] = static_cast<int>(src[1]) - 128;
+        }
+        return;
+    }
+    const std::size_t frameBytes = static_cast<std::size_t>(BytesPerFrame());
+    for (std::size_t f = 0; f < nFrames; ++f, src += frameBytes) {
+        left[f] = DecodeSample(src);
+        if (m_nChannels >= 2)
+            right[f] = DecodeSample(src + m_nBytesPerSample);
+    }
+}
