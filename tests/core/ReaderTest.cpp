@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "framework/AfxMessageBox.h"
+#include "framework/CFileDialog.h"
+#include "support/WaveBuilder.h"
+#include "view/SonalyxView.h"
+
+namespace {
+
+using test::ByteWriter;
+using test::Bytes;
+using test::MakeWave;
+using test::MemoryFile;
+using test::WaveSpec;
+
+WaveLoadResult Load(CSonalyxView& view, const Bytes& bytes)
+{
+    MemoryFile f(bytes);
+    return view.LoadWave(f.get());
+}
+
+std::vector<double> Left(const CSonalyxView& v) { return {v.m_pLeft, v.m_pLeft + v.m_nFrames}; }
+std::vector<double> Right(const CSonalyxView& v) { return {v.m_pRight, v.m_pRight + v.m_nFrames}; }
+
+WaveSpec Spec(std::uint16_t channels, std::uint16_t bits, Bytes data)
+{
+    WaveSpec s;
+    s.channels = channels;
+    s.bitsPerSample = bits;
+    s.data = std::move(data);
+    return s;
+}
+
+TEST(SignalRecord, DefaultsDescribeOneSecondOf8BitMono)
+{
+    CSonalyxView v;
+    EXPECT_EQ(v.m_nFftPos, 20);
+    EXPECT_EQ(v.m_nWinType, 0);
+    EXPECT_EQ(v.m_dFreqMax, 44100.0);
+    EXPECT_EQ(v.m_dDbMax, 160.0);
+    EXPECT_EQ(v.m_nChannels, 1);
+    EXPECT_EQ(v.m_nSampleRate, 44100);
+    EXPECT_EQ(v.m_nBitsPerSample, 8);
+    EXPECT_EQ(v.m_nDataBytes, 44100);
+    EXPECT_EQ(v.m_nRiffSize, 44100);
+    EXPECT_EQ(v.m_nBlockAlign, 1);
+    EXPECT_EQ(v.m_nBytesPerSample, 1);
+    EXPECT_EQ(v.m_nByteRate, 44100);
+    EXPECT_EQ(v.m_nFrames, 44100);
+    EXPECT_EQ(v.m_dDuration, 1.0);
+    EXPECT_EQ(v.m_pLeft, nullptr);
+    EXPECT_EQ(v.m_pRight, nullptr);
+    EXPECT_FALSE(v.m_bAllocated);
+    EXPECT_FALSE(v.m_bLoaded);
+}
+
+TEST(Reader, DecodesTheSampleLayouts)
+{
+    struct Case {
+        const char* name;
+        std::uint16_t channels, bits;
+        Bytes data;
+        std::int32_t frames;
+        std::vector<double> left, right;
+    };
+    const Case cases[] = {
+        {"16-bit mono", 1, 16, {0x00, 0x80, 0xFF, 0x7F, 0xFF, 0xFF}, 3, {-32768, 32767, -1}, {0, 0, 0}},
+        {"8-bit mono", 1, 8, {0x00, 0x80, 0xFF}, 3, {-128, 0, 127}, {0, 0, 0}},
+        {"16-bit stereo", 2, 16, {1, 0, 2, 0, 3, 0, 4, 0}, 2, {1, 3}, {2, 4}},
+        {"16-bit mono, odd byte not read", 1, 16, {1, 0, 2, 0, 3, 0, 0x7F}, 3, {1, 2, 3}, {0, 0, 0}},
+        // Three channels: the first two of each frame; the third is skipped.
+        {"8-bit, 3 channels", 3, 8, {0x81, 0x82, 0x83, 0x84, 0x85, 0x86}, 2, {1, 4}, {2, 5}},
+        // Wider samples land on the 8-bit scale: value / 2^(8 * (bytes - 1)).
+        {"24-bit mono", 1, 24, {0x00, 0x00, 0x80, 0x00, 0x80, 0x00, 0xFF, 0xFF, 0x7F}, 3,
+         {-128.0, 0.5, 127.0 + 65535.0 / 65536}, {0, 0, 0}},
+        {"32-bit integer", 1, 32, {0x00, 0x00, 0x00, 0xC0}, 1, {-64.0}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSonalyxView v;
+        ASSERT_TRUE(Load(v, MakeWave(Spec(c.channels, c.bits, c.data))));
+        EXPECT_EQ(v.m_nFrames, c.frames);
+        EXPECT_EQ(Left(v), c.left);
+        EXPECT_EQ(Right(v), c.right);
+        EXPECT_TRUE(v.m_bLoaded);
+        EXPECT_TRUE(v.m_bAllocated);
+    }
+}
+
+TEST(Reader, FloatSamplesAreScaledOntoThe8BitScale)
+{
+    ByteWriter data;
+    const float samples[] = {0.5f, -1.0f};
+    for (float f : samples) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        data.u32(bits);
+    }
+    WaveSpec s = Spec(1, 32, data.data());
+    s.formatTag = 3;
+    CSonalyxView v;
+    ASSERT_TRUE(Load(v, MakeWave(s)));
+    EXPECT_EQ(Left(v), (std::vector<double>{64.0, -128.0}));
+
+    // The extensible format names float in its sub-format.
+    s.formatTag = 0xFFFE;
+    s.extraFormat = ByteWriter().u16(22).u16(32).u32(4).u16(3).bytes(Bytes(14, 0)).data();
+    CSonalyxView e;
+    ASSERT_TRUE(Load(e, MakeWave(s)));
+    EXPECT_EQ(Left(e), (std::vector<double>{64.0, -128.0}));
+
+    // The 16-bit rule holds whatever the tag says.
+    WaveSpec pcm16 = Spec(1, 16, {0x00, 0x40});
+    pcm16.formatTag = 3;
+    CSonalyxView p;
+    ASSERT_TRUE(Load(p, MakeWave(pcm16)));
+    EXPECT_EQ(Left(p), (std::vector<double>{16384.0}));
+}
+
+TEST(Reader, HeaderFieldsAndDerivedMembers)
+{
+    WaveSpec s = Spec(2, 16, Bytes(88200, 0));
+    s.sampleRate = 22050;
+    const Bytes file = MakeWave(s);
+    CSonalyxView v;
+    v.m_dFreqMax = 1000;
+    v.m_dDbMax = 50;
+    v.m_nWinType = 3;
+    v.m_nFftPos = 50;
+    ASSERT_TRUE(Load(v, file));
+    EXPECT_EQ(v.m_nRiffSize, static_cast<std::int32_t>(file.size() - 8));
+    EXPECT_EQ(v.m_nChannels, 2);
+    EXPECT_EQ(v.m_nSampleRate, 22050);
+    EXPECT_EQ(v.m_nByteRate, 88200);
+    EXPECT_EQ(v.m_nBlockAlign, 4);
+    EXPECT_EQ(v.m_nBitsPerSample, 16);
+    EXPECT_EQ(v.m_nDataBytes, 88200);
+    EXPECT_EQ(v.m_nBytesPerSample, 2);
+    EXPECT_EQ(v.m_nFrames, 22050);
+    EXPECT_EQ(v.m_dDuration, 1.0);
+    EXPECT_EQ(v.m_dFreqMax, 22050.0);
+    EXPECT_EQ(v.m_dDbMax, 160.0);
+    EXPECT_EQ(v.m_nWinType, 3);
+    EXPECT_EQ(v.m_nFftPos, 50);
+}
+
+TEST(Reader, FormatChunkSizes)
+{
+    // S = 18 and 40 skip their extra bytes; S = 19 leaves the walk on the chunk's last byte.
+    for (std::size_t extra : {2u, 24u}) {
+        WaveSpec s = Spec(1, 8, {0x90});
+        s.extraFormat = Bytes(extra, 0xEE);
+        CSonalyxView v;
+        ASSERT_TRUE(Load(v, MakeWave(s))) << extra;
+        EXPECT_EQ(Left(v), std::vector<double>{16.0});
+    }
+    // S = 19: the body's last byte is 'd' of a tag that reads "data" from there.
+    ByteWriter w;
+    w.tag("RIFF").u32(0).tag("WAVE").tag("fmt ").u32(19);
+    w.u16(1).u16(1).u32(8000).u32(8000).u16(1).u16(8).bytes({0, 0, 'd'});
+    w.bytes({'a', 't', 'a'}).u32(2).bytes({0x80, 0x81});
+    CSonalyxView v;
+    ASSERT_TRUE(Load(v, w.data()));
+    EXPECT_EQ(Left(v), (std::vector<double>{0.0, 1.0}));
+}
+
+TEST(Reader, ForeignChunksAreSkippedByTheirStatedSize)
+{
+    const Bytes chunks = ByteWriter()
+                             .tag("LIST").u32(4).tag("INFO")
+                             .tag("fact").u32(4).u32(2)
+                             .tag("DATA").u32(2).bytes({0xAA, 0xBB})  // capitals: a foreign chunk
+                             .data();
+    WaveSpec s = Spec(1, 8, {0x80, 0x7F});
+    s.chunksBeforeData = chunks;
+    CSonalyxView v;
+    ASSERT_TRUE(Load(v, MakeWave(s)));
+    EXPECT_EQ(Left(v), (std::vector<double>{0.0, -1.0}));
+}
+
+TEST(Reader, OddChunkSizes)
+{
+    // Stated size taken as it is: the next tag is read from the pad byte's position.
+    WaveSpec noPad = Spec(1, 8, {0x82});
+    noPad.chunksBeforeData = ByteWriter().tag("junk").u32(3).bytes({1, 2, 3}).data();
+    CSonalyxView a;
+    ASSERT_TRUE(Load(a, MakeWave(noPad)));
+    EXPECT_EQ(Left(a), std::vector<double>{2.0});
+
+    // With the pad byte the stated walk misses "data"; the second walk skips pads and finds it.
+    WaveSpec padded = noPad;
+    padded.chunksBeforeData.push_back(0);
+    CSonalyxView b;
+    ASSERT_TRUE(Load(b, MakeWave(padded)));
+    EXPECT_EQ(Left(b), std::vector<double>{2.0});
+    EXPECT_EQ(b.m_nDataBytes, 1);
+}
+
+TEST(Reader, DataShorterThanStated)
+{
+    WaveSpec s = Spec(1, 16, {1, 0, 2, 0, 3});
+    s.dataSizeOverride = 20;
+    CSonalyxView v;
+    ASSERT_TRUE(Load(v, MakeWave(s)));
+    EXPECT_EQ(v.m_nDataBytes, 20);
+    EXPECT_EQ(v.m_nFrames, 10);
+    EXPECT_EQ(Left(v), (std::vector<double>{1, 2, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(v.m_bLoaded);
+
+    // A cut stereo frame still gives its whole left sample.
+    WaveSpec st = Spec(2, 16, {1, 0, 2, 0, 3, 0, 4});
+    st.dataSizeOverride = 16;
+    CSonalyxView w;
+    ASSERT_TRUE(Load(w, MakeWave(st)));
+    EXPECT_EQ(Left(w), (std::vector<double>{1, 3, 0, 0}));
+    EXPECT_EQ(Right(w), (std::vector<double>{2, 0, 0, 0}));
+}
+
+TEST(Reader, StreamedDataSizeRunsToTheEndOfTheFile)
+{
+    WaveSpec s = Spec(1, 16, {1, 0, 2, 0, 3, 0});
+    s.dataSizeOverride = 0xFFFFFFFF;
+    CSonalyxView v;
+    ASSERT_TRUE(Load(v, MakeWave(s)));
+    EXPECT_EQ(v.m_nDataBytes, 6);
+    EXPECT_EQ(v.m_nFrames, 3);
+    EXPECT_EQ(Left(v), (std::vector<double>{1, 2, 3}));
+}
+
+TEST(Reader, RefusedFilesLeaveTheRecordAsItWas)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        WaveError error;
+        std::int64_t value;
+    };
+    WaveSpec s = Spec(1, 16, {1, 0});
+    auto with = [&](auto change) {
+        WaveSpec c = s;
+        change(c);
+        return MakeWave(c);
+    };
+    const Case cases[] = {
+        {"channels 0", with([](WaveSpec& c) { c.channels = 0; }), WaveError::BadChannels, 0},
+        {"channels negative", with([](WaveSpec& c) { c.channels = 0x8000; }), WaveError::BadChannels, -32768},
+        {"bits 4", with([](WaveSpec& c) { c.bitsPerSample = 4; }), WaveError::BadBitsPerSample, 4},
+        {"bits 72", with([](WaveSpec& c) { c.bitsPerSample = 72; }), WaveError::BadBytesPerSample, 72},
+        {"rate 0", with([](WaveSpec& c) { c.sampleRate = 0; }), WaveError::BadSampleRate, 0},
+        {"no whole frame", with([](WaveSpec& c) { c.data = {1}; }), WaveError::NoFrames, 1},
+        {"no data chunk", ByteWriter().tag("RIFF").u32(28).tag("WAVE").tag("fmt ").u32(16).u16(1).u16(1)
+                              .u32(8000).u32(8000).u16(1).u16(8).tag("LIST").u32(0).data(),
+         WaveError::NoDataChunk, 0},
+        {"empty file", Bytes{}, WaveError::NoDataChunk, 0},
+        // A size pointing backwards stops both walks before the data.
+        {"backwards chunk", with([](WaveSpec& c) { c.chunksBeforeData = ByteWriter().tag("junk").u32(0xFFFFFFF7).data(); }),
+         WaveError::NoDataChunk, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSonalyxView v;
+        ASSERT_TRUE(Load(v, MakeWave(Spec(2, 8, {0x90, 0x70}))));
+        v.m_dFreqMax = 1234.5;
+        v.m_nWinType = 4;
+        const double* left = v.m_pLeft;
+        const WaveLoadResult r = Load(v, c.file);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.value, c.value);
+        EXPECT_EQ(v.m_pLeft, left);
+        EXPECT_EQ(Left(v), std::vector<double>{16.0});
+        EXPECT_EQ(Right(v), std::vector<double>{-16.0});
+        EXPECT_EQ(v.m_nChannels, 2);
+        EXPECT_EQ(v.m_nBitsPerSample, 8);
+        EXPECT_EQ(v.m_nFrames, 1);
+        EXPECT_EQ(v.m_dFreqMax, 1234.5);
+        EXPECT_EQ(v.m_nWinType, 4);
+    }
+}
+
+TEST(Reader, SecondLoadReplacesBuffersAndResetsRanges)
+{
+    CSonalyxView v;
+    ASSERT_TRUE(Load(v, MakeWave(Spec(1, 8, {0x90, 0x91}))));
+    v.m_dFreqMax = 500;
+    v.m_dDbMax = 80;
+    ASSERT_TRUE(Load(v, MakeWave(Spec(1, 16, {5, 0}))));
+    EXPECT_EQ(Left(v), std::vector<double>{5.0});
+    EXPECT_EQ(v.m_dFreqMax, 44100.0);
+    EXPECT_EQ(v.m_dDbMax, 160.0);
+}
+
+TEST(Reader, LargeFileAcrossManyBlocks)
+{
+    // More than one read block, with a cut last sample.
+    const std::int32_t frames = 700000;
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(i * 7919);
+    Bytes data = test::Pcm16(samples);
+    data.pop_back();
+    WaveSpec s = Spec(2, 16, data);
+    s.dataSizeOverride = static_cast<std::int64_t>(data.size()) + 1;
+    CSonalyxView v;
+    ASSERT_TRUE(Load(v, MakeWave(s)));
+    ASSERT_EQ(v.m_nFrames, frames);
+    for (std::int32_t f = 0; f < frames - 1; ++f) {
+        ASSERT_EQ(v.m_pLeft[f], samples[2 * f]) << f;
+        ASSERT_EQ(v.m_pRight[f], samples[2 * f + 1]) << f;
+    }
+    EXPECT_EQ(v.m_pLeft[frames - 1], samples[2 * frames - 2]);
+    EXPECT_EQ(v.m_pRight[frames - 1], 0.0);
+}
+
+class LoadCommand : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        CFileDialog::SetRunner(nullptr);
+        AfxSetMessageBoxRunner(nullptr);
+    }
+    std::vector<std::string> messages;
+    void CaptureMessages()
+    {
+        AfxSetMessageBoxRunner([this](const CString& text) {
+            messages.push_back(text.str());
+            return IDOK;
+        });
+    }
+};
+
+TEST_F(LoadCommand, AsksForAWaveFileAndRepaintsWhateverHappens)
+{
+    test::TempFile good(MakeWave(Spec(1, 8, {0x85})));
+    std::string chosen;
+    CFileDialog::SetRunner([&](CFileDialog& dlg) {
+        EXPECT_TRUE(dlg.IsOpenDialog());
+        EXPECT_EQ(dlg.GetInitialFileName().str(), "*.wav");
+        EXPECT_EQ(dlg.GetDefExt().str(), "");  // "NULL" would make "tone" into "tone.NUL"
+        EXPECT_EQ(dlg.GetFlags(), 6u);
+        if (chosen.empty())
+            return IDCANCEL;
+        dlg.SetPathName(chosen.c_str());
+        return IDOK;
+    });
+    CaptureMessages();
+    CSonalyxView v;
+
+    v.OnWaveLoad();  // cancelled
+    EXPECT_FALSE(v.m_bLoaded);
+    EXPECT_EQ(v.GetInvalidateCount(), 1);
+
+    chosen = good.dir() + "/missing.wav";
+    v.OnWaveLoad();  // cannot be opened: nothing changes, nothing is said
+    EXPECT_FALSE(v.m_bLoaded);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(v.GetInvalidateCount(), 2);
+
+    chosen = good.path();
+    v.OnWaveLoad();
+    EXPECT_TRUE(v.m_bLoaded);
+    EXPECT_EQ(Left(v), std::vector<double>{5.0});
+    EXPECT_EQ(v.GetInvalidateCount(), 3);
+}
+
+TEST_F(LoadCommand, ARefusedFileSaysWhyAndNamesTheFile)
+{
+    WaveSpec bad = Spec(0, 16, {1, 0});
+    test::TempFile file(MakeWave(bad), "broken.wav");
+    CFileDialog::SetRunner([&](CFileDialog& dlg) {
+        dlg.SetPathName(file.path().c_str());
+        return IDOK;
+    });
+    CaptureMessages();
+    CSonalyxView v;
+    v.OnWaveLoad();
+    EXPECT_FALSE(v.m_bLoaded);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("broken.wav"), std::string::npos);
+    EXPECT_NE(messages[0].find("channels = 0"), std::string::npos);
+}
+
+} // namespace
