@@ -1,0 +1,37 @@
+// Runs the built sonalyx-cli as a user would and collects what it printed.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+namespace test {
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+inline CliResult RunCli(const QStringList& args)
+{
+    QProcess p;
+    p.start(QString::fromUtf8(SONALYX_CLI_PATH), args);
+    p.closeWriteChannel();
+    CliResult r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "timed out";
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace test
