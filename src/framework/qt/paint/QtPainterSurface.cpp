@@ -1,0 +1,110 @@
+#include "framework/qt/paint/QtPainterSurface.h"
+
+#include <QFontMetricsF>
+#include <QLineF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+
+#include "framework/CPen.h"
+#include "framework/qt/paint/QtFontLookup.h"
+
+namespace {
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// Liang-Barsky: keeps the part of the segment inside r. Far-off points (a trace of
+// extreme settings) never reach the rasteriser, the PDF or the SVG.
+bool ClipSegment(const QRectF& r, QPointF& a, QPointF& b)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const QPointF start = a;
+    if (t0 > 0.0)
+        a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
+    if (t1 < 1.0)
+        b = QPointF(start.x() + t1 * dx, start.y() + t1 * dy);
+    return true;
+}
+
+} // namespace
+
+QtPainterSurface::QtPainterSurface(QPainter& painter) : m_painter(painter)
+{
+    QPaintDevice* device = painter.device();
+    bool invertible = false;
+    const QTransform toPainter = painter.combinedTransform().inverted(&invertible);
+    if (device && invertible) {
+        const double margin = 1024.0;
+        m_bounds = toPainter.mapRect(QRectF(0, 0, device->width(), device->height()))
+                       .adjusted(-margin, -margin, margin, margin);
+        m_bClip = true;
+    }
+}
+
+void QtPainterSurface::DrawLine(const SurfaceLine& line)
+{
+    QPointF a(line.from.x, line.from.y);
+    QPointF b(line.to.x, line.to.y);
+    if (m_bClip && !ClipSegment(m_bounds, a, b))
+        return;
+
+    QPen pen(ToQColor(line.pen.crColor));
+    pen.setWidth(line.pen.nWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (line.pen.nStyle == PS_DOT || line.pen.nStyle == PS_DASH) {
+        // One on, one off (three on, one off for dashes), in units of the pen width;
+        // flat caps so that the dots are as long as the gaps.
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setDashPattern(line.pen.nStyle == PS_DOT ? QList<qreal>{1, 1} : QList<qreal>{3, 1});
+    } else {
+        pen.setCapStyle(Qt::SquareCap);
+    }
+    m_painter.setPen(pen);
+    m_painter.drawLine(QLineF(a, b));
+}
+
+void QtPainterSurface::DrawText(const SurfaceText& text)
+{
+    if (text.text.IsEmpty())
+        return;
+    const RealisedFont& f = Realise(text.deviceFont);
+    const QString s = QString::fromUtf8(text.text.GetString(), text.text.GetLength());
+    m_painter.setFont(f.font);
+    const QPointF topLeft(text.device.x, text.device.y);
+    // The device context's default text attributes: black on an opaque white cell.
+    const double advance = QFontMetricsF(f.font, m_painter.device()).horizontalAdvance(s);
+    m_painter.fillRect(QRectF(topLeft, QSizeF(advance, f.height)), Qt::white);
+    m_painter.setPen(QPen(Qt::black));
+    m_painter.drawText(QPointF(topLeft.x(), topLeft.y() + f.ascent), s);
+}
+
+const QtPainterSurface::RealisedFont& QtPainterSurface::Realise(const LOGFONT& deviceFont)
+{
+    for (const RealisedFont& f : m_fonts)
+        if (f.logFont == deviceFont)
+            return f;
+    QFont font = QtFontLookup::FontFor(deviceFont, m_painter.device());
+    const QFontMetricsF metrics(font, m_painter.device());
+    m_fonts.push_back({deviceFont, font, metrics.ascent(), metrics.ascent() + metrics.descent()});
+    return m_fonts.back();
+}
