@@ -1,13 +1,51 @@
-// The view's command map and the three settings commands.
-// Placeholder until the dialogs land; the shell work replaces this file.
+// The view's command map and the three settings commands. Each opens its dialog on
+// copies of the settings; only OK writes them back and repaints.
+#include "dialogs/DlgFftPos.h"
+#include "dialogs/DlgRng.h"
+#include "dialogs/DlgWinSel.h"
 #include "res/resource.h"
 #include "view/SonalyxView.h"
 
 BEGIN_MESSAGE_MAP(CSonalyxView, CView)
     ON_COMMAND(ID_WAVE_LOAD, OnWaveLoad)
+    ON_COMMAND(ID_CALC_WINDOW, OnCalcWindow)
+    ON_COMMAND(ID_DRAW_RANGE, OnDrawRange)
+    ON_COMMAND(ID_CALC_FFTPOS, OnCalcFftPos)
+    ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+    ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrint)
+    ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 END_MESSAGE_MAP()
 
 CSonalyxDoc* CSonalyxView::GetDocument() const { return nullptr; }
-void CSonalyxView::OnCalcWindow() {}
-void CSonalyxView::OnDrawRange() {}
-void CSonalyxView::OnCalcFftPos() {}
+
+void CSonalyxView::OnCalcWindow()
+{
+    CDlgWinSel dlg;
+    dlg.m_nWinSel = m_nWinType;
+    if (dlg.DoModal() == IDOK) {
+        m_nWinType = dlg.m_nWinSel;
+        InvalidateRect(nullptr, TRUE);
+    }
+}
+
+void CSonalyxView::OnDrawRange()
+{
+    CDlgRng dlg;
+    dlg.m_dSpecMax = m_dDbMax;
+    dlg.m_dFreqAxisMax = m_dFreqMax;
+    if (dlg.DoModal() == IDOK) {
+        m_dDbMax = dlg.m_dSpecMax;
+        m_dFreqMax = dlg.m_dFreqAxisMax;
+        InvalidateRect(nullptr, TRUE);
+    }
+}
+
+void CSonalyxView::OnCalcFftPos()
+{
+    CDlgFftPos dlg;
+    dlg.m_nPos = m_nFftPos;
+    if (dlg.DoModal() == IDOK) {
+        m_nFftPos = dlg.m_nPos;
+        InvalidateRect(nullptr, TRUE);
+    }
+}
