@@ -1,0 +1,379 @@
+// The print pipeline: hook order, cancel, PDF output, preview window, printer setup.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/AfxMessageBox.h"
+#include "framework/CDC.h"
+#include "framework/CPen.h"
+#include "framework/CPrintInfo.h"
+#include "framework/CView.h"
+#include "framework/qt/QtPrintPreviewDialog.h"
+#include "framework/qt/QtPrintRunner.h"
+#include "support/WaveBuilder.h"
+#include "view/SonalyxView.h"
+
+namespace {
+
+// Records the print hooks it is called through, and draws one red square in device units.
+class RecordingView : public CView {
+public:
+    std::vector<std::string> calls;
+    std::vector<CPrintInfo> infos;  // as each hook saw it
+    std::vector<CDC*> dcs;
+    int printerDpi = 0;
+
+    void OnDraw(CDC* pDC) override
+    {
+        calls.push_back("OnDraw");
+        CPen red;
+        red.CreatePen(PS_SOLID, 40, RGB(255, 0, 0));
+        CPen* old = pDC->SelectObject(&red);
+        pDC->MoveTo(600, 600);
+        pDC->LineTo(1200, 600);
+        pDC->SelectObject(old);
+    }
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override
+    {
+        Record("OnPreparePrinting", nullptr, pInfo);
+        return DoPreparePrinting(pInfo);
+    }
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override
+    {
+        Record("OnBeginPrinting", pDC, pInfo);
+        if (auto* printer = static_cast<QPrinter*>(pInfo->m_pPrinterHandle))
+            printerDpi = printer->resolution();
+    }
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override
+    {
+        Record("OnPrint:" + std::to_string(pInfo->m_nCurPage), pDC, pInfo);
+        CView::OnPrint(pDC, pInfo);
+    }
+    void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override { Record("OnEndPrinting", pDC, pInfo); }
+
+private:
+    void Record(std::string call, CDC* pDC, CPrintInfo* pInfo)
+    {
+        calls.push_back(std::move(call));
+        infos.push_back(*pInfo);
+        dcs.push_back(pDC);
+    }
+};
+
+const std::vector<std::string> kOnePageJob = {"OnPreparePrinting", "OnBeginPrinting", "OnPrint:1", "OnDraw",
+                                              "OnEndPrinting"};
+
+QByteArray ReadAll(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Page objects of a PDF file ("/Type /Page", not the "/Type /Pages" tree).
+int PdfPageCount(const std::string& path)
+{
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
+    return static_cast<int>(QString::fromLatin1(ReadAll(path)).count(page));
+}
+
+// The first page rendered to an image at dpi; null when poppler's pdftoppm is missing.
+QImage RenderPdf(const std::string& path, int dpi)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (tool.isEmpty())
+        return {};
+    const QString prefix = QString::fromStdString(path) + QStringLiteral(".page");
+    QProcess p;
+    p.start(tool, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                   QString::fromStdString(path), prefix});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
+bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 90 && qBlue(c) < 90; }
+
+// The bounding box of the red pixels; empty when there are none.
+QRect RedBounds(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (IsRed(image.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Runs act once the next modal window of type T is up (polling, as exec() blocks the
+// caller); records a failure if none appears within five seconds.
+template <typename T>
+void WhenModal(std::function<void(T*)> act)
+{
+    auto* timer = new QTimer;
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, act] {
+        if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
+            timer->deleteLater();
+            timer->stop();
+            act(w);
+            return;
+        }
+        if (++*waited > 500) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal window appeared";
+        }
+    });
+    timer->start(10);
+}
+
+class PrintRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        runner.Install();
+        AfxSetMessageBoxRunner([this](const CString& text) {
+            messages.push_back(text.str());
+            return IDOK;
+        });
+    }
+    void TearDown() override { AfxSetMessageBoxRunner({}); }
+
+    // Replaces the printer dialog by one that sends the job to a PDF file.
+    void PrintDialogWritesPdf(const std::string& path)
+    {
+        runner.SetPrintDialog([this, path](QPrinter& printer, CPrintInfo*) {
+            ++printDialogs;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(path));
+            return TRUE;
+        });
+    }
+
+    test::TempDir dir;
+    QtPrintRunner runner;
+    std::vector<std::string> messages;
+    int printDialogs = 0;
+};
+
+TEST_F(PrintRunnerTest, PrintRunsTheHooksInOrderForOnePageAt600Dpi)
+{
+    const std::string pdf = dir.file("job.pdf");
+    PrintDialogWritesPdf(pdf);
+    RecordingView view;
+    view.OnFilePrint();
+
+    EXPECT_EQ(view.calls, kOnePageJob);
+    EXPECT_EQ(view.printerDpi, QtPrintRunner::kPrinterDpi);
+    // One device context serves the whole job, and the job is no preview.
+    EXPECT_NE(view.dcs[1], nullptr);
+    EXPECT_EQ(view.dcs[1], view.dcs[2]);
+    EXPECT_EQ(view.dcs[2], view.dcs[3]);
+    for (const CPrintInfo& info : view.infos)
+        EXPECT_FALSE(info.m_bPreview);
+    EXPECT_EQ(PdfPageCount(pdf), 1);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PrintRunnerTest, CancelledPrinterDialogStopsBeforeAnythingIsDrawn)
+{
+    runner.SetPrintDialog([](QPrinter&, CPrintInfo*) { return FALSE; });
+    RecordingView view;
+    view.OnFilePrint();
+    EXPECT_EQ(view.calls, std::vector<std::string>{"OnPreparePrinting"});
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PrintRunnerTest, RealPrinterDialogIsShownAndItsCancelStopsTheJob)
+{
+    bool shown = false;
+    WhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
+        shown = true;
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("印刷"));
+        EXPECT_EQ(dialog->printer(), &runner.Printer());
+        dialog->reject();
+    });
+    RecordingView view;
+    view.OnFilePrint();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(view.calls, std::vector<std::string>{"OnPreparePrinting"});
+}
+
+TEST_F(PrintRunnerTest, PrinterThatCannotOpenIsReportedAndNothingIsDrawn)
+{
+    const std::string pdf = dir.file("no-such-dir/job.pdf");
+    PrintDialogWritesPdf(pdf);
+    RecordingView view;
+    view.OnFilePrint();
+    EXPECT_EQ(view.calls, std::vector<std::string>{"OnPreparePrinting"});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("印刷を開始できませんでした。"), std::string::npos);
+    EXPECT_NE(messages[0].find(pdf), std::string::npos);
+}
+
+TEST_F(PrintRunnerTest, PrintedPdfIsOnePageWithTheSpectrumTraceInsideThePlot)
+{
+    test::TempFile wave(test::ToneWave16(44100, 1, 8192, {{1000.0, 8000.0}, {5000.0, 2000.0}}));
+    CSonalyxView view;
+    ASSERT_TRUE(view.LoadWave(wave.path().c_str()).ok());
+
+    const std::string pdf = dir.file("spectrum.pdf");
+    PrintDialogWritesPdf(pdf);
+    view.OnFilePrint();
+    EXPECT_EQ(printDialogs, 1);
+    ASSERT_EQ(PdfPageCount(pdf), 1);
+
+    constexpr int kDpi = 100;
+    const QImage page = RenderPdf(pdf, kDpi);
+    if (page.isNull())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is needed to look at the page";
+    // The plot spans logical x 60..570 and y 100..260; printed at 5.5 and 7 device
+    // units per logical unit from the printable area's corner, at 600 dpi.
+    const QRectF printable = runner.Printer().pageLayout().paintRectPixels(QtPrintRunner::kPrinterDpi);
+    auto toPage = [&](double deviceX, double deviceY) {
+        return QPointF((printable.left() + deviceX) * kDpi / 600.0, (printable.top() + deviceY) * kDpi / 600.0);
+    };
+    const QRectF plot(toPage(60 * 5.5, 100 * 7.0), toPage(570 * 5.5, 260 * 7.0));
+    const QRect red = RedBounds(page);
+    ASSERT_FALSE(red.isEmpty()) << "no red trace on the page";
+    EXPECT_TRUE(plot.adjusted(-2, -2, 2, 2).contains(QRectF(red))) << "trace outside the plot";
+    // Drawn across the whole frequency axis: a page at another resolution would shrink it.
+    EXPECT_GT(red.width(), plot.width() * 0.9);
+}
+
+TEST_F(PrintRunnerTest, PreviewShowsThePageWithJapaneseControlsAndClosesBackToTheView)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    runner.SetParent(&mainWindow);
+    RecordingView view;
+
+    bool shown = false;
+    WhenModal<QtPrintPreviewDialog>([&](QtPrintPreviewDialog* preview) {
+        shown = true;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+        EXPECT_EQ(preview->PreviewWidget()->pageCount(), 1);
+        EXPECT_EQ(preview->PrintButton()->text(), QStringLiteral("印刷(&P)..."));
+        EXPECT_EQ(preview->CloseButton()->text(), QStringLiteral("閉じる(&C)"));
+        EXPECT_EQ(preview->CloseButton()->statusTip(), QStringLiteral("印刷ﾌﾟﾚﾋﾞｭｰ ﾓｰﾄﾞの終わり"));
+        EXPECT_EQ(preview->CloseButton()->toolTip(), QStringLiteral("ﾌﾟﾚﾋﾞｭｰのｷｬﾝｾﾙ"));
+        // The message pane shows a hovered control's prompt, and the idle text after it.
+        // (Moved through the window, as a real pointer is, so that enter and leave happen.)
+        auto hover = [preview](QWidget* w) {
+            QTest::mouseMove(preview->windowHandle(), w->mapTo(preview, w->rect().center()));
+        };
+        hover(preview->CloseButton());
+        EXPECT_EQ(preview->MessagePane()->text(), QStringLiteral("印刷ﾌﾟﾚﾋﾞｭｰ ﾓｰﾄﾞの終わり"));
+        hover(preview->PreviewWidget());
+        EXPECT_EQ(preview->MessagePane()->text(), QStringLiteral("ﾚﾃﾞｨ"));
+
+        const qreal fit = preview->PreviewWidget()->zoomFactor();
+        QTest::mouseClick(preview->ZoomInButton(), Qt::LeftButton);
+        EXPECT_GT(preview->PreviewWidget()->zoomFactor(), fit);
+        QTest::mouseClick(preview->ZoomOutButton(), Qt::LeftButton);
+        QTest::mouseClick(preview->ZoomOutButton(), Qt::LeftButton);
+        EXPECT_LT(preview->PreviewWidget()->zoomFactor(), fit);
+
+        QTest::mouseClick(preview->CloseButton(), Qt::LeftButton);
+    });
+    view.OnFilePrintPreview();
+
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(printDialogs, 0);  // a preview asks for no printer
+    ASSERT_GE(view.calls.size(), kOnePageJob.size());
+    EXPECT_EQ(std::vector<std::string>(view.calls.begin(), view.calls.begin() + 5), kOnePageJob);
+    for (const CPrintInfo& info : view.infos)
+        EXPECT_TRUE(info.m_bPreview);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(mainWindow.isVisible());
+}
+
+TEST_F(PrintRunnerTest, PreviewsPrintControlClosesThePreviewAndPrintsThroughThePrinterDialog)
+{
+    const std::string pdf = dir.file("from-preview.pdf");
+    PrintDialogWritesPdf(pdf);
+    RecordingView view;
+    WhenModal<QtPrintPreviewDialog>([&](QtPrintPreviewDialog* preview) {
+        view.calls.clear();
+        view.infos.clear();
+        QTest::mouseClick(preview->PrintButton(), Qt::LeftButton);
+    });
+    view.OnFilePrintPreview();
+
+    EXPECT_EQ(printDialogs, 1);
+    EXPECT_EQ(view.calls, kOnePageJob);
+    EXPECT_FALSE(view.infos.back().m_bPreview);
+    EXPECT_EQ(PdfPageCount(pdf), 1);
+}
+
+TEST_F(PrintRunnerTest, PrinterChosenInSetupIsUsedByLaterJobs)
+{
+    const std::string pdf = dir.file("landscape.pdf");
+    runner.SetSetupDialog([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        return TRUE;
+    });
+    ASSERT_TRUE(runner.PrintSetup());
+    // The printer dialog of the job changes nothing: the job goes where setup said.
+    runner.SetPrintDialog([](QPrinter&, CPrintInfo*) { return TRUE; });
+    RecordingView view;
+    view.OnFilePrint();
+
+    ASSERT_EQ(PdfPageCount(pdf), 1);
+    const QRegularExpressionMatch box =
+        QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(QString::fromLatin1(ReadAll(pdf)));
+    ASSERT_TRUE(box.hasMatch());
+    EXPECT_GT(box.captured(1).toDouble(), box.captured(2).toDouble()) << "page is not landscape";
+}
+
+TEST_F(PrintRunnerTest, RealSetupDialogKeepsThePrinterOnCancelAndAsksForOk)
+{
+    runner.Printer().setOutputFormat(QPrinter::PdfFormat);
+    runner.Printer().setOutputFileName(QString::fromStdString(dir.file("kept.pdf")));
+    bool shown = false;
+    WhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
+        shown = true;
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ﾌﾟﾘﾝﾀの設定"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
+        dialog->reject();
+    });
+    EXPECT_FALSE(runner.PrintSetup());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(runner.Printer().outputFileName().toStdString(), dir.file("kept.pdf"));
+}
+
+TEST(PrintRunnerInstall, DestroyedRunnerLeavesNoDanglingPipeline)
+{
+    {
+        QtPrintRunner runner;
+        runner.Install();
+        EXPECT_EQ(QtPrintRunner::Installed(), &runner);
+    }
+    EXPECT_EQ(QtPrintRunner::Installed(), nullptr);
+    RecordingView view;
+    view.OnFilePrint();  // no pipeline: nothing happens, nothing crashes
+    EXPECT_TRUE(view.calls.empty());
+}
+
+} // namespace
