@@ -43,6 +43,12 @@ std::optional<int> ParseWindowKind(const QString& text)
     return std::nullopt;
 }
 
+const char* WindowName(int kind)
+{
+    static const char* const kNames[] = {"rectangle", "hanning", "hamming", "blackman", "blackman-harris", "bartlett"};
+    return kind >= 1 && kind <= 5 ? kNames[kind] : kNames[0];
+}
+
 std::optional<int> ParsePercent(const QString& text)
 {
     bool ok = false;

@@ -20,6 +20,8 @@ bool ParseOrReport(QCommandLineParser& parser, const QStringList& args);
 
 // KIND: 0..5 (any other integer acts as the rectangle) or a window's name.
 std::optional<int> ParseWindowKind(const QString& text);
+// The name of a kind as KIND spells it ("hanning"); kinds outside 1..5 are "rectangle".
+const char* WindowName(int kind);
 // PERCENT: an integer 0..100.
 std::optional<int> ParsePercent(const QString& text);
 

@@ -1,30 +1,155 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "view/WindowFigures.h"
 
 namespace cli {
+
+namespace {
+
+// One figure as the three outputs show it: JSON key, line label, table column.
+struct Figure {
+    const char* key;
+    const char* label;
+    const char* column;
+    int decimals;
+    double WindowFigures::*value;
+};
+
+const Figure kFigures[] = {
+    {"coherent_gain", "coherent gain", "gain", 4, &WindowFigures::coherentGain},
+    {"coherent_gain_db", "coherent gain [dB]", "gain dB", 2, &WindowFigures::coherentGainDb},
+    {"enbw_bins", "noise bandwidth (ENBW) [bins]", "ENBW bins", 2, &WindowFigures::enbwBins},
+    {"scalloping_loss_db", "scalloping loss [dB]", "scallop dB", 2, &WindowFigures::scallopingLossDb},
+    {"bandwidth_3db_bins", "main lobe at -3 dB [bins]", "3dB bw bins", 2, &WindowFigures::bandwidth3DbBins},
+    {"bandwidth_6db_bins", "main lobe at -6 dB [bins]", "6dB bw bins", 2, &WindowFigures::bandwidth6DbBins},
+    {"highest_sidelobe_db", "highest side lobe [dB]", "sidelobe dB", 2, &WindowFigures::highestSidelobeDb},
+    {"sidelobe_falloff_db_per_octave", "side-lobe fall-off [dB/octave]", "falloff dB/oct", 2,
+     &WindowFigures::sidelobeFalloffDbPerOctave},
+};
+
+constexpr int kKinds = 6;
+
+std::string Fixed(double value, int decimals)
+{
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
+}
+
+std::optional<WindowFigures> FiguresOf(int kind)
+{
+    CSonalyxView view;
+    view.MakeWindow(kind);
+    return WindowFigures::Compute(view.m_dWindow, CSonalyxView::kFftLength);
+}
+
+QJsonObject ToJson(int kind, const WindowFigures& f)
+{
+    QJsonObject o;
+    o["kind"] = kind;
+    o["window"] = WindowName(kind);
+    for (const Figure& fig : kFigures)
+        o[fig.key] = f.*fig.value;
+    return o;
+}
+
+void PrintLines(int kind, const WindowFigures& f)
+{
+    std::printf("%-32s%s\n", "window", WindowName(kind));
+    for (const Figure& fig : kFigures)
+        std::printf("%-32s%s\n", fig.label, Fixed(f.*fig.value, fig.decimals).c_str());
+}
+
+void PrintTable(const std::vector<WindowFigures>& all)
+{
+    // Each column as wide as its heading, and at least as wide as "-100.00".
+    const auto width = [](const Figure& fig) { return std::max(static_cast<int>(std::strlen(fig.column)), 7); };
+    std::printf("%-4s  %-15s", "kind", "window");
+    for (const Figure& fig : kFigures)
+        std::printf("  %*s", width(fig), fig.column);
+    std::printf("\n");
+    for (int kind = 0; kind < kKinds; ++kind) {
+        std::printf("%4d  %-15s", kind, WindowName(kind));
+        for (const Figure& fig : kFigures)
+            std::printf("  %*s", width(fig), Fixed(all[kind].*fig.value, fig.decimals).c_str());
+        std::printf("\n");
+    }
+}
+
+void PrintJson(const QJsonDocument& doc) { std::printf("%s", doc.toJson(QJsonDocument::Indented).constData()); }
+
+} // namespace
 
 int RunWindow(const QStringList& args)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription("The 256 coefficients of a window, one a line.");
+    parser.setApplicationDescription("The 256 coefficients of a window, one a line, or what the window does.");
     parser.addPositionalArgument("KIND", "0..5 or a window's name");
+    const QCommandLineOption figuresOption("figures", "Print the window's gain, bandwidths and side lobes instead.");
+    const QCommandLineOption jsonOption("json", "Print the figures as JSON.");
+    const QCommandLineOption allOption("all", "The figures of all six windows (instead of KIND).");
+    parser.addOption(figuresOption);
+    parser.addOption(jsonOption);
+    parser.addOption(allOption);
     if (!ParseOrReport(parser, args))
         return kUsageError;
-    if (parser.positionalArguments().size() != 1) {
-        PrintError("window: give exactly one KIND");
+    const bool all = parser.isSet(allOption);
+    const bool json = parser.isSet(jsonOption);
+    const QStringList positional = parser.positionalArguments();
+    if (all ? !positional.isEmpty() : positional.size() != 1) {
+        PrintError(all ? "window: give either KIND or --all" : "window: give exactly one KIND");
         return kUsageError;
     }
-    const std::optional<int> kind = ParseWindowKind(parser.positionalArguments().front());
+
+    if (all) {
+        std::vector<WindowFigures> figures;
+        QJsonArray array;
+        for (int kind = 0; kind < kKinds; ++kind) {
+            const std::optional<WindowFigures> f = FiguresOf(kind);
+            if (!f) {
+                PrintError(QString("window: the figures of %1 cannot be measured").arg(WindowName(kind)));
+                return kFileError;
+            }
+            figures.push_back(*f);
+            array.append(ToJson(kind, *f));
+        }
+        if (json)
+            PrintJson(QJsonDocument(array));
+        else
+            PrintTable(figures);
+        return kOk;
+    }
+
+    const std::optional<int> kind = ParseWindowKind(positional.front());
     if (!kind) {
-        PrintError("window: unknown window kind '" + parser.positionalArguments().front() + "'");
+        PrintError("window: unknown window kind '" + positional.front() + "'");
         return kUsageError;
     }
-    CSonalyxView view;
-    view.MakeWindow(*kind);
-    for (double w : view.m_dWindow)
-        std::printf("%s\n", FormatDouble17(w).toLatin1().constData());
+    if (!json && !parser.isSet(figuresOption)) {
+        CSonalyxView view;
+        view.MakeWindow(*kind);
+        for (double w : view.m_dWindow)
+            std::printf("%s\n", FormatDouble17(w).toLatin1().constData());
+        return kOk;
+    }
+    const std::optional<WindowFigures> f = FiguresOf(*kind);
+    if (!f) {
+        PrintError(QString("window: the figures of %1 cannot be measured").arg(WindowName(*kind)));
+        return kFileError;
+    }
+    if (json)
+        PrintJson(QJsonDocument(ToJson(*kind, *f)));
+    else
+        PrintLines(*kind, *f);
     return kOk;
 }
 

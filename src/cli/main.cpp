@@ -17,8 +17,11 @@ struct Command {
 
 const Command kCommands[] = {
     {"info", cli::RunInfo, "info FILE [--json]                 the header facts of a WAVE file"},
-    {"window", cli::RunWindow, "window KIND                        the 256 window coefficients"},
+    {"window", cli::RunWindow, "window KIND                        the 256 window coefficients\n"
+                               "  window KIND|--all --figures [--json]   gain, noise bandwidth, main lobe, side lobes"},
     {"spectrum", cli::RunSpectrum, "spectrum FILE [--window KIND] [--pos PERCENT]   the 256 bins as CSV"},
+    {"render", cli::RunRender, "render FILE|--idle -o OUT [--window KIND] [--pos PERCENT] [--freq-max HZ] [--db-max DB]\n"
+                               "         [--print-layout] [--size WxH]   the window's picture as PNG, SVG or PDF"},
 };
 
 void PrintUsage(FILE* out)

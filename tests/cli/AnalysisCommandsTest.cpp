@@ -11,17 +11,9 @@
 
 namespace {
 
+using test::Lines;
 using test::Q;
 using test::RunCli;
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 std::vector<std::string> Split(const std::string& line)
 {

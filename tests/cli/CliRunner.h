@@ -4,7 +4,9 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -33,5 +35,14 @@ inline CliResult RunCli(const QStringList& args)
 }
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
 
 } // namespace test
