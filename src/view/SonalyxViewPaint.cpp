@@ -1,9 +1,53 @@
-// Painting and printing.
-// Placeholder until the drawing surface lands; the rendering work replaces this file.
+// Painting and printing: the idle screen or the analysis screen, and the fixed
+// mapping and smaller font of the printed page.
+#include "framework/CDC.h"
+#include "framework/CFont.h"
+#include "framework/CPrintInfo.h"
 #include "view/SonalyxView.h"
 
-void CSonalyxView::OnDraw(CDC*) {}
+void CSonalyxView::OnDraw(CDC* pDC)
+{
+    CSonalyxDoc* pDoc = GetDocument();  // holds nothing the view draws
+    (void)pDoc;
+
+    if (!m_bLoaded) {
+        pDC->TextOut(50, 50, CString("Sonalyx.exe"));
+        pDC->TextOut(50, 80, CString("様々な窓関数とその効果。"));
+        pDC->TextOut(50, 110, CString("「Waveファイル」→「読み込み」を選択してください。"));
+        pDC->TextOut(50, 140, CString("© 2026 Sonalyx developers"));
+        return;
+    }
+
+    DrawInfo(pDC, 80, 20);
+    MakeWindow(m_nWinType);
+    Fft(m_pLeft, m_dSpectrum);
+    DrawSpectrum(pDC, 60, 100, m_dSpectrum);
+}
+
 BOOL CSonalyxView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }
+
 void CSonalyxView::OnBeginPrinting(CDC*, CPrintInfo*) {}
-void CSonalyxView::OnPrint(CDC* pDC, CPrintInfo* pInfo) { CView::OnPrint(pDC, pInfo); }
+
+void CSonalyxView::OnPrint(CDC* pDC, CPrintInfo* pInfo)
+{
+    // One logical unit is 5.5 device units across and 7 down on every printer.
+    pDC->SetMapMode(MM_ANISOTROPIC);
+    pDC->SetWindowOrg(0, 0);
+    pDC->SetWindowExt(100, 50);
+    pDC->SetViewportOrg(0, 0);
+    pDC->SetViewportExt(550, 350);
+
+    LOGFONT lf;
+    pDC->GetCurrentFont()->GetObject(sizeof(LOGFONT), &lf);
+    lf.lfHeight = 12;
+    lf.lfWidth = 6;
+    CFont printFont;
+    printFont.CreateFontIndirect(&lf);
+    CFont* pOldFont = pDC->SelectObject(&printFont);
+
+    CView::OnPrint(pDC, pInfo);
+
+    pDC->SelectObject(pOldFont);
+}
+
 void CSonalyxView::OnEndPrinting(CDC*, CPrintInfo*) {}
