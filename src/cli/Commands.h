@@ -9,5 +9,6 @@ namespace cli {
 int RunInfo(const QStringList& args);
 int RunWindow(const QStringList& args);
 int RunSpectrum(const QStringList& args);
+int RunRender(const QStringList& args);
 
 } // namespace cli

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+
+#include "cli/CliRunner.h"
+#include "support/WaveBuilder.h"
+
+namespace {
+
+using test::Q;
+using test::RunCli;
+
+constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kGrey = 0xFF646464;
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
+// A full-scale sine on bin 16 (2756.25 Hz at 44100 Hz): its level is -6.02 dB, so the
+// trace's highest points are row 100 + 6 at x = 60 + 2 * 16 and at the mirror bin 240.
+class RenderCommand : public ::testing::Test {
+protected:
+    RenderCommand() : wave(test::ToneWave16(44100, 1, 44100, {{16 * 44100.0 / 256, 32767.0}})) {}
+
+    QString Out(const char* name) const { return Q(dir.file(name)); }
+
+    test::TempDir dir;
+    test::TempFile wave;
+};
+
+int TopRowOf(const QImage& image, QRgb colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == colour)
+                return y;
+    return -1;
+}
+
+TEST_F(RenderCommand, PngShowsTheRedTraceWhereTheModelPutsIt)
+{
+    const QString out = Out("plot.png");
+    const auto r = RunCli({"render", Q(wave.path()), "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QImage image(out);
+    ASSERT_EQ(image.size(), QSize(640, 300));
+    EXPECT_EQ(image.pixel(0, 0), kWhite);
+    EXPECT_EQ(image.pixel(639, 299), kWhite);
+
+    EXPECT_EQ(TopRowOf(image, kRed), 106);
+    std::vector<int> peakColumns;
+    for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, 106) == kRed)
+            peakColumns.push_back(x);
+    EXPECT_EQ(peakColumns, (std::vector<int>{92, 540}));
+    EXPECT_EQ(image.pixel(60, 150), kBlack);  // the frame's left edge
+    int grey = 0;                              // a dotted grid row between two verticals
+    for (int x = 62; x < 110; ++x)
+        grey += image.pixel(x, 120) == kGrey;
+    EXPECT_GE(grey, 20);
+    EXPECT_LE(grey, 28);
+}
+
+TEST_F(RenderCommand, PrintLayoutScalesThePlotByTheMapping)
+{
+    const QString out = Out("print.png");
+    const auto r = RunCli({"render", Q(wave.path()), "-o", out, "--print-layout"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QImage image(out);
+    ASSERT_EQ(image.size(), QSize(3520, 2100));
+    // Row 106 is device row 742; the 6-unit pen lies around it.
+    const int top = TopRowOf(image, kRed);
+    EXPECT_GE(top, 738);
+    EXPECT_LE(top, 742);
+    EXPECT_EQ(image.pixel(506, 743), kRed);
+    EXPECT_EQ(image.pixel(3135, 1500), kBlack);  // the right edge at device x 3135
+}
+
+TEST_F(RenderCommand, PdfIsOnePageAndSvgHoldsTheTrace)
+{
+    const QString pdf = Out("page.pdf");
+    auto r = RunCli({"render", Q(wave.path()), "-o", pdf, "--window", "blackman-harris"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_EQ(QString::fromLatin1(bytes).count(QRegularExpression("/Type\\s*/Page(?!s)")), 1);
+
+    const QString svg = Out("plot.svg");
+    r = RunCli({"render", Q(wave.path()), "-o", svg, "--size", "800x400"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QFile s(svg);
+    ASSERT_TRUE(s.open(QIODevice::ReadOnly));
+    const QByteArray text = s.readAll();
+    EXPECT_TRUE(text.contains("<svg"));
+    EXPECT_TRUE(text.contains("width=\"800"));
+    EXPECT_TRUE(text.contains("#ff0000"));
+}
+
+TEST_F(RenderCommand, IdleScreenHasTextAndNoTrace)
+{
+    const QString out = Out("idle.png");
+    const auto r = RunCli({"render", "--idle", "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QImage image(out);
+    ASSERT_EQ(image.size(), QSize(640, 300));
+    EXPECT_EQ(TopRowOf(image, kRed), -1);
+    const int top = TopRowOf(image, kBlack);
+    EXPECT_GE(top, 50);
+    EXPECT_LT(top, 70);
+}
+
+TEST_F(RenderCommand, ErrorsLeaveAnExistingOutputAsItWas)
+{
+    const QString out = Out("keep.png");
+    test::WriteFileBytes(out.toStdString(), {'o', 'l', 'd'});
+    struct Row {
+        QStringList args;
+        int exitCode;
+    };
+    const Row rows[] = {
+        {{"render", Q(dir.file("missing.wav")), "-o", out}, 1},
+        {{"render", Q(wave.path()), "-o", Out("plot.bmp")}, 2},
+        {{"render", Q(wave.path())}, 2},
+        {{"render", "-o", out}, 2},
+        {{"render", "--idle", Q(wave.path()), "-o", out}, 2},
+        {{"render", Q(wave.path()), "-o", out, "--size", "0x300"}, 2},
+        {{"render", Q(wave.path()), "-o", out, "--size", "wide"}, 2},
+        {{"render", Q(wave.path()), "-o", Out("p.pdf"), "--size", "640x300"}, 2},
+        {{"render", Q(wave.path()), "-o", out, "--pos", "101"}, 2},
+        {{"render", Q(wave.path()), "-o", out, "--db-max", "loud"}, 2},
+        {{"render", Q(wave.path()), "-o", Q(dir.file("no/such/dir/x.png"))}, 1},
+    };
+    for (const Row& row : rows) {
+        const auto r = RunCli(row.args);
+        EXPECT_EQ(r.exitCode, row.exitCode) << row.args.join(' ').toStdString() << "\n" << r.err;
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_EQ(test::ReadFileBytes(out.toStdString()), (test::Bytes{'o', 'l', 'd'}));
+    }
+    EXPECT_EQ(QDir(Q(dir.path())).entryList(QDir::Files), QStringList{"keep.png"});
+
+    const auto r = RunCli({"render", Q(wave.path()), "-o", out, "--freq-max", "22050", "--db-max", "80"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(QImage(out).size(), QSize(640, 300));
+    EXPECT_EQ(QDir(Q(dir.path())).entryList(QDir::Files), QStringList{"keep.png"});
+}
+
+} // namespace
