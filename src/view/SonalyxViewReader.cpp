@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "framework/AfxMessageBox.h"
 #include "framework/CFileDialog.h"
 #include "res/Messages.h"
@@ -76,6 +78,24 @@ bool WalkWithPadding(FILE* fp, std::int64_t start, std::int64_t fileSize)
     return false;
 }
 
+// Zero-filled samples. Large buffers ask for transparent huge pages before their first
+// touch: faulting in hundreds of MB 4 KiB at a time costs more than decoding into them.
+double* CallocSamples(std::size_t n)
+{
+    auto* samples = static_cast<double*>(std::calloc(n, sizeof(double)));
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+    if (samples != nullptr && n * sizeof(double) >= 2 * kHugePage) {
+        const auto first = reinterpret_cast<std::uintptr_t>(samples);
+        const std::uintptr_t begin = (first + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t end = (first + n * sizeof(double)) & ~(kHugePage - 1);
+        if (end > begin)
+            (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint only
+    }
+#endif
+    return samples;
+}
+
 } // namespace
 
 std::int32_t CSonalyxView::ReadInt32(FILE* fp)
@@ -97,8 +117,8 @@ std::int32_t CSonalyxView::ReadInt16(FILE* fp)
 BOOL CSonalyxView::AllocBuffers()
 {
     const std::size_t n = static_cast<std::size_t>(m_nFrames > 0 ? m_nFrames : 0);
-    double* left = static_cast<double*>(std::calloc(n, sizeof(double)));
-    double* right = left != nullptr ? static_cast<double*>(std::calloc(n, sizeof(double))) : nullptr;
+    double* left = CallocSamples(n);
+    double* right = left != nullptr ? CallocSamples(n) : nullptr;
     if (left == nullptr || right == nullptr) {
         std::free(left);
         return FALSE;

@@ -1,0 +1,139 @@
+// sonalyx_bench: the load of large WAVE files against libsndfile and the bare limit,
+// one paint and the analysis; ends with a table of the medians and their ratios.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BenchWaveFiles.h"
+#include "LoadBench.h"
+#include "ViewBench.h"
+
+namespace {
+
+constexpr double kDurationS = 600.0;  // ten minutes: 106 MB of 16-bit stereo
+constexpr double kGoalVsSndfile = 1.0 / 3.0;
+constexpr double kGoalVsBare = 1.5;
+
+// The console report, keeping the median of every case for the summary.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_medians[CaseName(run)] = run.GetAdjustedRealTime() * Scale(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // The median in milliseconds, or a negative value when the case did not run.
+    double MedianMs(const std::string& name) const
+    {
+        const auto it = m_medians.find(name);
+        return it == m_medians.end() ? -1.0 : it->second;
+    }
+
+private:
+    // The registered name, without the "/manual_time" that manual timing appends.
+    static std::string CaseName(const Run& run)
+    {
+        std::string name = run.run_name.str();
+        const std::string suffix = "/manual_time";
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            name.resize(name.size() - suffix.size());
+        return name;
+    }
+
+    static double Scale(benchmark::TimeUnit unit)
+    {
+        switch (unit) {
+        case benchmark::kNanosecond: return 1e-6;
+        case benchmark::kMicrosecond: return 1e-3;
+        case benchmark::kMillisecond: return 1.0;
+        case benchmark::kSecond: return 1e3;
+        }
+        return 1.0;
+    }
+    std::map<std::string, double> m_medians;
+};
+
+std::string Cell(double value, const char* format)
+{
+    if (value < 0)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files)
+{
+    std::printf("\nMedians in ms; goals: ours/libsndfile <= %.2f, ours/bare <= %.2f\n\n", kGoalVsSndfile, kGoalVsBare);
+    std::printf("| file (%.0f min, 44.1 kHz) | MB | ours | libsndfile | bare | ours/libsndfile | ours/bare |\n", kDurationS / 60);
+    std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+    for (const BenchWave& w : files.Large()) {
+        const std::string base = "load/" + w.id + "/";
+        const double ours = r.MedianMs(base + "ours");
+        const double sndfile = r.MedianMs(base + "libsndfile");
+        const double bare = r.MedianMs(base + "bare");
+        const double vsSndfile = ours > 0 && sndfile > 0 ? ours / sndfile : -1.0;
+        const double vsBare = ours > 0 && bare > 0 ? ours / bare : -1.0;
+        std::printf("| %s | %.0f | %s | %s | %s | %s%s | %s%s |\n", w.label.c_str(), static_cast<double>(w.dataBytes) / 1e6,
+                    Cell(ours, "%.1f").c_str(), Cell(sndfile, "%.1f").c_str(), Cell(bare, "%.1f").c_str(),
+                    Cell(vsSndfile, "%.2f").c_str(), vsSndfile < 0 ? "" : (vsSndfile <= kGoalVsSndfile ? "" : " (missed)"),
+                    Cell(vsBare, "%.2f").c_str(), vsBare < 0 ? "" : (vsBare <= kGoalVsBare ? "" : " (missed)"));
+    }
+    const double paint = r.MedianMs("paint/OnDraw_640x300");
+    std::printf("\nOne OnDraw into a 640 x 300 image: %s ms\n", Cell(paint, "%.3f").c_str());
+    std::printf("Window table + FFT (kinds 0..5):");
+    for (int kind = 0; kind <= 5; ++kind)
+        std::printf(" %s", Cell(r.MedianMs("analysis/MakeWindow_Fft/" + std::to_string(kind)) * 1e3, "%.1f").c_str());
+    std::printf(" us\n");
+    if (!HaveSndfile())
+        std::printf("(libsndfile was not found at build time: no comparator)\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The paint needs fonts but no display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+
+    // Medians of repetitions, the cases interleaved so that they share the machine's moods.
+    std::vector<char*> args{argv[0]};
+    std::string repetitions = "--benchmark_repetitions=9";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.push_back(repetitions.data());
+    args.push_back(aggregates.data());
+    args.push_back(interleave.data());
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 2;
+
+    std::printf("Writing the input files...\n");
+    std::fflush(stdout);
+    BenchWaveFiles files(kDurationS);
+    if (!VerifyLoads(files))
+        return 1;
+    RegisterLoadBenchmarks(files);
+    if (!RegisterViewBenchmarks(files)) {
+        std::fprintf(stderr, "the short file cannot be loaded\n");
+        return 1;
+    }
+
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintSummary(reporter, files);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,54 @@
+#include "ViewBench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <memory>
+
+#include "framework/CDC.h"
+#include "framework/qt/paint/QtPainterSurface.h"
+#include "view/SonalyxView.h"
+
+namespace {
+
+// One full OnDraw into a 640 x 300 image, as a repaint of the window does it.
+void RunPaint(benchmark::State& state, CSonalyxView* view)
+{
+    QImage image(640, 300, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QtPainterSurface surface(painter);
+        CDC dc(&surface);
+        view->OnDraw(&dc);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The window table and the FFT of the frame, as every paint computes them.
+void RunAnalysis(benchmark::State& state, CSonalyxView* view)
+{
+    view->m_nWinType = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        view->MakeWindow(view->m_nWinType);
+        view->Fft(view->m_pLeft, view->m_dSpectrum);
+        benchmark::DoNotOptimize(view->m_dSpectrum[1]);
+    }
+}
+
+} // namespace
+
+bool RegisterViewBenchmarks(const BenchWaveFiles& files)
+{
+    static std::unique_ptr<CSonalyxView> view;
+    view = std::make_unique<CSonalyxView>();
+    if (!view->LoadWave(files.Short().path.c_str()))
+        return false;
+    benchmark::RegisterBenchmark("paint/OnDraw_640x300", RunPaint, view.get())->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("analysis/MakeWindow_Fft", RunAnalysis, view.get())
+        ->DenseRange(0, 5)
+        ->Unit(benchmark::kMicrosecond);
+    return true;
+}
