@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/AfxTypes.h"
+#include "framework/CRuntimeClass.h"
 
 class CCmdTarget;
 using AFX_PMSG = void (CCmdTarget::*)();
@@ -20,6 +21,11 @@ struct AFX_MSGMAP {
 class CCmdTarget {
 public:
     virtual ~CCmdTarget() = default;
+
+    // The run-time class record of the most derived registered class.
+    static const CRuntimeClass* GetThisClass();
+    virtual const CRuntimeClass* GetRuntimeClass() const;
+    BOOL IsKindOf(const CRuntimeClass* pClass) const { return GetRuntimeClass()->IsDerivedFrom(pClass); }
 
     // Runs the handler of nID if this object's map chain has one.
     virtual BOOL OnCmdMsg(UINT nID);
@@ -43,7 +49,7 @@ protected:                                                 \
     const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
     const AFX_MSGMAP* theClass::GetThisMessageMap()                             \
     {                                                                           \
-        using ThisClass [[maybe_unused]] = theClass;                                          \
+        using ThisClass [[maybe_unused]] = theClass;                            \
         using TheBaseClass = baseClass;                                         \
         static const AFX_MSGMAP_ENTRY entries[] = {
 

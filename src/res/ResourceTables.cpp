@@ -200,7 +200,7 @@ constexpr DialogTemplateResource kDialogs[] = {
 
 constexpr IconResource kIcons[] = {
     {IDR_MAINFRAME, "sonalyx"},
-    {IDI_SECOND_ICON, "sonalyx-second"},
+    {IDI_SECOND_ICON, "wave-document"},
 };
 
 // ---- Tool bar 128 and bitmap 128 ----
