@@ -55,7 +55,7 @@ protected:
     {
         auto host = std::make_unique<QtDialogHost>(dlg, *FindDialogTemplate(dlg.GetTemplateID()), nullptr);
         host->Open();
-        QApplication::setActiveWindow(host->Dialog());
+        host->Dialog()->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(host->Dialog()));
         return host;
     }
