@@ -2,6 +2,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+ASAN_BUILD ?= build-asan
+FUZZ_SECONDS ?= 60
 
 .PHONY: all deps configure build run test test-asan bench fuzz package clean
 
@@ -21,6 +23,27 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Load, paint and analysis timings; ends with a table of medians and ratios.
+bench: build
+	@test -x $(BUILD)/bench/sonalyx_bench || { echo "no benchmark: Google Benchmark (libbenchmark-dev) was not found"; exit 1; }
+	@$(BUILD)/bench/sonalyx_bench $(BENCH_ARGS)
+
+# The whole suite again under AddressSanitizer (leaks included) and UBSan, halting on the
+# first report. Allocations over 4 GiB come back as null (ASan would otherwise poison 2 GiB
+# of shadow for one 16 GiB buffer), so the reader refuses a file that states 2^31 frames.
+test-asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -DSONALYX_SANITIZE=ON -DSONALYX_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && \
+	  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:allocator_may_return_null=1:max_allocation_size_mb=4096 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# The reader's libFuzzer harness, built with clang, for FUZZ_SECONDS seconds.
+fuzz: deps
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) fuzz/run
 
 package: build
 	@cd $(BUILD) && cpack -G DEB

@@ -1,0 +1,102 @@
+// libFuzzer harness: any bytes as a WAVE file, through the reader and one paint's analysis.
+// A refused file must leave the loaded signal as it was; an accepted one must give a record
+// whose members follow its header and a spectrum the FFT can compute without reading outside
+// the signal.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/RecordSnapshot.h"
+#include "support/WaveBuilder.h"
+#include "view/SonalyxView.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::string& detail)
+{
+    std::fprintf(stderr, "invariant broken: %s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+// A signal on screen before the fuzzed file is opened, set up by hand: a load here would
+// double the cost of every run.
+void ShowBaseline(CSonalyxView& view)
+{
+    view.m_nChannels = 2;
+    view.m_nSampleRate = 8000;
+    view.m_nBitsPerSample = 16;
+    view.m_nBytesPerSample = 2;
+    view.m_nDataBytes = 1200;
+    view.m_nRiffSize = 1236;
+    view.m_nBlockAlign = 4;
+    view.m_nByteRate = 32000;
+    view.m_nFrames = 300;
+    view.m_dDuration = 300.0 / 8000.0;
+    view.m_dFreqMax = 4000.0;  // as the user set it
+    view.m_dDbMax = 90.0;
+    if (!view.AllocBuffers())
+        Fail("baseline", "no buffers for 300 frames");
+    for (int i = 0; i < view.m_nFrames; ++i) {
+        view.m_pLeft[i] = 1000.0 * std::sin(0.3 * i);
+        view.m_pRight[i] = -view.m_pLeft[i];
+    }
+    view.m_bLoaded = TRUE;
+}
+
+constexpr std::int32_t kWinType = 3;
+constexpr std::int32_t kFftPos = 50;
+
+} // namespace
+
+// Huge stated sizes allocate lazily; past this the allocator says no and the reader refuses.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024:detect_leaks=1";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    CSonalyxView view;
+    ShowBaseline(view);
+    view.m_nWinType = kWinType;
+    view.m_nFftPos = kFftPos;
+    view.MakeWindow(view.m_nWinType);
+    view.Fft(view.m_pLeft, view.m_dSpectrum);
+    const test::RecordSnapshot before(view);
+
+    test::MemoryFile file(test::Bytes(data, data + size));
+    const WaveLoadResult result = view.LoadWave(file.get());
+    if (!result) {
+        if (result.error == WaveError::CannotOpen)
+            Fail("refusal", "an open stream reported as unopenable");
+        const std::string diff = test::RecordSnapshot(view).DifferenceFrom(before);
+        if (!diff.empty())
+            Fail("a refused load changed the record", diff);
+        return 0;
+    }
+
+    if (view.m_nWinType != kWinType || view.m_nFftPos != kFftPos)
+        Fail("settings", "a load changed the window kind or the frame position");
+    const std::string fault = test::LoadedRecordFault(view, size);
+    if (!fault.empty())
+        Fail("loaded record", fault);
+
+    // One paint's analysis for every window kind, and the frame at both ends.
+    const bool integerSamples = view.m_nBytesPerSample != 4 && view.m_nBytesPerSample != 8;
+    auto paint = [&](int kind, std::int32_t pos) {
+        view.MakeWindow(kind);
+        view.m_nFftPos = pos;
+        view.Fft(view.m_pLeft, view.m_dSpectrum);
+        for (const double m : view.m_dSpectrum) {
+            if (m < 0.0 || (integerSamples && !std::isfinite(m)))
+                Fail("spectrum", "magnitude " + std::to_string(m));
+        }
+    };
+    for (int kind = 0; kind < 6; ++kind)
+        paint(kind, kFftPos);
+    paint(kWinType, 0);
+    paint(kWinType, 100);
+    return 0;
+}

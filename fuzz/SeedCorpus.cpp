@@ -1,0 +1,173 @@
+// Writes the fuzzer's seed corpus: valid WAVE files in every layout the reader decodes, and
+// the odd ones real programs write (extra chunks, pad bytes, streamed sizes, cut files).
+// Usage: sonalyx_fuzz_seeds DIR
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/WaveBuilder.h"
+
+namespace {
+
+using test::ByteWriter;
+using test::Bytes;
+using test::MakeWave;
+using test::WaveSpec;
+
+constexpr std::int32_t kFrames = 300;  // more than one FFT frame, small enough to mutate fast
+
+// A sine of the given width, each sample little-endian, channels with different phases.
+Bytes Samples(int bytesPerSample, int channels, std::int32_t frames, bool isFloat)
+{
+    ByteWriter w;
+    for (std::int32_t n = 0; n < frames; ++n) {
+        for (int c = 0; c < channels; ++c) {
+            const double x = 0.7 * std::sin(0.2 * n + c);
+            if (isFloat && bytesPerSample == 4) {
+                const float f = static_cast<float>(x);
+                std::uint32_t bits;
+                std::memcpy(&bits, &f, 4);
+                w.u32(bits);
+            } else if (isFloat && bytesPerSample == 8) {
+                std::uint64_t bits;
+                std::memcpy(&bits, &x, 8);
+                w.u32(static_cast<std::uint32_t>(bits)).u32(static_cast<std::uint32_t>(bits >> 32));
+            } else if (bytesPerSample == 1) {
+                w.bytes({static_cast<unsigned char>(128 + std::lround(x * 127))});
+            } else {
+                const auto v = static_cast<std::int64_t>(std::llround(std::ldexp(x, 8 * bytesPerSample - 1)));
+                for (int b = 0; b < bytesPerSample; ++b)
+                    w.bytes({static_cast<unsigned char>((static_cast<std::uint64_t>(v) >> (8 * b)) & 0xFF)});
+            }
+        }
+    }
+    return w.data();
+}
+
+WaveSpec Pcm(std::uint16_t channels, std::uint16_t bits, std::int32_t frames = kFrames)
+{
+    WaveSpec s;
+    s.channels = channels;
+    s.bitsPerSample = bits;
+    s.sampleRate = 8000;
+    s.data = Samples(bits / 8, channels, frames, false);
+    return s;
+}
+
+WaveSpec Float(std::uint16_t channels, std::uint16_t bits)
+{
+    WaveSpec s = Pcm(channels, bits);
+    s.formatTag = 3;
+    s.data = Samples(bits / 8, channels, kFrames, true);
+    return s;
+}
+
+// WAVE_FORMAT_EXTENSIBLE: cbSize 22, valid bits, channel mask, sub-format GUID.
+WaveSpec Extensible(std::uint16_t channels, std::uint16_t bits, std::uint16_t subFormat)
+{
+    WaveSpec s = subFormat == 3 ? Float(channels, bits) : Pcm(channels, bits);
+    s.formatTag = 0xFFFE;
+    s.extraFormat = ByteWriter()
+                        .u16(22)
+                        .u16(bits)
+                        .u32(channels == 1 ? 0x4 : 0x3)
+                        .u16(subFormat)
+                        .bytes({0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+                        .data();
+    return s;
+}
+
+Bytes Chunk(const char (&tag)[5], const Bytes& body, bool pad)
+{
+    ByteWriter w;
+    w.tag(tag).u32(static_cast<std::uint32_t>(body.size())).bytes(body);
+    if (pad && body.size() % 2 == 1)
+        w.bytes({0});
+    return w.data();
+}
+
+void SetU32(Bytes& b, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+}
+
+std::vector<std::pair<std::string, Bytes>> Seeds()
+{
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    for (const std::uint16_t channels : {1, 2})
+        for (const std::uint16_t bits : {8, 16, 24, 32})
+            seeds.emplace_back("pcm" + std::to_string(bits) + "-ch" + std::to_string(channels), MakeWave(Pcm(channels, bits)));
+    seeds.emplace_back("pcm64-ch1", MakeWave(Pcm(1, 64)));
+    seeds.emplace_back("pcm16-ch3", MakeWave(Pcm(3, 16)));
+    seeds.emplace_back("pcm8-ch6", MakeWave(Pcm(6, 8)));
+    seeds.emplace_back("pcm16-short", MakeWave(Pcm(1, 16, 10)));
+    seeds.emplace_back("float32-ch1", MakeWave(Float(1, 32)));
+    seeds.emplace_back("float32-ch2", MakeWave(Float(2, 32)));
+    seeds.emplace_back("float64-ch1", MakeWave(Float(1, 64)));
+    seeds.emplace_back("extensible-pcm24", MakeWave(Extensible(2, 24, 1)));
+    seeds.emplace_back("extensible-float32", MakeWave(Extensible(1, 32, 3)));
+
+    WaveSpec s = Pcm(1, 16);
+    s.extraFormat = {0, 0};  // cbSize 0: format size 18
+    seeds.emplace_back("fmt18", MakeWave(s));
+    s.extraFormat = {0, 0, 0};  // odd format size 19
+    seeds.emplace_back("fmt19-odd", MakeWave(s));
+
+    const Bytes list = Chunk("LIST", ByteWriter().tag("INFO").tag("ISFT").u32(6).bytes({'s', 'o', 'x', ' ', '1', 0}).data(), true);
+    const Bytes fact = Chunk("fact", ByteWriter().u32(kFrames).data(), true);
+    s = Pcm(2, 16);
+    s.chunksBeforeData = list;
+    s.chunksBeforeData.insert(s.chunksBeforeData.end(), fact.begin(), fact.end());
+    seeds.emplace_back("list-fact", MakeWave(s));
+
+    s = Pcm(1, 8);
+    s.chunksBeforeData = Chunk("odd ", {1, 2, 3}, true);
+    seeds.emplace_back("odd-chunk-padded", MakeWave(s));
+    s.chunksBeforeData = Chunk("odd ", {1, 2, 3}, false);
+    seeds.emplace_back("odd-chunk-unpadded", MakeWave(s));
+    s.chunksBeforeData = Chunk("DATA", {1, 2, 3, 4}, true);
+    seeds.emplace_back("capital-data-chunk", MakeWave(s));
+
+    s = Pcm(2, 16);
+    s.dataSizeOverride = 0xFFFFFFFF;
+    Bytes streamed = MakeWave(s);
+    SetU32(streamed, 4, 0xFFFFFFFF);
+    seeds.emplace_back("streamed", streamed);
+
+    s = Pcm(1, 16);
+    s.dataSizeOverride = 100000;
+    seeds.emplace_back("data-larger-than-file", MakeWave(s));
+    s.dataSizeOverride = 0;
+    seeds.emplace_back("data-size-0", MakeWave(s));
+
+    Bytes cut = MakeWave(Pcm(1, 16));
+    cut.resize(40);
+    seeds.emplace_back("cut-in-data-header", cut);
+    Bytes noData = ByteWriter().tag("RIFF").u32(28).tag("WAVE").tag("fmt ").u32(16).data();
+    const Bytes fmt = ByteWriter().u16(1).u16(1).u32(8000).u32(16000).u16(2).u16(16).data();
+    noData.insert(noData.end(), fmt.begin(), fmt.end());
+    seeds.emplace_back("no-data-chunk", noData);
+    return seeds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::filesystem::create_directories(dir);
+    const auto seeds = Seeds();
+    for (const auto& [name, bytes] : seeds)
+        test::WriteFileBytes((dir / (name + ".wav")).string(), bytes);
+    std::printf("%zu seeds in %s\n", seeds.size(), dir.c_str());
+    return 0;
+}

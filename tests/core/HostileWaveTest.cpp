@@ -1,0 +1,215 @@
+// Hostile WAVE headers, each built from its bytes: every one is either loaded as the reader
+// defines or refused with its reason, and a refusal leaves the shown signal exactly as it was.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "support/RecordSnapshot.h"
+#include "support/WaveBuilder.h"
+#include "view/SonalyxView.h"
+
+namespace {
+
+using test::ByteWriter;
+using test::Bytes;
+using test::MemoryFile;
+using test::RecordSnapshot;
+
+// "RIFF", a size, "WAVE" and a format chunk with the 16 standard bytes, whatever size it states.
+ByteWriter Head(std::uint32_t formatSize, std::uint16_t channels, std::uint16_t bits, std::uint32_t rate = 8000)
+{
+    ByteWriter w;
+    w.tag("RIFF").u32(0x100).tag("WAVE").tag("fmt ").u32(formatSize);
+    w.u16(1).u16(channels).u32(rate).u32(rate * channels * (bits / 8)).u16(channels * (bits / 8)).u16(bits);
+    return w;
+}
+
+const Bytes k16 = {0x00, 0x80, 0xFF, 0x7F, 0xFF, 0xFF};  // -32768, 32767, -1
+const std::vector<double> kLeft16 = {-32768.0, 32767.0, -1.0};
+
+// A view showing a signal with settings the user changed, painted once.
+class HostileWave : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MemoryFile shown(test::ToneWave16(22050, 2, 400, {{1000.0, 5000.0}}));
+        ASSERT_TRUE(view.LoadWave(shown.get()));
+        view.m_nWinType = 3;
+        view.m_nFftPos = 50;
+        view.m_dFreqMax = 5000.0;
+        view.m_dDbMax = 96.0;
+        Paint();
+    }
+
+    void Paint()
+    {
+        view.MakeWindow(view.m_nWinType);
+        view.Fft(view.m_pLeft, view.m_dSpectrum);
+    }
+
+    WaveLoadResult Load(const Bytes& bytes)
+    {
+        MemoryFile f(bytes);
+        return view.LoadWave(f.get());
+    }
+
+    CSonalyxView view;
+};
+
+struct Row {
+    const char* name;
+    Bytes bytes;
+    WaveError error;            // None: loaded
+    std::int64_t value;         // the refusal's value; for a load, the frame count
+    std::int32_t dataBytes = 0; // for a load
+    std::vector<double> left = kLeft16;
+};
+
+TEST_F(HostileWave, EachHeaderLoadsAsDefinedOrIsRefusedWithItsReason)
+{
+    const Row rows[] = {
+        // The walk gives up at a size that points backwards; the padded walk meets it too.
+        {"chunk size 0xFFFFFFF7", Head(16, 1, 16).tag("junk").u32(0xFFFFFFF7).tag("data").u32(6).bytes(k16).data(),
+         WaveError::NoDataChunk, 0},
+        {"zero-sized chunk", Head(16, 1, 16).tag("junk").u32(0).tag("data").u32(6).bytes(k16).data(),
+         WaveError::None, 3, 6},
+        // The 16 standard bytes are read whatever the size says; nothing more is skipped.
+        {"format size 0", Head(0, 1, 16).tag("data").u32(6).bytes(k16).data(), WaveError::None, 3, 6},
+        {"format size 0xFFFFFFFF", Head(0xFFFFFFFF, 1, 16).tag("data").u32(6).bytes(k16).data(), WaveError::None, 3, 6},
+        {"format size 0x7FFFFFFF", Head(0x7FFFFFFF, 1, 16).tag("data").u32(6).bytes(k16).data(),
+         WaveError::NoDataChunk, 0},
+        // Odd format chunk with its pad byte: the stated walk starts inside it, the padded one after it.
+        {"format size 19, padded", Head(19, 1, 16).bytes({0, 0, 0, 0}).tag("data").u32(6).bytes(k16).data(),
+         WaveError::None, 3, 6},
+        {"channels 0", Head(16, 0, 16).tag("data").u32(6).bytes(k16).data(), WaveError::BadChannels, 0},
+        {"channels 0xFFFF", Head(16, 0xFFFF, 16).tag("data").u32(6).bytes(k16).data(), WaveError::BadChannels, -1},
+        {"bits 0", Head(16, 1, 0).tag("data").u32(6).bytes(k16).data(), WaveError::BadBitsPerSample, 0},
+        {"bits 4", Head(16, 1, 4).tag("data").u32(6).bytes(k16).data(), WaveError::BadBitsPerSample, 4},
+        {"bits 72", Head(16, 1, 72).tag("data").u32(6).bytes(k16).data(), WaveError::BadBytesPerSample, 72},
+        {"bits 0xFFFF", Head(16, 1, 0xFFFF).tag("data").u32(6).bytes(k16).data(), WaveError::BadBitsPerSample, -1},
+        {"sample rate 0", Head(16, 1, 16, 0).tag("data").u32(6).bytes(k16).data(), WaveError::BadSampleRate, 0},
+        {"sample rate 0x80000000", Head(16, 1, 16, 0x80000000).tag("data").u32(6).bytes(k16).data(),
+         WaveError::BadSampleRate, std::numeric_limits<std::int32_t>::min()},
+        {"data size 0", Head(16, 1, 16).tag("data").u32(0).bytes(k16).data(), WaveError::NoFrames, 0},
+        {"data shorter than one frame", Head(16, 2, 16).tag("data").u32(3).bytes({1, 2, 3}).data(), WaveError::NoFrames, 3},
+        // A streamed file's size: the data runs to the end of the file.
+        {"data size 0xFFFFFFFF", Head(16, 1, 16).tag("data").u32(0xFFFFFFFF).bytes(k16).data(), WaveError::None, 3, 6},
+        {"data size 0xFFFFFFFF, odd byte at the end",
+         Head(16, 1, 16).tag("data").u32(0xFFFFFFFF).bytes(k16).bytes({0x7F}).data(), WaveError::None, 3, 7},
+        // The frame count follows the stated size; what the file lacks stays 0.0.
+        {"data size larger than the file", Head(16, 1, 16).tag("data").u32(1000).bytes(k16).data(), WaveError::None,
+         500, 1000, {-32768.0, 32767.0, -1.0, 0.0, 0.0}},
+        {"odd chunk with its pad byte", Head(16, 1, 16).tag("odd ").u32(3).bytes({1, 2, 3, 0}).tag("data").u32(6).bytes(k16).data(),
+         WaveError::None, 3, 6},
+        {"odd chunk without its pad byte", Head(16, 1, 16).tag("odd ").u32(3).bytes({1, 2, 3}).tag("data").u32(6).bytes(k16).data(),
+         WaveError::None, 3, 6},
+        {"no data chunk", Head(16, 1, 16).tag("LIST").u32(4).tag("INFO").data(), WaveError::NoDataChunk, 0},
+        {"\"DATA\" only", Head(16, 1, 16).tag("DATA").u32(6).bytes(k16).data(), WaveError::NoDataChunk, 0},
+        {"chunk size past the end", Head(16, 1, 16).tag("LIST").u32(0x7FFFFFF0).tag("data").u32(6).bytes(k16).data(),
+         WaveError::NoDataChunk, 0},
+        {"empty file", Bytes{}, WaveError::NoDataChunk, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RecordSnapshot before(view);
+        const WaveLoadResult result = Load(row.bytes);
+        EXPECT_EQ(result.error, row.error);
+        if (row.error != WaveError::None) {
+            EXPECT_EQ(result.value, row.value);
+            EXPECT_EQ(RecordSnapshot(view).DifferenceFrom(before), "");
+            continue;
+        }
+        EXPECT_EQ(view.m_nFrames, row.value);
+        EXPECT_EQ(view.m_nDataBytes, row.dataBytes);
+        EXPECT_EQ(test::LoadedRecordFault(view, row.bytes.size()), "");
+        EXPECT_EQ(std::vector<double>(view.m_pLeft, view.m_pLeft + row.left.size()), row.left);
+        EXPECT_EQ(view.m_nWinType, 3);
+        EXPECT_EQ(view.m_nFftPos, 50);
+        Paint();
+    }
+}
+
+// 2^31 - 1 frames of 8-bit mono from a 48-byte file: 32 GiB of buffers. Where they can be
+// had they come lazily from calloc and the reader touches only what it fills.
+TEST_F(HostileWave, TwoGigaFramesLoadOrAreRefusedForWantOfMemory)
+{
+    const Bytes bytes = Head(16, 1, 8).tag("data").u32(0x7FFFFFFF).bytes({0x00, 0x80, 0xFF, 0x81}).data();
+    const RecordSnapshot before(view);
+    const WaveLoadResult result = Load(bytes);
+    if (!result) {
+        EXPECT_EQ(result.error, WaveError::OutOfMemory);
+        EXPECT_EQ(result.value, 0x7FFFFFFF);
+        EXPECT_EQ(RecordSnapshot(view).DifferenceFrom(before), "");
+        return;
+    }
+    EXPECT_EQ(view.m_nFrames, 0x7FFFFFFF);
+    EXPECT_EQ(view.m_nDataBytes, 0x7FFFFFFF);
+    EXPECT_EQ(test::LoadedRecordFault(view, bytes.size()), "");
+    EXPECT_EQ(std::vector<double>(view.m_pLeft, view.m_pLeft + 5), (std::vector<double>{-128.0, 0.0, 127.0, 1.0, 0.0}));
+    EXPECT_EQ(view.m_pLeft[0x7FFFFFFE], 0.0);
+    // The frame at 50 % lies far beyond the data: all zeros, so all magnitudes 0.
+    Paint();
+    for (const double m : view.m_dSpectrum)
+        EXPECT_EQ(m, 0.0);
+}
+
+// A valid file cut anywhere in its header loses the data chunk, its size, or only samples.
+TEST_F(HostileWave, EveryPrefixOfAValidFileLoadsOrIsRefused)
+{
+    const Bytes list = ByteWriter().tag("LIST").u32(5).bytes({'I', 'N', 'F', 'O', 'x', 0}).data();  // odd, padded
+    test::WaveSpec spec;
+    spec.channels = 2;
+    spec.bitsPerSample = 16;
+    spec.sampleRate = 8000;
+    spec.extraFormat = {0, 0};
+    spec.chunksBeforeData = list;
+    for (int i = 0; i < 600; ++i)
+        spec.data.push_back(static_cast<unsigned char>(i * 7));
+    const Bytes whole = test::MakeWave(spec);
+    const std::size_t dataTag = whole.size() - spec.data.size() - 8;
+
+    CSonalyxView full;
+    {
+        MemoryFile f(whole);
+        ASSERT_TRUE(full.LoadWave(f.get()));
+    }
+    ASSERT_EQ(full.m_nFrames, 150);
+
+    std::vector<std::size_t> cuts;
+    for (std::size_t n = 0; n <= dataTag + 8; ++n)
+        cuts.push_back(n);
+    for (const std::size_t n : {dataTag + 9, dataTag + 10, dataTag + 11, dataTag + 12, dataTag + 301, whole.size() - 1})
+        cuts.push_back(n);
+
+    for (const std::size_t n : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(n));
+        const Bytes prefix(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+        const RecordSnapshot before(view);
+        const WaveLoadResult result = Load(prefix);
+        if (n < dataTag + 4) {
+            EXPECT_EQ(result.error, WaveError::NoDataChunk);
+        } else if (n < dataTag + 8) {
+            // A cut size field: the padded walk wants the whole chunk head, the stated one reads 0.
+            EXPECT_TRUE(result.error == WaveError::NoDataChunk || result.error == WaveError::NoFrames);
+        } else {
+            ASSERT_TRUE(result);
+            EXPECT_EQ(view.m_nFrames, 150);
+            EXPECT_EQ(test::LoadedRecordFault(view, prefix.size()), "");
+            // Whole samples before the cut are as in the full file, the rest 0.0.
+            const std::size_t samples = (n - dataTag - 8) / 2;
+            for (std::size_t s = 0; s < 300; ++s) {
+                const double* channel = s % 2 == 0 ? view.m_pLeft : view.m_pRight;
+                const double* expected = s % 2 == 0 ? full.m_pLeft : full.m_pRight;
+                ASSERT_EQ(channel[s / 2], s < samples ? expected[s / 2] : 0.0) << "sample " << s;
+            }
+            Paint();
+            continue;
+        }
+        EXPECT_EQ(RecordSnapshot(view).DifferenceFrom(before), "");
+    }
+}
+
+} // namespace
