@@ -10,6 +10,7 @@
 #include "view/WaveLoadResult.h"
 
 class CDC;
+class CPen;
 class CPrintInfo;
 class CSonalyxDoc;
 
@@ -66,6 +67,8 @@ public:
     // ---- Drawing ----
     void DrawInfo(CDC* pDC, int x, int y);
     void DrawSpectrum(CDC* pDC, int x, int y, const double* spec);
+    // The caption the plot prints for a window kind; kinds outside 1..5 are the rectangle.
+    static const char* WindowCaption(int nWinType);
 
     // ---- Painting and printing ----
     void OnDraw(CDC* pDC) override;
@@ -81,6 +84,19 @@ public:
     void OnCalcFftPos();
 
     DECLARE_MESSAGE_MAP()
+
+protected:
+    // ---- The spectrum plot's pieces, which the comparison of windows shares ----
+    static constexpr int kPlotHeight = 160;  // also the pixel scale of the dB axis
+    static constexpr int kPlotWidth = 510;   // also the clip limit of a trace
+    void DrawFrequencyLabels(CDC* pDC, int x, int y);
+    void DrawLevelLabels(CDC* pDC, int x, int y);
+    // Creates the grid pen in pen, draws the grid, deletes it; then the frame.
+    void DrawGridAndFrame(CDC* pDC, int x, int y, CPen& pen);
+    // Each bin's offset from the top edge in logical units, positive upwards.
+    void SpectrumLevels(const double* spec, double* level);
+    // The 255 segments of a trace with the selected pen, clipped at the plot's width.
+    void DrawTrace(CDC* pDC, int x, int y, const double* level);
 
 private:
     // Takes over the header fields and buffers of a freshly read record.

@@ -43,7 +43,9 @@ int ClampToInt(long long v)
     return static_cast<int>(v);
 }
 
-const char* WindowCaption(int nWinType)
+} // namespace
+
+const char* CSonalyxView::WindowCaption(int nWinType)
 {
     switch (nWinType) {
     case 1: return "Hanning窓";
@@ -54,8 +56,6 @@ const char* WindowCaption(int nWinType)
     default: return "窓関数なし(Rectangle窓)";
     }
 }
-
-} // namespace
 
 void CSonalyxView::DrawInfo(CDC* pDC, int x, int y)
 {
@@ -84,29 +84,52 @@ void CSonalyxView::DrawInfo(CDC* pDC, int x, int y)
 
 void CSonalyxView::DrawSpectrum(CDC* pDC, int x, int y, const double* spec)
 {
-    const int H = 160;
-    const int W = 510;
-    const int N = kFftLength;
-
     // 1. Frequency labels.
-    pDC->TextOut(x - 50, y + H + 10, FormatLabel("%9.1f", 0.0));
-    pDC->TextOut(x + 220, y + H + 10, FormatLabel("%9.1f", m_dFreqMax / 2.0));
-    pDC->TextOut(x + 460, y + H + 10, FormatLabel("%9.1f", m_dFreqMax));
-    pDC->TextOut(x + 540, y + H + 10, CString("[Hz]"));
+    DrawFrequencyLabels(pDC, x, y);
 
     // 2. Window caption.
     pDC->TextOut(x + 200, y - 25, CString(WindowCaption(m_nWinType)));
 
-    // 3. Decibel labels.
+    // 3. Decibel labels; 4. grid; 5. frame.
+    DrawLevelLabels(pDC, x, y);
+    CPen pen;
+    DrawGridAndFrame(pDC, x, y, pen);
+
+    // 6. Trace pen, in the same pen object.
+    pen.CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    CPen* pOldPen = pDC->SelectObject(&pen);
+
+    // 7. Levels; 8. trace segments.
+    double level[kFftLength];
+    SpectrumLevels(spec, level);
+    DrawTrace(pDC, x, y, level);
+    pDC->SelectObject(pOldPen);
+    pen.DeleteObject();
+}
+
+void CSonalyxView::DrawFrequencyLabels(CDC* pDC, int x, int y)
+{
+    const int H = kPlotHeight;
+    pDC->TextOut(x - 50, y + H + 10, FormatLabel("%9.1f", 0.0));
+    pDC->TextOut(x + 220, y + H + 10, FormatLabel("%9.1f", m_dFreqMax / 2.0));
+    pDC->TextOut(x + 460, y + H + 10, FormatLabel("%9.1f", m_dFreqMax));
+    pDC->TextOut(x + 540, y + H + 10, CString("[Hz]"));
+}
+
+void CSonalyxView::DrawLevelLabels(CDC* pDC, int x, int y)
+{
     pDC->TextOut(x - 30, y - 35, CString("[dB]"));
     pDC->TextOut(x - 20, y - 10, CString("0"));
     pDC->TextOut(x - 50, y + 30, FormatLabel("%5.0f", (-m_dDbMax * 1.0) / 4.0));
     pDC->TextOut(x - 50, y + 70, FormatLabel("%5.0f", (-m_dDbMax * 2) / 4.0));
     pDC->TextOut(x - 50, y + 110, FormatLabel("%5.0f", (-m_dDbMax * 3.0) / 4.0));
     pDC->TextOut(x - 50, y + 150, FormatLabel("%5.0f", (-m_dDbMax * 4.0) / 4.0));
+}
 
-    // 4. Grid.
-    CPen pen;
+void CSonalyxView::DrawGridAndFrame(CDC* pDC, int x, int y, CPen& pen)
+{
+    const int H = kPlotHeight;
+    const int W = kPlotWidth;
     pen.CreatePen(PS_DOT, 1, RGB(100, 100, 100));
     CPen* pOldPen = pDC->SelectObject(&pen);
     for (int i = 1; i <= 7; ++i) {
@@ -120,7 +143,7 @@ void CSonalyxView::DrawSpectrum(CDC* pDC, int x, int y, const double* spec)
     pDC->SelectObject(pOldPen);
     pen.DeleteObject();
 
-    // 5. Frame, with the pen the context came with.
+    // The frame, with the pen the context came with.
     pDC->MoveTo(x, y);
     pDC->LineTo(x + W, y);
     pDC->MoveTo(x, y + H);
@@ -129,16 +152,15 @@ void CSonalyxView::DrawSpectrum(CDC* pDC, int x, int y, const double* spec)
     pDC->LineTo(x, y + H);
     pDC->MoveTo(x + W, y);
     pDC->LineTo(x + W, y + H);
+}
 
-    // 6. Trace pen.
-    pen.CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
-    pOldPen = pDC->SelectObject(&pen);
-
-    // 7. Levels: dB below the full-scale value of 256 * 2^(bits - 1), scaled so that
-    // m_dDbMax spans the plot height. A zero bin lies on the bottom edge.
-    double level[kFftLength];
+// dB below the full-scale value of 256 * 2^(bits - 1), scaled so that m_dDbMax spans
+// the plot height. A zero bin lies on the bottom edge.
+void CSonalyxView::SpectrumLevels(const double* spec, double* level)
+{
+    const int H = kPlotHeight;
     const double F = m_nBitsPerSample == 16 ? std::pow(2.0, 15.0) : std::pow(2.0, 7.0);
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < kFftLength; ++i) {
         if (spec[i] == 0.0) {
             level[i] = -160.0;
             continue;
@@ -150,12 +172,16 @@ void CSonalyxView::DrawSpectrum(CDC* pDC, int x, int y, const double* spec)
         const double e = d * H;
         level[i] = e / m_dDbMax;
     }
+}
 
-    // 8. Trace segments, clipped at the plot's width. Written as "not <=" so that a NaN
-    // scale skips as well. A NaN level (m_dDbMax 0 at exactly full scale) cannot be
-    // drawn and skips its segments; an infinite or huge one is clamped to int.
+// Segments clipped at the plot's width. Written as "not <=" so that a NaN scale skips
+// as well. A NaN level (m_dDbMax 0 at exactly full scale) cannot be drawn and skips its
+// segments; an infinite or huge one is clamped to int.
+void CSonalyxView::DrawTrace(CDC* pDC, int x, int y, const double* level)
+{
+    const int W = kPlotWidth;
     const double scale = (2 * static_cast<double>(m_nSampleRate)) / m_dFreqMax;
-    for (int i = 0; i < N - 1; ++i) {
+    for (int i = 0; i < kFftLength - 1; ++i) {
         if (!((i + 1) * scale <= W))
             continue;
         const double x0 = i * scale;
@@ -165,6 +191,4 @@ void CSonalyxView::DrawSpectrum(CDC* pDC, int x, int y, const double* spec)
         pDC->MoveTo(ClampToInt(x + TruncClamped(x0)), ClampToInt(y - TruncClamped(level[i])));
         pDC->LineTo(ClampToInt(x + TruncClamped(x1)), ClampToInt(y - TruncClamped(level[i + 1])));
     }
-    pDC->SelectObject(pOldPen);
-    pen.DeleteObject();
 }
