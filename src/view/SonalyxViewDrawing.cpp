@@ -2,10 +2,15 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "framework/CDC.h"
 #include "framework/CPen.h"
 #include "view/SonalyxView.h"
+
+// A zero range or full scale divides by zero: IEEE arithmetic makes that an infinity
+// or a NaN, which the trace clamps or skips.
+static_assert(std::numeric_limits<double>::is_iec559);
 
 namespace {
 
