@@ -133,7 +133,7 @@ TEST(DeviceContext, PenWidthsAndFontSizesFollowTheMapping)
     CFont* oldFont = dc.SelectObject(&font);
     EXPECT_EQ(oldFont, CFont::StockViewFont());
     dc.TextOut(50, 50, CString("a"));
-    const auto& text = s.texts().at(0);
+    const test::RecordedOp text = s.texts().at(0);
     EXPECT_EQ(text.deviceFrom, (POINT{275, 350}));
     EXPECT_EQ(text.logicalFont.lfHeight, 12);
     EXPECT_EQ(text.logicalFont.lfWidth, 6);
