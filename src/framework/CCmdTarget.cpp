@@ -1,5 +1,13 @@
 #include "framework/CCmdTarget.h"
 
+const CRuntimeClass* CCmdTarget::GetThisClass()
+{
+    static const CRuntimeClass record = {"CCmdTarget", nullptr, nullptr};
+    return &record;
+}
+
+const CRuntimeClass* CCmdTarget::GetRuntimeClass() const { return GetThisClass(); }
+
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap()
 {
     static const AFX_MSGMAP_ENTRY entries[] = {{0, nullptr}};

@@ -2,6 +2,8 @@
 // handles and the map of its base class, so a lookup walks up the class chain.
 #pragma once
 
+#include <memory>
+
 #include "framework/AfxTypes.h"
 #include "framework/CRuntimeClass.h"
 
@@ -39,6 +41,19 @@ protected:
 private:
     const AFX_MSGMAP_ENTRY* FindEntry(UINT nID) const;
 };
+
+// A new object of run-time class pClass as a T; nullptr when the class cannot be
+// created or is not a T.
+template <class T>
+std::unique_ptr<T> AfxCreateObject(const CRuntimeClass* pClass)
+{
+    std::unique_ptr<CCmdTarget> object(pClass != nullptr ? pClass->CreateObject() : nullptr);
+    T* typed = dynamic_cast<T*>(object.get());
+    if (typed == nullptr)
+        return nullptr;
+    object.release();
+    return std::unique_ptr<T>(typed);
+}
 
 #define DECLARE_MESSAGE_MAP()                              \
 protected:                                                 \

@@ -1,18 +1,40 @@
-// The document of a single-document program: a name and the new-document hook.
+// The document of a single-document program: a title, a path and the new/open hooks.
+// Opening a file checks that it can be read and hands it to Serialize.
 #pragma once
 
 #include "framework/CCmdTarget.h"
 #include "framework/CString.h"
 
+class CArchive;
+class CDocTemplate;
+
 class CDocument : public CCmdTarget {
 public:
+    DECLARE_DYNAMIC(CDocument)
+
     ~CDocument() override = default;
 
     virtual BOOL OnNewDocument();
+    // FALSE, after telling the user, when the file cannot be opened for reading.
+    virtual BOOL OnOpenDocument(LPCTSTR lpszPathName);
+    virtual void Serialize(CArchive& ar);
+    virtual void DeleteContents() {}
 
     const CString& GetPathName() const { return m_strPathName; }
-    void SetPathName(const CString& path) { m_strPathName = path; }
+    // Takes the path and shows its file name as the title; the path enters the
+    // application's recent-file list when asked.
+    virtual void SetPathName(const CString& path, BOOL bAddToMRU = TRUE);
+    const CString& GetTitle() const { return m_strTitle; }
+    virtual void SetTitle(const CString& title);
+
+    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+    void SetDocTemplate(CDocTemplate* pTemplate) { m_pDocTemplate = pTemplate; }
+
+    // The text of the framework's message for a file that cannot be opened.
+    static CString OpenFailedMessage(const char* path, int errorNumber);
 
 private:
     CString m_strPathName;
+    CString m_strTitle;
+    CDocTemplate* m_pDocTemplate = nullptr;
 };

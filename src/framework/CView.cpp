@@ -2,6 +2,8 @@
 
 #include <utility>
 
+IMPLEMENT_DYNAMIC(CView, CWnd)
+
 namespace {
 CView::PrintRunner& CurrentRunner()
 {

@@ -13,6 +13,8 @@ class CPrintInfo;
 
 class CView : public CWnd {
 public:
+    DECLARE_DYNAMIC(CView)
+
     ~CView() override = default;
 
     virtual void OnDraw(CDC* pDC) = 0;

@@ -2,6 +2,8 @@
 
 #include "framework/CWndPeer.h"
 
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
 void CWnd::InvalidateRect(const RECT* /*lpRect: always the whole client area here*/, BOOL bErase)
 {
     ++m_nInvalidations;

@@ -7,6 +7,8 @@ class CWndPeer;
 
 class CWnd : public CCmdTarget {
 public:
+    DECLARE_DYNAMIC(CWnd)
+
     ~CWnd() override = default;
 
     // Without a peer (command line, tests) an invalidation is only counted.

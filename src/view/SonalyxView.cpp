@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+IMPLEMENT_DYNCREATE(CSonalyxView, CView)
+
 CSonalyxView::CSonalyxView()
     : m_nFftPos(20),
       m_nWinType(0),

@@ -16,6 +16,8 @@ class CSonalyxDoc;
 
 class CSonalyxView : public CView {
 public:
+    DECLARE_DYNCREATE(CSonalyxView)
+
     static constexpr int kFftLength = 256;
 
     CSonalyxView();

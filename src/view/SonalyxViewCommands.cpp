@@ -1,5 +1,6 @@
 // The view's command map and the three settings commands. Each opens its dialog on
 // copies of the settings; only OK writes them back and repaints.
+#include "app/SonalyxDoc.h"
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgRng.h"
 #include "dialogs/DlgWinSel.h"
@@ -16,7 +17,7 @@ BEGIN_MESSAGE_MAP(CSonalyxView, CView)
     ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 END_MESSAGE_MAP()
 
-CSonalyxDoc* CSonalyxView::GetDocument() const { return nullptr; }
+CSonalyxDoc* CSonalyxView::GetDocument() const { return dynamic_cast<CSonalyxDoc*>(m_pDocument); }
 
 void CSonalyxView::OnCalcWindow()
 {

@@ -1,0 +1,76 @@
+#include "app/Sonalyx.h"
+
+#include "app/MainFrm.h"
+#include "app/SonalyxCommandLineInfo.h"
+#include "app/SonalyxDoc.h"
+#include "framework/AfxMessageBox.h"
+#include "framework/CDocTemplate.h"
+#include "res/Messages.h"
+#include "res/resource.h"
+#include "view/SonalyxView.h"
+
+BEGIN_MESSAGE_MAP(CSonalyxApp, CWinApp)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+    ON_COMMAND(ID_FILE_NEW, OnFileNew)
+    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+    ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
+END_MESSAGE_MAP()
+
+CSonalyxApp theApp;
+
+BOOL CSonalyxApp::InitInstance()
+{
+    AfxEnableControlContainer();
+    Enable3dControls();
+
+    SetRegistryKey("Local AppWizard-Generated Applications");
+    LoadStdProfileSettings(4);
+
+    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CSonalyxDoc), RUNTIME_CLASS(CMainFrame),
+                                          RUNTIME_CLASS(CSonalyxView)));
+
+    CSonalyxCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    if (!ProcessShellCommand(cmdInfo))
+        return FALSE;
+
+    m_pMainWnd->ShowWindow(SW_SHOW);
+    m_pMainWnd->UpdateWindow();
+
+    if (cmdInfo.m_bLoadMissingFile)
+        AfxMessageBox("--load の後に WAVE ファイルの名前がありません。");
+    else if (!cmdInfo.m_strLoadFile.IsEmpty())
+        LoadStartupWave(cmdInfo.m_strLoadFile);
+    return TRUE;
+}
+
+CSonalyxView* CSonalyxApp::GetMainView() const
+{
+    return m_pMainWnd != nullptr ? dynamic_cast<CSonalyxView*>(m_pMainWnd->GetActiveView()) : nullptr;
+}
+
+void CSonalyxApp::LoadStartupWave(const CString& path)
+{
+    CSonalyxView* view = GetMainView();
+    if (view == nullptr)
+        return;
+    const WaveLoadResult result = view->LoadWave(path.GetString());
+    // Unlike the menu's load, a file named on the command line that cannot be opened is
+    // reported too: the user typed the name and would otherwise see no sign of it.
+    if (!result)
+        AfxMessageBox(WaveLoadErrorText(path.GetString(), result));
+    view->InvalidateRect(nullptr, TRUE);
+}
+
+void CSonalyxApp::OnAppAbout()
+{
+    CAboutDlg aboutDlg;
+    aboutDlg.DoModal();
+}
+
+BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
+END_MESSAGE_MAP()
+
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+
+void CAboutDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }

@@ -1,0 +1,18 @@
+// The program's command line: the framework's (no argument: a new document; a file
+// name: open it as the document) plus "--load FILE", a WAVE file loaded into the view
+// once the window is up.
+#pragma once
+
+#include "framework/CCommandLineInfo.h"
+
+class CSonalyxCommandLineInfo : public CCommandLineInfo {
+public:
+    void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast) override;
+
+    CString m_strLoadFile;
+    // "--load" came without a file (last argument, or another option followed).
+    BOOL m_bLoadMissingFile = FALSE;
+
+private:
+    BOOL m_bExpectLoadFile = FALSE;
+};

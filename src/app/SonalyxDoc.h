@@ -1,0 +1,20 @@
+// The program's document. It holds nothing: every signal lives in the view, and
+// nothing is read from or written to a document file.
+#pragma once
+
+#include "framework/CDocument.h"
+
+class CSonalyxDoc : public CDocument {
+public:
+    DECLARE_DYNCREATE(CSonalyxDoc)
+
+    CSonalyxDoc() = default;
+    ~CSonalyxDoc() override = default;
+
+    void Serialize(CArchive& ar) override;
+    void AssertValid() const;
+    void Dump() const;
+    BOOL OnNewDocument() override;
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,3 @@
+#include "framework/CToolBar.h"
+
+IMPLEMENT_DYNAMIC(CToolBar, CControlBar)

@@ -1,0 +1,64 @@
+// The program's entry: the static application object already exists. Creates the
+// QApplication, installs the framework's Qt services, runs InitInstance and then the
+// event loop until the main window closes.
+#include <cstdio>
+#include <cstring>
+
+#include <QApplication>
+
+#include "framework/CWinApp.h"
+#include "framework/qt/QtApplicationServices.h"
+#include "res/ResourceTables.h"
+#include "res/resource.h"
+
+namespace {
+
+// "--version" before any "--" prints the version block's file version and ends.
+bool AsksForVersion(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        if (std::strcmp(argv[i], "--version") == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (AsksForVersion(argc, argv)) {
+        const VersionResource& version = GetVersionResource();
+        std::printf("%s %u.%u.%u.%u\n", LoadResourceString(AFX_IDS_APP_TITLE) != nullptr ? LoadResourceString(AFX_IDS_APP_TITLE) : "Sonalyx",
+                    version.fileVersion[0], version.fileVersion[1], version.fileVersion[2], version.fileVersion[3]);
+        return 0;
+    }
+
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr) {
+        std::fprintf(stderr, "no application object\n");
+        return 1;
+    }
+
+    QApplication qapp(argc, argv);  // takes Qt's own options out of argv
+    // The main window's end ends the loop, not the last window closed (a message box may be last).
+    QApplication::setQuitOnLastWindowClosed(false);
+    QtApplicationServices services(qapp);
+
+    app->SetCommandLine(argc, argv);
+    const bool started = app->InitInstance() != FALSE;
+    int loopStatus = 0;
+    if (started && app->m_pMainWnd != nullptr) {
+        services.AttachMainWindow(app->m_pMainWnd);
+        loopStatus = QApplication::exec();
+    }
+    const int exitStatus = app->ExitInstance();
+    // The windows closed above are deleted by Qt's deferred deletion; let it run now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    if (!started)
+        return 1;
+    return loopStatus != 0 ? loopStatus : exitStatus;
+}

@@ -1,0 +1,52 @@
+#include "framework/qt/QtApplicationServices.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+
+#include "framework/AfxStrings.h"
+#include "framework/CFrameWnd.h"
+#include "framework/CWinApp.h"
+#include "framework/qt/QtDialogHost.h"
+#include "framework/qt/QtFileDialogRunner.h"
+#include "framework/qt/QtFrameHost.h"
+#include "framework/qt/QtMessageBoxRunner.h"
+#include "framework/qt/QtSettingsStore.h"
+#include "res/ResourceTables.h"
+
+QtApplicationServices::QtApplicationServices(QCoreApplication& qapp) : m_qapp(qapp)
+{
+    // Qt's own dialogs (file, printer, message box buttons) speak the user's language.
+    m_bTranslations = m_qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                          QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (m_bTranslations)
+        m_qapp.installTranslator(&m_qtTranslator);
+
+    AfxSetStringLoader(&LoadResourceString);
+    InstallQtFrameHost();
+    InstallQtDialogHost(nullptr);
+    QtFileDialogRunner::Install();
+    QtMessageBoxRunner::Install();
+    QtSettingsStore::Install();
+    m_printRunner.Install();
+    CWinApp::SetPrintSetupRunner([this] { m_printRunner.PrintSetup(); });
+    AfxSetQuitHandler([](int nExitCode) { QCoreApplication::exit(nExitCode); });
+}
+
+QtApplicationServices::~QtApplicationServices()
+{
+    AfxSetQuitHandler(nullptr);
+    CWinApp::SetPrintSetupRunner(nullptr);
+    UninstallQtDialogHost();
+    CFrameWnd::SetHostFactory(nullptr);
+    if (m_bTranslations)
+        m_qapp.removeTranslator(&m_qtTranslator);
+}
+
+void QtApplicationServices::AttachMainWindow(CFrameWnd* mainWnd)
+{
+    QtMainWindow* window = QtFrameHost::WindowOf(mainWnd);
+    m_printRunner.SetParent(window);
+    InstallQtDialogHost(window);
+}

@@ -1,0 +1,24 @@
+#include "framework/qt/QtMessageBoxRunner.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "framework/AfxMessageBox.h"
+#include "framework/CWinApp.h"
+
+namespace QtMessageBoxRunner {
+
+int Run(const CString& text)
+{
+    CString title = AfxGetApp() != nullptr ? AfxGetApp()->GetAppName() : CString();
+    if (title.IsEmpty())
+        title = "Sonalyx";
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(title.GetString()), QString::fromUtf8(text.GetString()),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+    return IDOK;
+}
+
+void Install() { AfxSetMessageBoxRunner(&Run); }
+
+} // namespace QtMessageBoxRunner
