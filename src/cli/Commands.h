@@ -10,5 +10,6 @@ int RunInfo(const QStringList& args);
 int RunWindow(const QStringList& args);
 int RunSpectrum(const QStringList& args);
 int RunRender(const QStringList& args);
+int RunCompare(const QStringList& args);
 
 } // namespace cli

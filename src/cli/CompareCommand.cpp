@@ -1,0 +1,71 @@
+// sonalyx-cli compare: one frame under several windows in one plot, as PNG, SVG or PDF.
+#include <QSize>
+#include <vector>
+
+#include "cli/CliCommon.h"
+#include "cli/Commands.h"
+#include "cli/PictureOutput.h"
+#include "view/SpectrumComparisonView.h"
+
+namespace cli {
+
+namespace {
+
+// The screen picture and the legend's three rows under the plot end near (630, 360).
+constexpr QSize kScreenSize(640, 370);
+
+} // namespace
+
+int RunCompare(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Draws one frame of a WAVE file under several windows in one plot.");
+    parser.addPositionalArgument("FILE", "WAVE file");
+    parser.addOption({"pos", "Frame position, PERCENT 0..100 (default 20).", "PERCENT", "20"});
+    parser.addOption({"windows", "Comma-separated window KINDs, in drawing order (default all six).", "LIST"});
+    AddPictureOptions(parser);
+    if (!ParseOrReport(parser, args))
+        return kUsageError;
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1) {
+        PrintError("compare: give exactly one FILE");
+        return kUsageError;
+    }
+    const std::optional<PictureRequest> picture = ReadPictureOptions(parser, "compare", kScreenSize);
+    if (!picture)
+        return kUsageError;
+    const std::optional<int> pos = ParsePercent(parser.value("pos"));
+    if (!pos) {
+        PrintError("compare: PERCENT must be an integer from 0 to 100, not '" + parser.value("pos") + "'");
+        return kUsageError;
+    }
+
+    CSpectrumComparisonView view;
+    if (parser.isSet("windows")) {
+        std::vector<int> kinds;
+        for (const QString& item : parser.value("windows").split(',')) {
+            const std::optional<int> kind = ParseWindowKind(item);
+            if (!kind) {
+                PrintError("compare: unknown window kind '" + item + "' in --windows");
+                return kUsageError;
+            }
+            kinds.push_back(*kind);
+        }
+        switch (view.SetWindows(kinds)) {
+        case ComparisonWindowsResult::Ok:
+            break;
+        case ComparisonWindowsResult::Empty:
+            PrintError("compare: --windows names no window");
+            return kUsageError;
+        case ComparisonWindowsResult::Repeated:
+            PrintError("compare: --windows names a window twice");
+            return kUsageError;
+        }
+    }
+    if (!LoadOrReport(view, files.front()))
+        return kFileError;
+    view.m_nFftPos = *pos;
+    return WritePicture(view, *picture);
+}
+
+} // namespace cli

@@ -1,0 +1,105 @@
+#include "view/SpectrumComparisonView.h"
+
+#include "framework/CDC.h"
+#include "framework/CPen.h"
+
+namespace {
+
+int NormalKind(int nWinType) { return nWinType >= 1 && nWinType <= 5 ? nWinType : 0; }
+
+// The legend: three rows of two entries under the frequency labels, each a short
+// stroke of the trace's colour and the plot's caption for the window.
+constexpr int kLegendTop = 200;  // below y
+constexpr int kLegendRowHeight = 20;
+constexpr int kLegendColumnWidth = 280;
+constexpr int kLegendRows = 3;
+constexpr int kStrokeLength = 30;
+constexpr int kStrokeWidth = 2;  // a colour is easier told apart on a thicker stroke
+constexpr int kCaptionOffset = 40;
+
+} // namespace
+
+CSpectrumComparisonView::CSpectrumComparisonView()
+{
+    for (int kind = 0; kind < kKinds; ++kind)
+        m_windows.push_back(kind);
+}
+
+ComparisonWindowsResult CSpectrumComparisonView::SetWindows(const std::vector<int>& kinds)
+{
+    if (kinds.empty())
+        return ComparisonWindowsResult::Empty;
+    std::vector<int> normal;
+    for (int kind : kinds) {
+        const int k = NormalKind(kind);
+        for (int seen : normal)
+            if (seen == k)
+                return ComparisonWindowsResult::Repeated;
+        normal.push_back(k);
+    }
+    m_windows = normal;
+    return ComparisonWindowsResult::Ok;
+}
+
+COLORREF CSpectrumComparisonView::TraceColor(int nWinType)
+{
+    // Apart on white and from the grid's grey and the frame's black.
+    static const COLORREF kColors[kKinds] = {
+        RGB(214, 39, 40),   // rectangle: red
+        RGB(31, 119, 180),  // Hanning: blue
+        RGB(44, 160, 44),   // Hamming: green
+        RGB(148, 103, 189), // Blackman: purple
+        RGB(255, 127, 14),  // Blackman-Harris: orange
+        RGB(140, 86, 75),   // Bartlett: brown
+    };
+    return kColors[NormalKind(nWinType)];
+}
+
+void CSpectrumComparisonView::OnDraw(CDC* pDC)
+{
+    if (!m_bLoaded) {
+        CSonalyxView::OnDraw(pDC);
+        return;
+    }
+    DrawInfo(pDC, 80, 20);
+    DrawComparison(pDC, 60, 100);
+}
+
+void CSpectrumComparisonView::DrawComparison(CDC* pDC, int x, int y)
+{
+    DrawFrequencyLabels(pDC, x, y);
+    DrawLevelLabels(pDC, x, y);
+    CPen pen;
+    DrawGridAndFrame(pDC, x, y, pen);
+
+    // Every trace is the same frame: only the window changes between them.
+    double level[kFftLength];
+    for (int kind : m_windows) {
+        MakeWindow(kind);
+        Fft(m_pLeft, m_dSpectrum);
+        SpectrumLevels(m_dSpectrum, level);
+        pen.CreatePen(PS_SOLID, 1, TraceColor(kind));
+        CPen* pOldPen = pDC->SelectObject(&pen);
+        DrawTrace(pDC, x, y, level);
+        pDC->SelectObject(pOldPen);
+        pen.DeleteObject();
+    }
+    DrawLegend(pDC, x, y + kLegendTop);
+}
+
+void CSpectrumComparisonView::DrawLegend(CDC* pDC, int x, int y)
+{
+    for (std::size_t i = 0; i < m_windows.size(); ++i) {
+        const int kind = m_windows[i];
+        const int left = x + static_cast<int>(i / kLegendRows) * kLegendColumnWidth;
+        const int top = y + static_cast<int>(i % kLegendRows) * kLegendRowHeight;
+        CPen pen;
+        pen.CreatePen(PS_SOLID, kStrokeWidth, TraceColor(kind));
+        CPen* pOldPen = pDC->SelectObject(&pen);
+        pDC->MoveTo(left, top + kLegendRowHeight / 2 - 2);
+        pDC->LineTo(left + kStrokeLength, top + kLegendRowHeight / 2 - 2);
+        pDC->SelectObject(pOldPen);
+        pen.DeleteObject();
+        pDC->TextOut(left + kCaptionOffset, top, CString(WindowCaption(kind)));
+    }
+}
