@@ -126,7 +126,7 @@ QRect RedBounds(const QImage& image)
 template <typename T>
 void WhenModal(std::function<void(T*)> act)
 {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(qApp);  // owned by the application if it never fires to the end
     auto waited = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, waited, act] {
         if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
