@@ -54,13 +54,13 @@ void CWinApp::SetPrintSetupRunner(std::function<void()> runner) { CurrentPrintSe
 
 // The newest application object is the current one; a test's own object gives the
 // place back when it goes.
-CWinApp::CWinApp(LPCTSTR lpszAppName) : m_strAppName(lpszAppName) { CurrentApp() = this; }
+CWinApp::CWinApp(LPCTSTR lpszAppName) : m_strAppName(lpszAppName), m_pPreviousApp(CurrentApp()) { CurrentApp() = this; }
 
 CWinApp::~CWinApp()
 {
     CloseAllDocuments();
     if (CurrentApp() == this)
-        CurrentApp() = nullptr;
+        CurrentApp() = m_pPreviousApp;
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }

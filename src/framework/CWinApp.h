@@ -80,6 +80,7 @@ public:
 
 private:
     mutable CString m_strAppName;
+    CWinApp* m_pPreviousApp;
     CString m_strRegistryKey;
     CString m_strProfileName;
     std::vector<std::string> m_args;
