@@ -1,5 +1,6 @@
 #include "cli/CliCommon.h"
 
+#include <QLocale>
 #include <cmath>
 #include <cstdio>
 
@@ -56,6 +57,47 @@ std::optional<int> ParsePercent(const QString& text)
     if (!ok || value < 0 || value > 100)
         return std::nullopt;
     return value;
+}
+
+namespace {
+
+std::optional<double> ParseNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+} // namespace
+
+void RangeOptions::ApplyTo(CSonalyxView& view) const
+{
+    if (freqMaxHz)
+        view.m_dFreqMax = *freqMaxHz;
+    if (dbMax)
+        view.m_dDbMax = *dbMax;
+}
+
+void AddRangeOptions(QCommandLineParser& parser)
+{
+    parser.addOption({"freq-max", "Frequency full scale in Hz (default: the sample rate).", "HZ"});
+    parser.addOption({"db-max", "Spectrum range in dB (default 160).", "DB"});
+}
+
+std::optional<RangeOptions> ReadRangeOptions(const QCommandLineParser& parser, const char* command)
+{
+    RangeOptions ranges;
+    for (const char* name : {"freq-max", "db-max"}) {
+        if (!parser.isSet(name))
+            continue;
+        const std::optional<double> value = ParseNumber(parser.value(name));
+        if (!value) {
+            PrintError(QString("%1: --%2 takes a number, not '%3'").arg(command, name, parser.value(name)));
+            return std::nullopt;
+        }
+        (QString(name) == "freq-max" ? ranges.freqMaxHz : ranges.dbMax) = value;
+    }
+    return ranges;
 }
 
 bool LoadOrReport(CSonalyxView& view, const QString& path)

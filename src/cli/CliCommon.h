@@ -25,6 +25,16 @@ const char* WindowName(int kind);
 // PERCENT: an integer 0..100.
 std::optional<int> ParsePercent(const QString& text);
 
+// --freq-max HZ and --db-max DB: the axis ranges, applied after a load has reset them.
+struct RangeOptions {
+    std::optional<double> freqMaxHz;
+    std::optional<double> dbMax;
+    void ApplyTo(CSonalyxView& view) const;
+};
+void AddRangeOptions(QCommandLineParser& parser);
+// On a value that is not a number prints why, prefixed with the command's name.
+std::optional<RangeOptions> ReadRangeOptions(const QCommandLineParser& parser, const char* command);
+
 // Loads FILE into view; on failure prints "FILE: reason" and returns false.
 bool LoadOrReport(CSonalyxView& view, const QString& path);
 

@@ -22,6 +22,7 @@ int RunCompare(const QStringList& args)
     parser.setApplicationDescription("Draws one frame of a WAVE file under several windows in one plot.");
     parser.addPositionalArgument("FILE", "WAVE file");
     parser.addOption({"pos", "Frame position, PERCENT 0..100 (default 20).", "PERCENT", "20"});
+    AddRangeOptions(parser);
     parser.addOption({"windows", "Comma-separated window KINDs, in drawing order (default all six).", "LIST"});
     AddPictureOptions(parser);
     if (!ParseOrReport(parser, args))
@@ -39,6 +40,9 @@ int RunCompare(const QStringList& args)
         PrintError("compare: PERCENT must be an integer from 0 to 100, not '" + parser.value("pos") + "'");
         return kUsageError;
     }
+    const std::optional<RangeOptions> ranges = ReadRangeOptions(parser, "compare");
+    if (!ranges)
+        return kUsageError;
 
     CSpectrumComparisonView view;
     if (parser.isSet("windows")) {
@@ -64,6 +68,7 @@ int RunCompare(const QStringList& args)
     }
     if (!LoadOrReport(view, files.front()))
         return kFileError;
+    ranges->ApplyTo(view);
     view.m_nFftPos = *pos;
     return WritePicture(view, *picture);
 }

@@ -1,5 +1,4 @@
 // sonalyx-cli render: the view's own OnDraw (or OnPrint) into a PNG, SVG or PDF.
-#include <QLocale>
 #include <QSize>
 #include <optional>
 
@@ -14,13 +13,6 @@ namespace {
 // What holds the whole drawing: on screen the plot and its labels end near (630, 290).
 constexpr QSize kScreenSize(640, 300);
 
-std::optional<double> ParseNumber(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
-}
-
 } // namespace
 
 int RunRender(const QStringList& args)
@@ -30,8 +22,7 @@ int RunRender(const QStringList& args)
     parser.addPositionalArgument("FILE", "WAVE file (omit with --idle)");
     parser.addOption({"window", "Window KIND (0..5 or a name; default rectangle).", "KIND", "0"});
     parser.addOption({"pos", "Frame position, PERCENT 0..100 (default 20).", "PERCENT", "20"});
-    parser.addOption({"freq-max", "Frequency full scale in Hz (default: the sample rate).", "HZ"});
-    parser.addOption({"db-max", "Spectrum range in dB (default 160).", "DB"});
+    AddRangeOptions(parser);
     AddPictureOptions(parser);
     parser.addOption({"idle", "The screen before any file is loaded; no FILE."});
     if (!ParseOrReport(parser, args))
@@ -56,24 +47,14 @@ int RunRender(const QStringList& args)
         PrintError("render: PERCENT must be an integer from 0 to 100, not '" + parser.value("pos") + "'");
         return kUsageError;
     }
-    std::optional<double> freqMaxHz;
-    if (parser.isSet("freq-max") && !(freqMaxHz = ParseNumber(parser.value("freq-max")))) {
-        PrintError("render: --freq-max takes a number, not '" + parser.value("freq-max") + "'");
+    const std::optional<RangeOptions> ranges = ReadRangeOptions(parser, "render");
+    if (!ranges)
         return kUsageError;
-    }
-    std::optional<double> dbMax;
-    if (parser.isSet("db-max") && !(dbMax = ParseNumber(parser.value("db-max")))) {
-        PrintError("render: --db-max takes a number, not '" + parser.value("db-max") + "'");
-        return kUsageError;
-    }
     CSonalyxView view;
     if (!idle) {
         if (!LoadOrReport(view, files.front()))
             return kFileError;
-        if (freqMaxHz)
-            view.m_dFreqMax = *freqMaxHz;
-        if (dbMax)
-            view.m_dDbMax = *dbMax;
+        ranges->ApplyTo(view);
     }
     view.m_nWinType = *kind;
     view.m_nFftPos = *pos;

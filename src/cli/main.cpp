@@ -22,8 +22,8 @@ const Command kCommands[] = {
     {"spectrum", cli::RunSpectrum, "spectrum FILE [--window KIND] [--pos PERCENT]   the 256 bins as CSV"},
     {"render", cli::RunRender, "render FILE|--idle -o OUT [--window KIND] [--pos PERCENT] [--freq-max HZ] [--db-max DB]\n"
                                "         [--print-layout] [--size WxH]   the window's picture as PNG, SVG or PDF"},
-    {"compare", cli::RunCompare, "compare FILE -o OUT [--pos PERCENT] [--windows LIST] [--print-layout] [--size WxH]\n"
-                                 "         one frame under several windows (all six by default) in one plot"},
+    {"compare", cli::RunCompare, "compare FILE -o OUT [--pos PERCENT] [--windows LIST] [--freq-max HZ] [--db-max DB]\n"
+                                 "         [--print-layout] [--size WxH]   one frame under several windows (all six by default) in one plot"},
 };
 
 void PrintUsage(FILE* out)

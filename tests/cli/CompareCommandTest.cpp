@@ -93,6 +93,7 @@ TEST_F(CompareCommand, ErrorsLeaveAnExistingOutputAsItWas)
         {{"compare", Q(wave.path()), "-o", out, "--windows", "hann,1"}, 2},
         {{"compare", Q(wave.path()), "-o", out, "--windows", ""}, 2},
         {{"compare", Q(wave.path()), "-o", out, "--size", "0x10"}, 2},
+        {{"compare", Q(wave.path()), "-o", out, "--db-max", "loud"}, 2},
     };
     for (const Row& row : rows) {
         const auto r = RunCli(row.args);
