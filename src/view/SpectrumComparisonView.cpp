@@ -13,6 +13,7 @@ constexpr int kLegendTop = 200;  // below y
 constexpr int kLegendRowHeight = 20;
 constexpr int kLegendColumnWidth = 280;
 constexpr int kLegendRows = 3;
+constexpr int kStrokeRow = 8;  // the middle of the view font's 16-unit cell
 constexpr int kStrokeLength = 30;
 constexpr int kStrokeWidth = 2;  // a colour is easier told apart on a thicker stroke
 constexpr int kCaptionOffset = 40;
@@ -96,8 +97,8 @@ void CSpectrumComparisonView::DrawLegend(CDC* pDC, int x, int y)
         CPen pen;
         pen.CreatePen(PS_SOLID, kStrokeWidth, TraceColor(kind));
         CPen* pOldPen = pDC->SelectObject(&pen);
-        pDC->MoveTo(left, top + kLegendRowHeight / 2 - 2);
-        pDC->LineTo(left + kStrokeLength, top + kLegendRowHeight / 2 - 2);
+        pDC->MoveTo(left, top + kStrokeRow);
+        pDC->LineTo(left + kStrokeLength, top + kStrokeRow);
         pDC->SelectObject(pOldPen);
         pen.DeleteObject();
         pDC->TextOut(left + kCaptionOffset, top, CString(WindowCaption(kind)));
