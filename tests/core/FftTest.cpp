@@ -51,8 +51,9 @@ TEST(Fft, CosineOnBinEightShowsTheAngleConstant)
     EXPECT_NEAR(f.bin(8), 128000.0029442, 1e-6);
     EXPECT_NEAR(f.bin(248), 127999.9970558, 1e-6);
     for (int k = 0; k < 256; ++k) {
-        if (k != 8 && k != 248)
+        if (k != 8 && k != 248) {
             EXPECT_LT(f.bin(k), 0.0094) << k;
+        }
     }
 }
 
