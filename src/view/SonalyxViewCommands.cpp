@@ -1,6 +1,9 @@
 // The view's command map and the three settings commands. Each opens its dialog on
 // copies of the settings; only OK writes them back and repaints.
 #include "app/SonalyxDoc.h"
+#include <cassert>
+
+#include "app/SonalyxDoc.h"
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgRng.h"
 #include "dialogs/DlgWinSel.h"

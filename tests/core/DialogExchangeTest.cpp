@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/SonalyxDoc.h"
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgRng.h"
 #include "dialogs/DlgWinSel.h"
@@ -327,6 +328,15 @@ TEST(ViewCommandMap, RoutesTheSettingsAndPrintCommands)
     EXPECT_TRUE(view.OnCmdMsg(ID_CALC_WINDOW));
     EXPECT_TRUE(view.OnCmdMsg(ID_DRAW_RANGE));
     EXPECT_EQ(host.Opened(), 3);
+}
+
+TEST(ViewDocument, GetDocumentGivesTheProgramsDocument)
+{
+    CSonalyxView view;
+    EXPECT_EQ(view.GetDocument(), nullptr);
+    CSonalyxDoc doc;
+    view.SetDocument(&doc);
+    EXPECT_EQ(view.GetDocument(), &doc);
 }
 
 } // namespace
