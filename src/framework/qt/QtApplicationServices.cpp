@@ -5,7 +5,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 
+#include "framework/AfxMessageBox.h"
 #include "framework/AfxStrings.h"
+#include "framework/CFileDialog.h"
 #include "framework/CFrameWnd.h"
 #include "framework/CWinApp.h"
 #include "framework/qt/QtDialogHost.h"
@@ -38,6 +40,9 @@ QtApplicationServices::~QtApplicationServices()
 {
     AfxSetQuitHandler(nullptr);
     CWinApp::SetPrintSetupRunner(nullptr);
+    CSettingsStore::SetFactory(nullptr);
+    AfxSetMessageBoxRunner(nullptr);
+    CFileDialog::SetRunner(nullptr);
     UninstallQtDialogHost();
     CFrameWnd::SetHostFactory(nullptr);
     if (m_bTranslations)

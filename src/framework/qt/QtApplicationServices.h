@@ -1,7 +1,7 @@
 // Everything the framework needs from Qt while a program runs: the string table, the
 // frame windows, dialogs, file dialogs, message boxes, printing and printer setup,
 // the settings store, the end of the event loop, and Qt's own translations for the
-// locale. Constructing it installs them all; destroying it takes out what refers to it.
+// locale. Constructing it installs them all; destroying it takes them out again.
 #pragma once
 
 #include <QTranslator>
