@@ -1,4 +1,4 @@
-// libFuzzer harness: any bytes as a WAVE file, through the reader and one paint's analysis.
+// libFuzzer harness: any bytes as a WAVE file, through the reader and one paint.
 // A refused file must leave the loaded signal as it was; an accepted one must give a record
 // whose members follow its header and a spectrum the FFT can compute without reading outside
 // the signal.
@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/CDC.h"
+#include "framework/CPrintInfo.h"
 #include "support/RecordSnapshot.h"
+#include "support/ReferenceWaveReader.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 
@@ -45,6 +48,13 @@ void ShowBaseline(CSonalyxView& view)
     view.m_bLoaded = TRUE;
 }
 
+// Takes the device coordinates and texts of a paint and keeps none of them.
+class DiscardingSurface : public CDrawingSurface {
+public:
+    void DrawLine(const SurfaceLine&) override {}
+    void DrawText(const SurfaceText&) override {}
+};
+
 constexpr std::int32_t kWinType = 3;
 constexpr std::int32_t kFftPos = 50;
 
@@ -66,8 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     view.Fft(view.m_pLeft, view.m_dSpectrum);
     const test::RecordSnapshot before(view);
 
-    test::MemoryFile file(test::Bytes(data, data + size));
+    const test::Bytes bytes(data, data + size);
+    test::MemoryFile file(bytes);
     const WaveLoadResult result = view.LoadWave(file.get());
+    const test::ReferenceWaveReader reference(bytes);
+    if ((result.error == WaveError::NoDataChunk) == reference.FoundData())
+        Fail("walk", reference.FoundData() ? "refused, yet the data chunk can be reached" : "found a data chunk the walk cannot reach");
     if (!result) {
         if (result.error == WaveError::CannotOpen)
             Fail("refusal", "an open stream reported as unopenable");
@@ -82,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string fault = test::LoadedRecordFault(view, size);
     if (!fault.empty())
         Fail("loaded record", fault);
+    const std::string differs = reference.DifferenceFrom(view);
+    if (!differs.empty())
+        Fail("samples as read one at a time", differs);
 
     // One paint's analysis for every window kind, and the frame at both ends.
     const bool integerSamples = view.m_nBytesPerSample != 4 && view.m_nBytesPerSample != 8;
@@ -98,5 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         paint(kind, kFftPos);
     paint(kWinType, 0);
     paint(kWinType, 100);
+
+    // The whole paint, on screen and on paper: the header's texts and the plot's
+    // coordinates from whatever the file stated.
+    view.m_nFftPos = kFftPos;
+    DiscardingSurface surface;
+    CDC screen(&surface);
+    view.OnDraw(&screen);
+    CDC paper(&surface);
+    CPrintInfo info;
+    view.OnPrint(&paper, &info);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/RecordSnapshot.h"
+#include "support/ReferenceWaveReader.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 
@@ -44,13 +45,16 @@ TEST(FuzzRegression, EveryInputLoadsOrIsRefusedAndPaints)
         EXPECT_EQ(again.error, result.error);
         EXPECT_EQ(again.value, result.value);
 
+        const test::ReferenceWaveReader reference(bytes);
+        EXPECT_EQ(result.error == WaveError::NoDataChunk, !reference.FoundData());
         if (!result) {
             EXPECT_NE(result.error, WaveError::CannotOpen);
             EXPECT_EQ(test::RecordSnapshot(fromFile).DifferenceFrom(before), "");
             continue;
         }
         EXPECT_EQ(test::LoadedRecordFault(fromFile, bytes.size()), "");
-        EXPECT_EQ(fromMemory.m_nFrames, fromFile.m_nFrames);
+        EXPECT_EQ(reference.DifferenceFrom(fromFile), "");
+        EXPECT_EQ(reference.DifferenceFrom(fromMemory), "");
         const bool integerSamples = fromFile.m_nBytesPerSample != 4 && fromFile.m_nBytesPerSample != 8;
         for (int kind = 0; kind < 6; ++kind) {
             for (const int pos : {0, 20, 100}) {

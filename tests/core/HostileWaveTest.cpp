@@ -156,6 +156,18 @@ TEST_F(HostileWave, TwoGigaFramesLoadOrAreRefusedForWantOfMemory)
         EXPECT_EQ(m, 0.0);
 }
 
+// Devices that read on for ever and cannot say how long they are: the walk still ends.
+TEST_F(HostileWave, EndlessDevicesAreRefused)
+{
+    for (const char* path : {"/dev/zero", "/dev/urandom"}) {
+        SCOPED_TRACE(path);
+        const RecordSnapshot before(view);
+        const WaveLoadResult result = view.LoadWave(path);
+        EXPECT_EQ(result.error, WaveError::NoDataChunk);
+        EXPECT_EQ(RecordSnapshot(view).DifferenceFrom(before), "");
+    }
+}
+
 // A valid file cut anywhere in its header loses the data chunk, its size, or only samples.
 TEST_F(HostileWave, EveryPrefixOfAValidFileLoadsOrIsRefused)
 {
