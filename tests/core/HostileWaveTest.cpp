@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/RecordSnapshot.h"
+#include "support/ReferenceWaveReader.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 
@@ -221,6 +222,41 @@ TEST_F(HostileWave, EveryPrefixOfAValidFileLoadsOrIsRefused)
             continue;
         }
         EXPECT_EQ(RecordSnapshot(view).DifferenceFrom(before), "");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A long file cut near the block sizes a reader likes (2^16, 2^20 bytes) and mid-frame:
+// every sample as a one-at-a-time reading gives it, the rest 0.0.
+TEST(HostileWaveBlocks, CutsAcrossBlocksKeepEveryWholeSample)
+{
+    test::WaveSpec spec;
+    spec.channels = 3;  // 9-byte frames never line up with a power of two
+    spec.bitsPerSample = 24;
+    spec.sampleRate = 48000;
+    spec.data.resize(9 * 250000);
+    for (std::size_t i = 0; i < spec.data.size(); ++i)
+        spec.data[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+    const Bytes whole = test::MakeWave(spec);
+    const std::size_t dataStart = whole.size() - spec.data.size();
+
+    std::vector<std::size_t> cuts = {whole.size()};
+    for (const std::size_t block : {std::size_t{1} << 16, std::size_t{1} << 20})
+        for (const std::size_t n : {block, 2 * block})
+            for (const std::size_t delta : {0, 1, 2, 4, 5})
+                cuts.push_back(dataStart + n + delta - 2);
+
+    for (const std::size_t n : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(n));
+        const Bytes prefix(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+        CSonalyxView view;
+        MemoryFile f(prefix);
+        ASSERT_TRUE(view.LoadWave(f.get()));
+        ASSERT_EQ(view.m_nFrames, 250000);
+        EXPECT_EQ(test::ReferenceWaveReader(prefix).DifferenceFrom(view), "");
     }
 }
 
