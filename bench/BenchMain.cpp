@@ -70,22 +70,34 @@ std::string Cell(double value, const char* format)
     return text;
 }
 
+// a / b, marked when a goal is given and missed.
+std::string Ratio(double a, double b, double goal)
+{
+    if (a < 0 || b <= 0)
+        return "-";
+    const double ratio = a / b;
+    return Cell(ratio, "%.2f") + (goal > 0 && ratio > goal ? " (missed)" : "");
+}
+
 void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files)
 {
-    std::printf("\nMedians in ms; goals: ours/libsndfile <= %.2f, ours/bare <= %.2f\n\n", kGoalVsSndfile, kGoalVsBare);
-    std::printf("| file (%.0f min, 44.1 kHz) | MB | ours | libsndfile | bare | ours/libsndfile | ours/bare |\n", kDurationS / 60);
-    std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("\nMedians in ms; goals: ours/libsndfile <= %.2f, ours/bare <= %.2f. libsndfile fills two plain\n"
+                "calloc buffers; the bare limit and \"libsndfile, our buffers\" use the reader's own allocation.\n\n",
+                kGoalVsSndfile, kGoalVsBare);
+    std::printf("| file (%.0f min, 44.1 kHz) | MB | ours | libsndfile | bare | ours/libsndfile | ours/bare |"
+                " libsndfile, our buffers | ours/that |\n", kDurationS / 60);
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const BenchWave& w : files.Large()) {
         const std::string base = "load/" + w.id + "/";
         const double ours = r.MedianMs(base + "ours");
         const double sndfile = r.MedianMs(base + "libsndfile");
         const double bare = r.MedianMs(base + "bare");
-        const double vsSndfile = ours > 0 && sndfile > 0 ? ours / sndfile : -1.0;
-        const double vsBare = ours > 0 && bare > 0 ? ours / bare : -1.0;
-        std::printf("| %s | %.0f | %s | %s | %s | %s%s | %s%s |\n", w.label.c_str(), static_cast<double>(w.dataBytes) / 1e6,
-                    Cell(ours, "%.1f").c_str(), Cell(sndfile, "%.1f").c_str(), Cell(bare, "%.1f").c_str(),
-                    Cell(vsSndfile, "%.2f").c_str(), vsSndfile < 0 ? "" : (vsSndfile <= kGoalVsSndfile ? "" : " (missed)"),
-                    Cell(vsBare, "%.2f").c_str(), vsBare < 0 ? "" : (vsBare <= kGoalVsBare ? "" : " (missed)"));
+        const double sndfileHuge = r.MedianMs(base + "libsndfile_hugepages");
+        std::printf("| %s | %.0f | %s | %s | %s | %s | %s | %s | %s |\n", w.label.c_str(),
+                    static_cast<double>(w.dataBytes) / 1e6, Cell(ours, "%.1f").c_str(), Cell(sndfile, "%.1f").c_str(),
+                    Cell(bare, "%.1f").c_str(), Ratio(ours, sndfile, kGoalVsSndfile).c_str(),
+                    Ratio(ours, bare, kGoalVsBare).c_str(), Cell(sndfileHuge, "%.1f").c_str(),
+                    Ratio(ours, sndfileHuge, -1.0).c_str());
     }
     const double paint = r.MedianMs("paint/OnDraw_640x300");
     std::printf("\nOne OnDraw into a 640 x 300 image: %s ms\n", Cell(paint, "%.3f").c_str());
