@@ -18,11 +18,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,7 @@
 #include "framework/qt/QtFileDialogRunner.h"
 #include "framework/qt/QtFrameHost.h"
 #include "framework/qt/QtKeyIndicators.h"
+#include "framework/qt/QtMessageBoxRunner.h"
 #include "framework/qt/QtResourceIcon.h"
 #include "framework/qt/QtViewWidget.h"
 #include "res/ResourceTables.h"
@@ -559,6 +562,17 @@ TEST_F(ShellTest, AboutOpensTemplate100AndExitClosesTheMainWindow)
     EXPECT_TRUE(window.isNull());
 }
 
+TEST_F(ShellTest, TheCloseBoxClosesTheDocumentAndTheWindow)
+{
+    ASSERT_TRUE(Start({}));
+    QPointer<QtMainWindow> window = Window();
+    window->close();  // the frame closes it, not Qt
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+    EXPECT_FALSE(window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
 TEST_F(ShellTest, AStatusBarThatCannotTakeItsIndicatorsRefusesTheFrame)
 {
     // A string table without the kana indicator's text.
@@ -573,6 +587,30 @@ TEST_F(ShellTest, AStatusBarThatCannotTakeItsIndicatorsRefusesTheFrame)
     EXPECT_EQ(trace, "Failed to create status bar\n");
     EXPECT_EQ(app->m_pMainWnd, nullptr);
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ShellTest, TheMessageBoxIsTitledWithTheProgramAndShowsTheTextAsItIs)
+{
+    QString title;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) {
+                title = box->windowTitle();
+                text = box->text();
+                format = box->textFormat();
+                box->accept();
+            }
+    });
+    closer.start();
+    const CString message = "/tmp/<b>tone</b>.wav を読み込めません";
+    EXPECT_EQ(QtMessageBoxRunner::Run(message), IDOK);
+    EXPECT_EQ(title, QStringLiteral("Sonalyx"));
+    EXPECT_EQ(text.toStdString(), message.str());
+    EXPECT_EQ(format, Qt::PlainText);  // a file name is no markup
 }
 
 // The demo sound does what it is for: the weak tone near 5500 Hz (bin 32) is lost in

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThread>
 
 #include "framework/AfxMessageBox.h"
 #include "framework/AfxStrings.h"
@@ -33,7 +34,12 @@ QtApplicationServices::QtApplicationServices(QCoreApplication& qapp) : m_qapp(qa
     QtSettingsStore::Install();
     m_printRunner.Install();
     CWinApp::SetPrintSetupRunner([this] { m_printRunner.PrintSetup(); });
-    AfxSetQuitHandler([](int nExitCode) { QCoreApplication::exit(nExitCode); });
+    // Only a running loop is ended: Qt would otherwise make every later loop, a modal
+    // dialog's included, return at once.
+    AfxSetQuitHandler([](int nExitCode) {
+        if (QThread::currentThread()->loopLevel() > 0)
+            QCoreApplication::exit(nExitCode);
+    });
 }
 
 QtApplicationServices::~QtApplicationServices()

@@ -193,6 +193,7 @@ void QtMainWindow::SyncControlBars()
         QStatusBar* bar = statusBar();
         for (std::size_t i = 0; i < ids.size(); ++i) {
             auto* label = new QLabel(bar);
+            label->setTextFormat(Qt::PlainText);
             const QString text = QString::fromUtf8(frameBar->GetPanes()[i].text.GetString());
             if (i == 0) {
                 // The message pane takes the rest of the width and never widens the window.

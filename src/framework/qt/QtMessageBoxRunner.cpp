@@ -15,6 +15,8 @@ int Run(const CString& text)
         title = "Sonalyx";
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(title.GetString()), QString::fromUtf8(text.GetString()),
                     QMessageBox::Ok, QApplication::activeWindow());
+    // File names are shown as they are, never taken as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
     return IDOK;
 }
