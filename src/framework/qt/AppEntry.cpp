@@ -13,23 +13,33 @@
 
 namespace {
 
-// "--version" before any "--" prints the version block's file version and ends.
-bool AsksForVersion(int argc, char** argv)
+// Whether option (before any "--") is on the command line.
+bool HasOption(int argc, char** argv, const char* option)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0)
             return false;
-        if (std::strcmp(argv[i], "--version") == 0)
+        if (std::strcmp(argv[i], option) == 0)
             return true;
     }
     return false;
 }
 
+constexpr const char* kUsage =
+    "usage: sonalyx [FILE] [--load WAVE]\n"
+    "  FILE         opened as the document (nothing is read from it)\n"
+    "  --load WAVE  loads the WAVE file into the view once the window is up\n"
+    "  --version    prints the version and ends\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (AsksForVersion(argc, argv)) {
+    if (HasOption(argc, argv, "--help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (HasOption(argc, argv, "--version")) {
         const VersionResource& version = GetVersionResource();
         std::printf("%s %u.%u.%u.%u\n", LoadResourceString(AFX_IDS_APP_TITLE) != nullptr ? LoadResourceString(AFX_IDS_APP_TITLE) : "Sonalyx",
                     version.fileVersion[0], version.fileVersion[1], version.fileVersion[2], version.fileVersion[3]);
