@@ -36,6 +36,7 @@
 #include "framework/AfxTrace.h"
 #include "framework/CFileDialog.h"
 #include "framework/CFrameWnd.h"
+#include "framework/CRecentFileList.h"
 #include "framework/qt/QtApplicationServices.h"
 #include "framework/qt/QtFileDialogRunner.h"
 #include "framework/qt/QtFrameHost.h"
@@ -425,6 +426,26 @@ TEST_F(ShellTest, NewAndOpenKeysKeepTheSignalAndOpenRemembersTheFile)
     EXPECT_EQ(View()->m_nWinType, 4);
     EXPECT_EQ(View()->m_nFftPos, 60);
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ShellTest, TheRecentFileListKeepsFourFilesAcrossRuns)
+{
+    ASSERT_TRUE(Start({}));
+    std::vector<std::unique_ptr<test::TempFile>> files;
+    for (int i = 0; i < 5; ++i) {
+        files.push_back(std::make_unique<test::TempFile>(test::Bytes{'x'}, "doc" + std::to_string(i) + ".txt"));
+        nextFile = files.back()->path();
+        Key(Qt::Key_O);
+    }
+    app->ExitInstance();
+    app.reset();
+
+    ASSERT_TRUE(Start({}));
+    const CRecentFileList* list = app->GetRecentFileList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ((*list)[i].str(), files[static_cast<std::size_t>(4 - i)]->path()) << i;
 }
 
 TEST_F(ShellTest, TheSaveKeyWritesNothing)
