@@ -51,6 +51,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)
     if (CurrentHostFactory())
         m_pHost = CurrentHostFactory()(*this, nIDResource);
     m_pDocument = pContext != nullptr ? pContext->m_pCurrentDoc : nullptr;
+    m_pNewViewClass = pContext != nullptr ? pContext->m_pNewViewClass : nullptr;
     m_bCreated = TRUE;
     // The window exists from here on, as it does when WM_CREATE arrives.
     if (OnCreate(&cs) == -1) {
@@ -64,7 +65,8 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT)
 {
-    if (m_pDocument == nullptr)
+    // A frame made without a view to create has only its bars.
+    if (m_pNewViewClass == nullptr)
         return 0;
     return CreateView(nullptr) != nullptr ? 0 : -1;
 }
@@ -72,9 +74,7 @@ int CFrameWnd::OnCreate(LPCREATESTRUCT)
 CView* CFrameWnd::CreateView(CCreateContext* pContext)
 {
     // LoadFrame's context names the view; a later call may pass its own.
-    const CRuntimeClass* viewClass = pContext != nullptr ? pContext->m_pNewViewClass : nullptr;
-    if (viewClass == nullptr && m_pDocument != nullptr && m_pDocument->GetDocTemplate() != nullptr)
-        viewClass = m_pDocument->GetDocTemplate()->GetViewClass();
+    const CRuntimeClass* viewClass = pContext != nullptr ? pContext->m_pNewViewClass : m_pNewViewClass;
     std::unique_ptr<CView> created = AfxCreateObject<CView>(viewClass);
     if (!created)
         return nullptr;

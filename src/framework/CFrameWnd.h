@@ -101,6 +101,7 @@ private:
     std::unique_ptr<CFrameWndHost> m_pHost;
     std::unique_ptr<CView> m_pView;
     CDocument* m_pDocument = nullptr;
+    const CRuntimeClass* m_pNewViewClass = nullptr;
     std::vector<CControlBar*> m_controlBars;
     UINT m_nIDResource = 0;
     CString m_strTitle;
