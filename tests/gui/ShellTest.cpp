@@ -39,6 +39,7 @@
 #include "framework/CFileDialog.h"
 #include "framework/CFrameWnd.h"
 #include "framework/CRecentFileList.h"
+#include "framework/CStatusBar.h"
 #include "framework/qt/QtApplicationServices.h"
 #include "framework/qt/QtFileDialogRunner.h"
 #include "framework/qt/QtFrameHost.h"
@@ -594,6 +595,25 @@ TEST_F(ShellTest, TheCloseBoxClosesTheDocumentAndTheWindow)
     EXPECT_FALSE(window->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(ShellTest, AFrameShowsAStatusBarOnlyWhileItHasOne)
+{
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+    QtMainWindow* window = QtFrameHost::WindowOf(&frame);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->findChildren<QStatusBar*>().isEmpty());
+    {
+        CStatusBar bar;
+        ASSERT_TRUE(bar.Create(&frame));
+        const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS};
+        ASSERT_TRUE(bar.SetIndicators(indicators, 2));
+        ASSERT_EQ(window->findChildren<QStatusBar*>().size(), 1);
+        EXPECT_TRUE(window->findChild<QStatusBar*>()->isVisibleTo(window));
+        EXPECT_EQ(window->Panes().size(), 2u);
+    }
+    EXPECT_FALSE(window->findChild<QStatusBar*>()->isVisibleTo(window));
 }
 
 TEST_F(ShellTest, AStatusBarThatCannotTakeItsIndicatorsRefusesTheFrame)

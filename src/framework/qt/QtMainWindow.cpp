@@ -169,8 +169,14 @@ QAction* QtMainWindow::MenuAction(UINT nID) const
 
 void QtMainWindow::BuildStatusBar()
 {
-    auto* bar = new QStatusBar(this);
-    setStatusBar(bar);
+    if (m_pStatusBar == nullptr) {
+        m_pStatusBar = new QStatusBar(this);
+        setStatusBar(m_pStatusBar);
+    }
+    for (QLabel* pane : m_panes) {
+        m_pStatusBar->removeWidget(pane);
+        delete pane;
+    }
     m_panes.clear();
     m_paneIDs.clear();
     m_paneTexts.clear();
@@ -180,17 +186,18 @@ void QtMainWindow::SyncControlBars()
 {
     auto* frameBar = m_pFrame != nullptr ? dynamic_cast<CStatusBar*>(m_pFrame->GetControlBar(AFX_IDW_STATUS_BAR)) : nullptr;
     if (frameBar == nullptr) {
-        if (statusBar() != nullptr && !m_panes.empty())
-            statusBar()->hide();
+        // QMainWindow::statusBar() would create a bar; only one the frame had is hidden.
+        if (m_pStatusBar != nullptr)
+            m_pStatusBar->hide();
         return;
     }
 
     std::vector<UINT> ids;
     for (const CStatusBar::Pane& pane : frameBar->GetPanes())
         ids.push_back(pane.nID);
-    if (ids != m_paneIDs || m_panes.empty()) {
+    if (m_pStatusBar == nullptr || ids != m_paneIDs) {
         BuildStatusBar();
-        QStatusBar* bar = statusBar();
+        QStatusBar* bar = m_pStatusBar;
         for (std::size_t i = 0; i < ids.size(); ++i) {
             auto* label = new QLabel(bar);
             label->setTextFormat(Qt::PlainText);
@@ -213,7 +220,7 @@ void QtMainWindow::SyncControlBars()
     }
     if (!m_panes.empty())
         m_panes[0]->setText(QString::fromUtf8(frameBar->GetPaneText(0).GetString()));
-    statusBar()->setVisible(frameBar->IsVisible());
+    m_pStatusBar->setVisible(frameBar->IsVisible());
     UpdateKeyIndicators();
 }
 

@@ -19,6 +19,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QShortcut;
+class QStatusBar;
 class QtViewWidget;
 
 class QtMainWindow : public QMainWindow {
@@ -61,10 +62,12 @@ protected:
 private:
     void BuildMenus(const MenuResource& menu);
     void BuildShortcuts(UINT nIDResource);
+    // Makes the status bar if there is none yet and drops its panes.
     void BuildStatusBar();
 
     CFrameWnd* m_pFrame;
     QtViewWidget* m_pViewWidget = nullptr;
+    QStatusBar* m_pStatusBar = nullptr;  // the frame's status bar, once it has one
     std::vector<QAction*> m_actions;
     std::vector<QShortcut*> m_shortcuts;
     std::vector<QLabel*> m_panes;
