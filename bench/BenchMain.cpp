@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -22,6 +23,9 @@ constexpr double kGoalVsBare = 1.5;
 // The console report, keeping the median of every case for the summary.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so that a saved report stays plain text.
+    MedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
@@ -38,14 +42,12 @@ public:
     }
 
 private:
-    // The registered name, without the "/manual_time" that manual timing appends.
+    // The registered name and arguments, without the "/min_time:..." and "/manual_time"
+    // that the options append.
     static std::string CaseName(const Run& run)
     {
-        std::string name = run.run_name.str();
-        const std::string suffix = "/manual_time";
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            name.resize(name.size() - suffix.size());
-        return name;
+        const auto& name = run.run_name;
+        return name.args.empty() ? name.function_name : name.function_name + "/" + name.args;
     }
 
     static double Scale(benchmark::TimeUnit unit)
@@ -81,23 +83,28 @@ std::string Ratio(double a, double b, double goal)
 
 void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files)
 {
-    std::printf("\nMedians in ms; goals: ours/libsndfile <= %.2f, ours/bare <= %.2f. libsndfile fills two plain\n"
-                "calloc buffers; the bare limit and \"libsndfile, our buffers\" use the reader's own allocation.\n\n",
-                kGoalVsSndfile, kGoalVsBare);
-    std::printf("| file (%.0f min, 44.1 kHz) | MB | ours | libsndfile | bare | ours/libsndfile | ours/bare |"
-                " libsndfile, our buffers | ours/that |\n", kDurationS / 60);
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("\nLoad, medians in ms (goals: ours/libsndfile <= %.2f, ours/bare <= %.2f)\n\n", kGoalVsSndfile, kGoalVsBare);
+    std::printf("| %.0f min at 44.1 kHz | MB | ours | libsndfile | bare | ours/libsndfile | ours/bare |\n", kDurationS / 60);
+    std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
     for (const BenchWave& w : files.Large()) {
         const std::string base = "load/" + w.id + "/";
         const double ours = r.MedianMs(base + "ours");
         const double sndfile = r.MedianMs(base + "libsndfile");
         const double bare = r.MedianMs(base + "bare");
-        const double sndfileHuge = r.MedianMs(base + "libsndfile_hugepages");
-        std::printf("| %s | %.0f | %s | %s | %s | %s | %s | %s | %s |\n", w.label.c_str(),
-                    static_cast<double>(w.dataBytes) / 1e6, Cell(ours, "%.1f").c_str(), Cell(sndfile, "%.1f").c_str(),
-                    Cell(bare, "%.1f").c_str(), Ratio(ours, sndfile, kGoalVsSndfile).c_str(),
-                    Ratio(ours, bare, kGoalVsBare).c_str(), Cell(sndfileHuge, "%.1f").c_str(),
-                    Ratio(ours, sndfileHuge, -1.0).c_str());
+        std::printf("| %s | %.0f | %s | %s | %s | %s | %s |\n", w.label.c_str(), static_cast<double>(w.dataBytes) / 1e6,
+                    Cell(ours, "%.1f").c_str(), Cell(sndfile, "%.1f").c_str(), Cell(bare, "%.1f").c_str(),
+                    Ratio(ours, sndfile, kGoalVsSndfile).c_str(), Ratio(ours, bare, kGoalVsBare).c_str());
+    }
+    std::printf("\nlibsndfile fills two plain calloc buffers; the bare limit reads the bytes and writes each\n"
+                "output sample once (memset) into buffers from the reader's own allocation. For comparison:\n\n");
+    std::printf("| file | libsndfile, our buffers | ours/that | bare, buffers already faulted in |\n");
+    std::printf("|---|---:|---:|---:|\n");
+    for (const BenchWave& w : files.Large()) {
+        const std::string base = "load/" + w.id + "/";
+        const double sndfileOurBuffers = r.MedianMs(base + "libsndfile_hugepages");
+        std::printf("| %s | %s | %s | %s |\n", w.label.c_str(), Cell(sndfileOurBuffers, "%.1f").c_str(),
+                    Ratio(r.MedianMs(base + "ours"), sndfileOurBuffers, -1.0).c_str(),
+                    Cell(r.MedianMs(base + "bare_warm"), "%.1f").c_str());
     }
     const double paint = r.MedianMs("paint/OnDraw_640x300");
     std::printf("\nOne OnDraw into a 640 x 300 image: %s ms\n", Cell(paint, "%.3f").c_str());

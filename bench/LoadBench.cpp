@@ -29,19 +29,14 @@ constexpr long kHeaderBytes = 44;  // the benchmark's files have canonical heade
 // Our reader, as the program calls it.
 bool LoadOurs(const BenchWave& w, CSonalyxView& view) { return view.LoadWave(w.path.c_str()).ok(); }
 
-// The bare limit: the file's bytes read from the page cache, and each output sample
-// written once into the reader's own buffers, without decoding.
-bool LoadBare(const BenchWave& w, CSonalyxView& view)
+// The bare work of a load: the file's samples read from the page cache and each output
+// sample written once into the view's buffers (w.frames doubles each), without decoding.
+bool ReadAndStore(const BenchWave& w, CSonalyxView& view)
 {
     const int fd = open(w.path.c_str(), O_RDONLY);
     if (fd < 0 || lseek(fd, kHeaderBytes, SEEK_SET) != kHeaderBytes) {
         if (fd >= 0)
             close(fd);
-        return false;
-    }
-    view.m_nFrames = static_cast<std::int32_t>(w.frames);
-    if (!view.AllocBuffers()) {
-        close(fd);
         return false;
     }
     const std::size_t frameBytes = static_cast<std::size_t>(w.channels * (w.bitsPerSample / 8));
@@ -62,6 +57,13 @@ bool LoadBare(const BenchWave& w, CSonalyxView& view)
     }
     close(fd);
     return true;
+}
+
+// The bare limit: the bare work into fresh buffers from the reader's own allocation.
+bool LoadBare(const BenchWave& w, CSonalyxView& view)
+{
+    view.m_nFrames = static_cast<std::int32_t>(w.frames);
+    return view.AllocBuffers() && ReadAndStore(w, view);
 }
 
 #ifdef SONALYX_BENCH_SNDFILE
@@ -187,6 +189,33 @@ void RunLoad(benchmark::State& state, LoadFunction load, const BenchWave* w)
     state.counters["peak_extra_MiB"] = extra;
 }
 
+// The bare work into buffers that an earlier load has faulted in already: what is left
+// of the bare limit without the kernel's zeroing of fresh pages. For comparison only.
+void RunWarmBare(benchmark::State& state, const BenchWave* w)
+{
+    CSonalyxView view;
+    if (!LoadBare(*w, view)) {
+        state.SkipWithError("the load failed");
+        return;
+    }
+    long faults = 0;
+    for (auto _ : state) {
+        const long faultsBefore = MinorFaults();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = ReadAndStore(*w, view);
+        const auto stop = std::chrono::steady_clock::now();
+        faults += MinorFaults() - faultsBefore;
+        if (!ok) {
+            state.SkipWithError("the load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(view.m_pLeft[view.m_nFrames / 2]);
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+    state.SetBytesProcessed(state.iterations() * w->dataBytes);
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+}
+
 bool SameBuffers(const CSonalyxView& a, const CSonalyxView& b, const BenchWave& w)
 {
     const auto n = static_cast<std::size_t>(w.frames);
@@ -237,9 +266,16 @@ void RegisterLoadBenchmarks(const BenchWaveFiles& files)
     cases.push_back({"libsndfile", LoadSndfile<false>});
     cases.push_back({"libsndfile_hugepages", LoadSndfile<true>});
 #endif
-    for (const BenchWave& w : files.Large())
+    // Each load takes 50 ms to a second: a few iterations per repetition are plenty.
+    for (const BenchWave& w : files.Large()) {
         for (const Case& c : cases)
             benchmark::RegisterBenchmark(("load/" + w.id + "/" + c.name).c_str(), RunLoad, c.load, &w)
                 ->UseManualTime()
+                ->MinTime(0.2)
                 ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("load/" + w.id + "/bare_warm").c_str(), RunWarmBare, &w)
+            ->UseManualTime()
+            ->MinTime(0.2)
+            ->Unit(benchmark::kMillisecond);
+    }
 }

@@ -25,6 +25,12 @@ void RunPaint(benchmark::State& state, CSonalyxView* view)
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+    // Pixels drawn: zero would mean the paint timed nothing.
+    long ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += image.pixel(x, y) != qRgb(255, 255, 255);
+    state.counters["ink_pixels"] = static_cast<double>(ink);
 }
 
 // The window table and the FFT of the frame, as every paint computes them.
