@@ -166,54 +166,45 @@ double PeakExtraMiB(LoadFunction load, const BenchWave& w)
     }
 }
 
-void RunLoad(benchmark::State& state, LoadFunction load, const BenchWave* w)
+// Times load(fresh view) once per iteration, with the page faults it takes. The view
+// and its buffers are released outside the timing.
+template <typename Load>
+void TimeLoads(benchmark::State& state, const BenchWave& w, Load load)
 {
-    const double extra = PeakExtraMiB(load, *w);
     long faults = 0;
     for (auto _ : state) {
         CSonalyxView view;
         const long faultsBefore = MinorFaults();
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = load(*w, view);
+        const bool ok = load(view);
         const auto stop = std::chrono::steady_clock::now();
         faults += MinorFaults() - faultsBefore;
         if (!ok) {
             state.SkipWithError("the load failed");
             break;
         }
-        benchmark::DoNotOptimize(view.m_pLeft[view.m_nFrames / 2]);
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
     }
-    state.SetBytesProcessed(state.iterations() * w->dataBytes);
+    state.SetBytesProcessed(state.iterations() * w.dataBytes);
     state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
-    state.counters["peak_extra_MiB"] = extra;
+}
+
+void RunLoad(benchmark::State& state, LoadFunction load, const BenchWave* w)
+{
+    state.counters["peak_extra_MiB"] = PeakExtraMiB(load, *w);
+    TimeLoads(state, *w, [&](CSonalyxView& fresh) { return load(*w, fresh); });
 }
 
 // The bare work into buffers that an earlier load has faulted in already: what is left
 // of the bare limit without the kernel's zeroing of fresh pages. For comparison only.
 void RunWarmBare(benchmark::State& state, const BenchWave* w)
 {
-    CSonalyxView view;
-    if (!LoadBare(*w, view)) {
+    CSonalyxView warm;
+    if (!LoadBare(*w, warm)) {
         state.SkipWithError("the load failed");
         return;
     }
-    long faults = 0;
-    for (auto _ : state) {
-        const long faultsBefore = MinorFaults();
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = ReadAndStore(*w, view);
-        const auto stop = std::chrono::steady_clock::now();
-        faults += MinorFaults() - faultsBefore;
-        if (!ok) {
-            state.SkipWithError("the load failed");
-            break;
-        }
-        benchmark::DoNotOptimize(view.m_pLeft[view.m_nFrames / 2]);
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-    }
-    state.SetBytesProcessed(state.iterations() * w->dataBytes);
-    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+    TimeLoads(state, *w, [&](CSonalyxView&) { return ReadAndStore(*w, warm); });
 }
 
 bool SameBuffers(const CSonalyxView& a, const CSonalyxView& b, const BenchWave& w)
