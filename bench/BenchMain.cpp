@@ -28,9 +28,13 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
+        for (const Run& run : runs) {
+            const double ms = run.GetAdjustedRealTime() * Scale(run.time_unit);
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_medians[CaseName(run)] = run.GetAdjustedRealTime() * Scale(run.time_unit);
+                m_medians[CaseName(run)] = ms;
+            else if (run.run_type == Run::RT_Iteration && run.repetitions == 1)
+                m_medians[CaseName(run)] = ms;  // a single repetition is its own median
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
