@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <clocale>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -178,6 +179,8 @@ int WritePicture(CSonalyxView& view, const PictureRequest& request)
     std::unique_ptr<QGuiApplication> app;
     if (QCoreApplication::instance() == nullptr)
         app = std::make_unique<QGuiApplication>(argc, argv);
+    // Qt sets the user's locale; the drawing's printf formats must keep their '.' decimal point.
+    std::setlocale(LC_NUMERIC, "C");
 
     QSaveFile file(request.out);
     if (!file.open(QIODevice::WriteOnly)) {

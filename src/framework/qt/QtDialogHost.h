@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include <QDialog>
 #include <QFont>
 #include <QPointer>
 #include <QRect>
@@ -17,7 +18,6 @@
 
 class CDialog;
 class QButtonGroup;
-class QDialog;
 class QWidget;
 
 // Makes CDialog::DoModal show its dialogs on Qt. owner: the window the dialogs belong
