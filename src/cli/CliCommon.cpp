@@ -100,6 +100,32 @@ std::optional<RangeOptions> ReadRangeOptions(const QCommandLineParser& parser, c
     return ranges;
 }
 
+void AddWindowOption(QCommandLineParser& parser)
+{
+    parser.addOption({"window", "Window KIND (0..5 or a name; default rectangle).", "KIND", "0"});
+}
+
+void AddPosOption(QCommandLineParser& parser)
+{
+    parser.addOption({"pos", "Frame position, PERCENT 0..100 (default 20).", "PERCENT", "20"});
+}
+
+std::optional<int> ReadWindowOption(const QCommandLineParser& parser, const char* command)
+{
+    const std::optional<int> kind = ParseWindowKind(parser.value("window"));
+    if (!kind)
+        PrintError(QString("%1: unknown window kind '%2'").arg(command, parser.value("window")));
+    return kind;
+}
+
+std::optional<int> ReadPosOption(const QCommandLineParser& parser, const char* command)
+{
+    const std::optional<int> pos = ParsePercent(parser.value("pos"));
+    if (!pos)
+        PrintError(QString("%1: PERCENT must be an integer from 0 to 100, not '%2'").arg(command, parser.value("pos")));
+    return pos;
+}
+
 bool LoadOrReport(CSonalyxView& view, const QString& path)
 {
     const QByteArray encoded = path.toLocal8Bit();

@@ -35,6 +35,13 @@ void AddRangeOptions(QCommandLineParser& parser);
 // On a value that is not a number prints why, prefixed with the command's name.
 std::optional<RangeOptions> ReadRangeOptions(const QCommandLineParser& parser, const char* command);
 
+// The --window and --pos options of the sub-commands that analyse a frame.
+void AddWindowOption(QCommandLineParser& parser);
+void AddPosOption(QCommandLineParser& parser);
+// Their values; on a bad value prints why, prefixed with the command's name, and returns nullopt.
+std::optional<int> ReadWindowOption(const QCommandLineParser& parser, const char* command);
+std::optional<int> ReadPosOption(const QCommandLineParser& parser, const char* command);
+
 // Loads FILE into view; on failure prints "FILE: reason" and returns false.
 bool LoadOrReport(CSonalyxView& view, const QString& path);
 

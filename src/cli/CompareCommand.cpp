@@ -21,7 +21,7 @@ int RunCompare(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription("Draws one frame of a WAVE file under several windows in one plot.");
     parser.addPositionalArgument("FILE", "WAVE file");
-    parser.addOption({"pos", "Frame position, PERCENT 0..100 (default 20).", "PERCENT", "20"});
+    AddPosOption(parser);
     AddRangeOptions(parser);
     parser.addOption({"windows", "Comma-separated window KINDs, in drawing order (default all six).", "LIST"});
     AddPictureOptions(parser);
@@ -35,11 +35,9 @@ int RunCompare(const QStringList& args)
     const std::optional<PictureRequest> picture = ReadPictureOptions(parser, "compare", kScreenSize);
     if (!picture)
         return kUsageError;
-    const std::optional<int> pos = ParsePercent(parser.value("pos"));
-    if (!pos) {
-        PrintError("compare: PERCENT must be an integer from 0 to 100, not '" + parser.value("pos") + "'");
+    const std::optional<int> pos = ReadPosOption(parser, "compare");
+    if (!pos)
         return kUsageError;
-    }
     const std::optional<RangeOptions> ranges = ReadRangeOptions(parser, "compare");
     if (!ranges)
         return kUsageError;

@@ -20,8 +20,8 @@ int RunRender(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription("Draws the window's picture of a WAVE file into a PNG, SVG or PDF.");
     parser.addPositionalArgument("FILE", "WAVE file (omit with --idle)");
-    parser.addOption({"window", "Window KIND (0..5 or a name; default rectangle).", "KIND", "0"});
-    parser.addOption({"pos", "Frame position, PERCENT 0..100 (default 20).", "PERCENT", "20"});
+    AddWindowOption(parser);
+    AddPosOption(parser);
     AddRangeOptions(parser);
     AddPictureOptions(parser);
     parser.addOption({"idle", "The screen before any file is loaded; no FILE."});
@@ -37,16 +37,12 @@ int RunRender(const QStringList& args)
     const std::optional<PictureRequest> picture = ReadPictureOptions(parser, "render", kScreenSize);
     if (!picture)
         return kUsageError;
-    const std::optional<int> kind = ParseWindowKind(parser.value("window"));
-    if (!kind) {
-        PrintError("render: unknown window kind '" + parser.value("window") + "'");
+    const std::optional<int> kind = ReadWindowOption(parser, "render");
+    if (!kind)
         return kUsageError;
-    }
-    const std::optional<int> pos = ParsePercent(parser.value("pos"));
-    if (!pos) {
-        PrintError("render: PERCENT must be an integer from 0 to 100, not '" + parser.value("pos") + "'");
+    const std::optional<int> pos = ReadPosOption(parser, "render");
+    if (!pos)
         return kUsageError;
-    }
     const std::optional<RangeOptions> ranges = ReadRangeOptions(parser, "render");
     if (!ranges)
         return kUsageError;

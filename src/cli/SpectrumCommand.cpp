@@ -11,24 +11,20 @@ int RunSpectrum(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription("The 256 FFT bins of the analysed frame, as CSV.");
     parser.addPositionalArgument("FILE", "WAVE file");
-    parser.addOption({"window", "Window KIND (0..5 or a name; default rectangle).", "KIND", "0"});
-    parser.addOption({"pos", "Frame position, PERCENT 0..100 (default 20).", "PERCENT", "20"});
+    AddWindowOption(parser);
+    AddPosOption(parser);
     if (!ParseOrReport(parser, args))
         return kUsageError;
     if (parser.positionalArguments().size() != 1) {
         PrintError("spectrum: give exactly one FILE");
         return kUsageError;
     }
-    const std::optional<int> kind = ParseWindowKind(parser.value("window"));
-    if (!kind) {
-        PrintError("spectrum: unknown window kind '" + parser.value("window") + "'");
+    const std::optional<int> kind = ReadWindowOption(parser, "spectrum");
+    if (!kind)
         return kUsageError;
-    }
-    const std::optional<int> pos = ParsePercent(parser.value("pos"));
-    if (!pos) {
-        PrintError("spectrum: PERCENT must be an integer from 0 to 100, not '" + parser.value("pos") + "'");
+    const std::optional<int> pos = ReadPosOption(parser, "spectrum");
+    if (!pos)
         return kUsageError;
-    }
 
     CSonalyxView view;
     if (!LoadOrReport(view, parser.positionalArguments().front()))
