@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <vector>
+#include <memory>
 
 #include <sys/mman.h>
 
@@ -236,19 +236,22 @@ WaveLoadResult CSonalyxView::LoadWave(FILE* fp)
     const WaveSampleDecoder decoder(fresh.m_nBytesPerSample, fresh.m_nChannels, isFloat);
     const std::size_t frameBytes = static_cast<std::size_t>(decoder.BytesPerFrame());
     const std::size_t framesPerBlock = kBlockBytes / frameBytes > 0 ? kBlockBytes / frameBytes : 1;
-    std::vector<unsigned char> block(framesPerBlock * frameBytes);
     const std::size_t totalFrames = static_cast<std::size_t>(fresh.m_nFrames);
+    // No larger than the data needs, and not zeroed: fread fills what is decoded.
+    const std::size_t blockFrames = totalFrames < framesPerBlock ? totalFrames : framesPerBlock;
+    const auto blockBytes = std::make_unique_for_overwrite<unsigned char[]>(blockFrames * frameBytes);
+    unsigned char* const block = blockBytes.get();
     for (std::size_t done = 0; done < totalFrames;) {
         const std::size_t want = totalFrames - done < framesPerBlock ? totalFrames - done : framesPerBlock;
-        const std::size_t got = std::fread(block.data(), 1, want * frameBytes, fp);
+        const std::size_t got = std::fread(block, 1, want * frameBytes, fp);
         const std::size_t whole = got / frameBytes;
-        decoder.DecodeFrames(block.data(), whole, fresh.m_pLeft + done, fresh.m_pRight + done);
+        decoder.DecodeFrames(block, whole, fresh.m_pLeft + done, fresh.m_pRight + done);
         done += whole;
         if (whole < want) {
             // The whole samples of a cut frame still count, channel by channel.
             const std::size_t rest = got - whole * frameBytes;
             const std::size_t bps = static_cast<std::size_t>(fresh.m_nBytesPerSample);
-            const unsigned char* tail = block.data() + whole * frameBytes;
+            const unsigned char* tail = block + whole * frameBytes;
             if (rest >= bps)
                 fresh.m_pLeft[done] = decoder.DecodeSample(tail);
             if (fresh.m_nChannels >= 2 && rest >= 2 * bps)
