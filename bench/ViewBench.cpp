@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <memory>
 
-#include "framework/CDC.h"
-#include "framework/qt/paint/QtPainterSurface.h"
+#include "gdi/CDC.h"
+#include "qt/paint/QtPainterSurface.h"
 #include "view/SonalyxView.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/CDC.h"
-#include "framework/CPrintInfo.h"
+#include "gdi/CDC.h"
+#include "docview/CPrintInfo.h"
 #include "support/RecordSnapshot.h"
 #include "support/ReferenceWaveReader.h"
 #include "support/WaveBuilder.h"

@@ -1,6 +1,6 @@
 #include "app/MainFrm.h"
 
-#include "framework/AfxTrace.h"
+#include "base/AfxTrace.h"
 #include "res/resource.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)

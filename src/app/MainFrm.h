@@ -2,9 +2,9 @@
 // bar is a member like the status bar but is never created, so none appears.
 #pragma once
 
-#include "framework/CFrameWnd.h"
-#include "framework/CStatusBar.h"
-#include "framework/CToolBar.h"
+#include "docview/CFrameWnd.h"
+#include "bars/CStatusBar.h"
+#include "bars/CToolBar.h"
 
 class CMainFrame : public CFrameWnd {
 public:

@@ -1,8 +1,8 @@
 // The application object and the About box.
 #pragma once
 
-#include "framework/CDialog.h"
-#include "framework/CWinApp.h"
+#include "dialog/CDialog.h"
+#include "docview/CWinApp.h"
 
 class CSonalyxView;
 

@@ -3,7 +3,7 @@
 // once the window is up.
 #pragma once
 
-#include "framework/CCommandLineInfo.h"
+#include "docview/CCommandLineInfo.h"
 
 class CSonalyxCommandLineInfo : public CCommandLineInfo {
 public:

@@ -1,6 +1,6 @@
 #include "app/SonalyxDoc.h"
 
-#include "framework/CArchive.h"
+#include "docview/CArchive.h"
 
 IMPLEMENT_DYNCREATE(CSonalyxDoc, CDocument)
 

@@ -2,7 +2,7 @@
 // nothing is read from or written to a document file.
 #pragma once
 
-#include "framework/CDocument.h"
+#include "docview/CDocument.h"
 
 class CSonalyxDoc : public CDocument {
 public:

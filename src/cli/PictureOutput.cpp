@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "cli/CliCommon.h"
-#include "framework/CDC.h"
-#include "framework/CPrintInfo.h"
-#include "framework/qt/paint/QtPainterSurface.h"
+#include "gdi/CDC.h"
+#include "docview/CPrintInfo.h"
+#include "qt/paint/QtPainterSurface.h"
 
 namespace cli {
 

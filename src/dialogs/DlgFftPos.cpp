@@ -1,6 +1,6 @@
 #include "dialogs/DlgFftPos.h"
 
-#include "framework/CDataExchange.h"
+#include "dialog/CDataExchange.h"
 
 CDlgFftPos::CDlgFftPos(CWnd* pParent) : CDialog(IDD, pParent)
 {

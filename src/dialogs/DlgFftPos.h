@@ -1,7 +1,7 @@
 // The FFT-position dialog: a slider from the start to the end of the WAVE file.
 #pragma once
 
-#include "framework/CDialog.h"
+#include "dialog/CDialog.h"
 #include "res/resource.h"
 
 class CDlgFftPos : public CDialog {

@@ -1,6 +1,6 @@
 #include "dialogs/DlgRng.h"
 
-#include "framework/CDataExchange.h"
+#include "dialog/CDataExchange.h"
 
 CDlgRng::CDlgRng(CWnd* pParent) : CDialog(IDD, pParent)
 {

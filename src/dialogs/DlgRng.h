@@ -1,7 +1,7 @@
 // The range dialog: the frequency axis full scale and the spectrum range, as numbers.
 #pragma once
 
-#include "framework/CDialog.h"
+#include "dialog/CDialog.h"
 #include "res/resource.h"
 
 class CDlgRng : public CDialog {

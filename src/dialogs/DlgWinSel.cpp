@@ -1,6 +1,6 @@
 #include "dialogs/DlgWinSel.h"
 
-#include "framework/CDataExchange.h"
+#include "dialog/CDataExchange.h"
 
 CDlgWinSel::CDlgWinSel(CWnd* pParent) : CDialog(IDD, pParent)
 {

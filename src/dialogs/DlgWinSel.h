@@ -1,7 +1,7 @@
 // The window-function dialog: six radio buttons in the order of the window kinds.
 #pragma once
 
-#include "framework/CDialog.h"
+#include "dialog/CDialog.h"
 #include "res/resource.h"
 
 class CDlgWinSel : public CDialog {

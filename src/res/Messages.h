@@ -1,7 +1,7 @@
 // The program's own message texts, for errors that the core reports as values.
 #pragma once
 
-#include "framework/CString.h"
+#include "base/CString.h"
 #include "view/WaveLoadResult.h"
 
 // Why the file was not loaded, in Japanese, with the header field and its value.

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <span>
 
-#include "framework/AfxTypes.h"
+#include "base/AfxTypes.h"
 
 // ---- Menus ----
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "framework/CView.h"
+#include "docview/CView.h"
 #include "view/WaveLoadResult.h"
 
 class CDC;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "framework/CDC.h"
-#include "framework/CPen.h"
+#include "gdi/CDC.h"
+#include "gdi/CPen.h"
 #include "view/SonalyxView.h"
 
 // A zero range or full scale divides by zero: IEEE arithmetic makes that an infinity

@@ -1,8 +1,8 @@
 // Painting and printing: the idle screen or the analysis screen, and the fixed
 // mapping and smaller font of the printed page.
-#include "framework/CDC.h"
-#include "framework/CFont.h"
-#include "framework/CPrintInfo.h"
+#include "gdi/CDC.h"
+#include "gdi/CFont.h"
+#include "docview/CPrintInfo.h"
 #include "view/SonalyxView.h"
 
 void CSonalyxView::OnDraw(CDC* pDC)

@@ -7,8 +7,8 @@
 
 #include <sys/mman.h>
 
-#include "framework/AfxMessageBox.h"
-#include "framework/CFileDialog.h"
+#include "dialog/AfxMessageBox.h"
+#include "dialog/CFileDialog.h"
 #include "res/Messages.h"
 #include "view/SonalyxView.h"
 #include "view/WaveSampleDecoder.h"

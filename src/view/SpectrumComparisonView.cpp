@@ -1,7 +1,7 @@
 #include "view/SpectrumComparisonView.h"
 
-#include "framework/CDC.h"
-#include "framework/CPen.h"
+#include "gdi/CDC.h"
+#include "gdi/CPen.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "framework/AfxTypes.h"
+#include "base/AfxTypes.h"
 #include "view/SonalyxView.h"
 
 enum class ComparisonWindowsResult { Ok, Empty, Repeated };

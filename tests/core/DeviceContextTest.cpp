@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "framework/CDC.h"
+#include "gdi/CDC.h"
 #include "support/RecordingSurface.h"
 
 namespace {

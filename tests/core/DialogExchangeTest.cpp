@@ -8,7 +8,7 @@
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgRng.h"
 #include "dialogs/DlgWinSel.h"
-#include "framework/CDataExchange.h"
+#include "dialog/CDataExchange.h"
 #include "support/ScriptedDialogHost.h"
 #include "view/SonalyxView.h"
 

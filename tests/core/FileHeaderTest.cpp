@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CDC.h"
+#include "gdi/CDC.h"
 #include "support/RecordingSurface.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"

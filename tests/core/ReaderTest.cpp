@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/AfxMessageBox.h"
-#include "framework/CFileDialog.h"
+#include "dialog/AfxMessageBox.h"
+#include "dialog/CFileDialog.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 

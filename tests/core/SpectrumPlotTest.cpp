@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CDC.h"
+#include "gdi/CDC.h"
 #include "support/RecordingSurface.h"
 #include "view/SonalyxView.h"
 

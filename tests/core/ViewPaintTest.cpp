@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/CDC.h"
-#include "framework/CPrintInfo.h"
+#include "gdi/CDC.h"
+#include "docview/CPrintInfo.h"
 #include "support/RecordingSurface.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"

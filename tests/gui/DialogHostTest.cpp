@@ -21,10 +21,10 @@
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgRng.h"
 #include "dialogs/DlgWinSel.h"
-#include "framework/AfxMessageBox.h"
-#include "framework/CDataExchange.h"
-#include "framework/qt/QtDialogHost.h"
-#include "framework/qt/QtResourceIcon.h"
+#include "dialog/AfxMessageBox.h"
+#include "dialog/CDataExchange.h"
+#include "qt/dialog/QtDialogHost.h"
+#include "qt/docview/QtResourceIcon.h"
 #include "view/SonalyxView.h"
 
 namespace {

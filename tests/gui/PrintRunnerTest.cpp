@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/AfxMessageBox.h"
-#include "framework/CDC.h"
-#include "framework/CPen.h"
-#include "framework/CPrintInfo.h"
-#include "framework/CView.h"
-#include "framework/qt/QtPrintPreviewDialog.h"
-#include "framework/qt/QtPrintRunner.h"
+#include "dialog/AfxMessageBox.h"
+#include "gdi/CDC.h"
+#include "gdi/CPen.h"
+#include "docview/CPrintInfo.h"
+#include "docview/CView.h"
+#include "qt/print/QtPrintPreviewDialog.h"
+#include "qt/print/QtPrintRunner.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 

@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <climits>
 
-#include "framework/CDC.h"
-#include "framework/qt/paint/QtFontLookup.h"
-#include "framework/qt/paint/QtPainterSurface.h"
+#include "gdi/CDC.h"
+#include "qt/paint/QtFontLookup.h"
+#include "qt/paint/QtPainterSurface.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/CDrawingSurface.h"
+#include "gdi/CDrawingSurface.h"
 
 namespace test {
 

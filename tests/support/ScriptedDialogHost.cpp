@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "framework/AfxMessageBox.h"
+#include "dialog/AfxMessageBox.h"
 
 namespace test {
 

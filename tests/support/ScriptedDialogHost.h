@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/CDialog.h"
-#include "framework/CDialogSite.h"
-#include "framework/CString.h"
+#include "dialog/CDialog.h"
+#include "dialog/CDialogSite.h"
+#include "base/CString.h"
 #include "res/ResourceTables.h"
 
 namespace test {

@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <clocale>
 
-#include "framework/CWinApp.h"
-#include "framework/qt/QtApplicationServices.h"
+#include "docview/CWinApp.h"
+#include "qt/docview/QtApplicationServices.h"
 #include "res/ResourceTables.h"
 #include "res/resource.h"
 

@@ -1,4 +1,4 @@
-#include "framework/qt/paint/QtFontLookup.h"
+#include "qt/paint/QtFontLookup.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "framework/CFont.h"
+#include "gdi/CFont.h"
 
 namespace QtFontLookup {
 

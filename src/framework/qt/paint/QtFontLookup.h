@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QStringList>
 
-#include "framework/LOGFONT.h"
+#include "gdi/LOGFONT.h"
 
 class QPaintDevice;
 

@@ -1,4 +1,4 @@
-#include "framework/qt/paint/QtPainterSurface.h"
+#include "qt/paint/QtPainterSurface.h"
 
 #include <QFontMetricsF>
 #include <QLineF>
@@ -7,8 +7,8 @@
 #include <QPen>
 #include <algorithm>
 
-#include "framework/CPen.h"
-#include "framework/qt/paint/QtFontLookup.h"
+#include "gdi/CPen.h"
+#include "qt/paint/QtFontLookup.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QRectF>
 #include <vector>
 
-#include "framework/CDrawingSurface.h"
+#include "gdi/CDrawingSurface.h"
 
 class QPainter;
 

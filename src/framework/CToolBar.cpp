@@ -1,3 +1,0 @@
-#include "framework/CToolBar.h"
-
-IMPLEMENT_DYNAMIC(CToolBar, CControlBar)

@@ -1,0 +1,3 @@
+#include "bars/CToolBar.h"
+
+IMPLEMENT_DYNAMIC(CToolBar, CControlBar)

@@ -1,0 +1,34 @@
+#include "dialog/CFileDialog.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+CFileDialog::Runner& CurrentRunner()
+{
+    static CFileDialog::Runner runner;
+    return runner;
+}
+} // namespace
+
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName, DWORD dwFlags,
+                         LPCTSTR lpszFilter, CWnd* pParentWnd)
+    : m_bOpenFileDialog(bOpenFileDialog),
+      // "NULL" as a default extension would append ".NUL" to a typed name: it means none.
+      m_strDefExt(lpszDefExt != nullptr && std::strcmp(lpszDefExt, "NULL") != 0 ? lpszDefExt : ""),
+      m_strFileName(lpszFileName),
+      m_dwFlags(dwFlags),
+      m_strFilter(lpszFilter),
+      m_pParentWnd(pParentWnd)
+{
+}
+
+int CFileDialog::DoModal()
+{
+    Runner& runner = CurrentRunner();
+    if (!runner)
+        return IDCANCEL;
+    return runner(*this);
+}
+
+void CFileDialog::SetRunner(Runner runner) { CurrentRunner() = std::move(runner); }

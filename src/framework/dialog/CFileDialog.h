@@ -1,0 +1,42 @@
+// The open/save file dialog. The window system installs the code that shows it;
+// without one, DoModal answers IDCANCEL.
+#pragma once
+
+#include <functional>
+
+#include "base/AfxTypes.h"
+#include "base/CString.h"
+
+class CWnd;
+
+class CFileDialog {
+public:
+    CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt = nullptr, LPCTSTR lpszFileName = nullptr,
+                DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCTSTR lpszFilter = nullptr,
+                CWnd* pParentWnd = nullptr);
+    virtual ~CFileDialog() = default;
+
+    virtual int DoModal();
+    CString GetPathName() const { return m_strPathName; }
+
+    BOOL IsOpenDialog() const { return m_bOpenFileDialog; }
+    const CString& GetDefExt() const { return m_strDefExt; }
+    const CString& GetInitialFileName() const { return m_strFileName; }
+    DWORD GetFlags() const { return m_dwFlags; }
+    const CString& GetFilter() const { return m_strFilter; }
+    CWnd* GetParentWnd() const { return m_pParentWnd; }
+    void SetPathName(const CString& path) { m_strPathName = path; }
+
+    // Shows the dialog for real: fills the path through SetPathName and returns IDOK or IDCANCEL.
+    using Runner = std::function<int(CFileDialog&)>;
+    static void SetRunner(Runner runner);
+
+private:
+    BOOL m_bOpenFileDialog;
+    CString m_strDefExt;
+    CString m_strFileName;
+    DWORD m_dwFlags;
+    CString m_strFilter;
+    CWnd* m_pParentWnd;
+    CString m_strPathName;
+};

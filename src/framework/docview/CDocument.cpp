@@ -1,0 +1,88 @@
+#include "docview/CDocument.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "dialog/AfxMessageBox.h"
+#include "docview/CArchive.h"
+#include "docview/CDocTemplate.h"
+#include "docview/CWinApp.h"
+
+IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
+
+BOOL CDocument::OnNewDocument()
+{
+    DeleteContents();
+    m_strPathName = CString();
+    return TRUE;
+}
+
+CString CDocument::OpenFailedMessage(const char* path, int errorNumber)
+{
+    const char* reason;
+    switch (errorNumber) {
+    case ENOENT:
+    case ENOTDIR:
+        reason = "ファイルが見つかりません。";
+        break;
+    case EACCES:
+    case EPERM:
+        reason = "ファイルへのアクセスが拒否されました。";
+        break;
+    case EISDIR:
+        reason = "フォルダーはドキュメントとして開けません。";
+        break;
+    default:
+        reason = "ファイルを読み取れません。";
+        break;
+    }
+    return std::string(path != nullptr ? path : "") + "\nを開けません。" + reason;
+}
+
+BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
+{
+    // fopen accepts a directory for reading on Linux; a document is never one.
+    std::error_code ec;
+    if (lpszPathName != nullptr && std::filesystem::is_directory(lpszPathName, ec)) {
+        AfxMessageBox(OpenFailedMessage(lpszPathName, EISDIR));
+        return FALSE;
+    }
+    errno = 0;
+    std::FILE* fp = lpszPathName != nullptr ? std::fopen(lpszPathName, "rb") : nullptr;
+    if (fp == nullptr) {
+        AfxMessageBox(OpenFailedMessage(lpszPathName, lpszPathName != nullptr ? errno : ENOENT));
+        return FALSE;
+    }
+    DeleteContents();
+    {
+        CArchive ar(fp, CArchive::load);
+        Serialize(ar);
+    }
+    std::fclose(fp);
+    return TRUE;
+}
+
+void CDocument::Serialize(CArchive&) {}
+
+void CDocument::SetPathName(const CString& path, BOOL bAddToMRU)
+{
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path.str(), ec);
+    if (ec)
+        full = path.str();
+    m_strPathName = full.lexically_normal().string();
+    SetTitle(full.filename().string());
+    if (bAddToMRU)
+        if (CWinApp* app = AfxGetApp())
+            app->AddToRecentFileList(m_strPathName.GetString());
+}
+
+void CDocument::SetTitle(const CString& title)
+{
+    m_strTitle = title;
+    if (m_pDocTemplate != nullptr)
+        m_pDocTemplate->OnDocumentTitleChanged(*this);
+}

@@ -1,0 +1,111 @@
+// A frame window: a titled top-level window holding one view and its control bars.
+// It routes commands view → document → frame → application and tells which
+// commands are enabled: those that some object on that route handles.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "docview/CFrameWndHost.h"
+#include "docview/CREATESTRUCT.h"
+#include "docview/CWnd.h"
+
+class CControlBar;
+class CDocTemplate;
+class CDocument;
+class CView;
+
+// What the document template hands to a new frame: the view to create and its document.
+struct CCreateContext {
+    const CRuntimeClass* m_pNewViewClass = nullptr;
+    CDocument* m_pCurrentDoc = nullptr;
+    CDocTemplate* m_pNewDocTemplate = nullptr;
+};
+
+class CFrameWnd : public CWnd {
+public:
+    DECLARE_DYNCREATE(CFrameWnd)
+
+    CFrameWnd();
+    ~CFrameWnd() override;
+    CFrameWnd(const CFrameWnd&) = delete;
+    CFrameWnd& operator=(const CFrameWnd&) = delete;
+
+    // Creates the window from resource nIDResource (menu, accelerators, icon, and the
+    // title from its document string), then the view through OnCreate.
+    virtual BOOL LoadFrame(UINT nIDResource, CCreateContext* pContext = nullptr);
+    virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // 0, or -1 to refuse the window. The base creates the view named by the context.
+    virtual int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    // The close box and the exit command: closes the document, which destroys the frame.
+    virtual void OnClose();
+    void DestroyWindow();
+
+    BOOL IsWindow() const { return m_bCreated; }
+    UINT GetResourceId() const { return m_nIDResource; }
+    void ShowWindow(int nCmdShow);
+    void UpdateWindow();
+    BOOL IsWindowVisible() const;
+    void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
+
+    // "<document title> - <frame title>", or the frame title alone without a document.
+    void OnUpdateFrameTitle();
+    const CString& GetTitle() const { return m_strTitle; }
+    const CString& GetWindowText() const { return m_strWindowText; }
+
+    CView* GetActiveView() const { return m_pView.get(); }
+    CDocument* GetActiveDocument() const { return m_pDocument; }
+
+    // ---- Commands ----
+    BOOL OnCmdMsg(UINT nID) override;
+    BOOL IsCommandEnabled(UINT nID) const;
+    // Whether the command's menu item carries a mark (the status-bar item while the bar shows).
+    BOOL IsCommandChecked(UINT nID) const;
+    BOOL HasCommandHandler(UINT nID) const override;
+
+    // ---- Control bars ----
+    void AddControlBar(CControlBar* pBar);
+    void RemoveControlBar(CControlBar* pBar);
+    CControlBar* GetControlBar(UINT nID) const;
+    const std::vector<CControlBar*>& GetControlBars() const { return m_controlBars; }
+    void ShowControlBar(CControlBar* pBar, BOOL bShow);
+    void RecalcLayout();
+
+    // ---- Message pane of the status bar ----
+    void SetMessageText(const CString& text);
+    // The long prompt of command nID; the idle text for AFX_IDS_IDLEMESSAGE; empty for 0.
+    void SetMessageText(UINT nID);
+    // The part of string nID before its line feed; empty when there is no such string.
+    virtual void GetMessageString(UINT nID, CString& rMessage) const;
+    // A menu item was highlighted (0: a pop-up or a separator) / the menu closed.
+    void OnMenuSelect(UINT nID) { SetMessageText(nID); }
+    void OnExitMenuLoop();
+
+    CFrameWndHost* GetHost() const { return m_pHost.get(); }
+    using HostFactory = std::function<std::unique_ptr<CFrameWndHost>(CFrameWnd& frame, UINT nIDResource)>;
+    // Without a factory a frame has no window: everything works, nothing is shown.
+    static void SetHostFactory(HostFactory factory);
+
+    void OnViewStatusBar();
+    void OnViewToolBar();
+
+protected:
+    virtual CView* CreateView(CCreateContext* pContext);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void OnBarCheck(UINT nID);
+
+    std::unique_ptr<CFrameWndHost> m_pHost;
+    std::unique_ptr<CView> m_pView;
+    CDocument* m_pDocument = nullptr;
+    const CRuntimeClass* m_pNewViewClass = nullptr;
+    std::vector<CControlBar*> m_controlBars;
+    UINT m_nIDResource = 0;
+    CString m_strTitle;
+    CString m_strWindowText;
+    BOOL m_bCreated = FALSE;
+    BOOL m_bVisible = FALSE;
+};

@@ -1,0 +1,46 @@
+// A view: draws a document into a device context and takes part in printing.
+// A plain object; a window system may attach a peer to it (see CWnd) and install
+// the print pipeline (see SetPrintRunner).
+#pragma once
+
+#include <functional>
+
+#include "docview/CWnd.h"
+
+class CDC;
+class CDocument;
+class CPrintInfo;
+
+class CView : public CWnd {
+public:
+    DECLARE_DYNAMIC(CView)
+
+    ~CView() override = default;
+
+    virtual void OnDraw(CDC* pDC) = 0;
+
+    virtual BOOL OnPreparePrinting(CPrintInfo* pInfo);
+    virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
+    // Paints one page; the default draws it through OnDraw.
+    virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+
+    // Handlers of the print and print-preview commands.
+    void OnFilePrint();
+    void OnFilePrintPreview();
+
+    CDocument* GetDocumentPtr() const { return m_pDocument; }
+    void SetDocument(CDocument* doc) { m_pDocument = doc; }
+
+    // The window system's print pipeline: shows the printer dialog, or runs a job or a preview.
+    struct PrintRunner {
+        std::function<BOOL(CView&, CPrintInfo*)> preparePrinting;  // the printer dialog; FALSE cancels
+        std::function<void(CView&, BOOL bPreview)> run;            // print or preview the view
+    };
+    static void SetPrintRunner(PrintRunner runner);
+
+protected:
+    BOOL DoPreparePrinting(CPrintInfo* pInfo);
+
+    CDocument* m_pDocument = nullptr;
+};

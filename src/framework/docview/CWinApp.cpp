@@ -1,0 +1,224 @@
+#include "docview/CWinApp.h"
+
+#include <cstring>
+#include <utility>
+
+#include "base/AfxStrings.h"
+#include "docview/CCommandLineInfo.h"
+#include "docview/CDocTemplate.h"
+#include "dialog/CFileDialog.h"
+#include "docview/CFrameWnd.h"
+#include "docview/CRecentFileList.h"
+#include "docview/CSettingsStore.h"
+#include "base/AfxRes.h"
+
+namespace {
+CWinApp*& CurrentApp()
+{
+    static CWinApp* app = nullptr;
+    return app;
+}
+
+std::function<void()>& CurrentPrintSetupRunner()
+{
+    static std::function<void()> runner;
+    return runner;
+}
+
+std::function<void(int)>& CurrentQuitHandler()
+{
+    static std::function<void(int)> handler;
+    return handler;
+}
+
+constexpr const char* kRecentFileSection = "Recent File List";
+} // namespace
+
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+END_MESSAGE_MAP()
+
+CWinApp* AfxGetApp() { return CurrentApp(); }
+
+void AfxPostQuitMessage(int nExitCode)
+{
+    if (CurrentQuitHandler())
+        CurrentQuitHandler()(nExitCode);
+}
+
+void AfxSetQuitHandler(std::function<void(int)> handler) { CurrentQuitHandler() = std::move(handler); }
+
+void CWinApp::SetPrintSetupRunner(std::function<void()> runner) { CurrentPrintSetupRunner() = std::move(runner); }
+
+// The newest application object is the current one; a test's own object gives the
+// place back when it goes.
+CWinApp::CWinApp(LPCTSTR lpszAppName) : m_strAppName(lpszAppName), m_pPreviousApp(CurrentApp()) { CurrentApp() = this; }
+
+CWinApp::~CWinApp()
+{
+    CloseAllDocuments();
+    if (CurrentApp() == this)
+        CurrentApp() = m_pPreviousApp;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::ExitInstance()
+{
+    CloseAllDocuments();
+    return 0;
+}
+
+void CWinApp::SetCommandLine(int argc, char** argv)
+{
+    m_args.clear();
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] != nullptr)
+            m_args.emplace_back(argv[i]);
+}
+
+const CString& CWinApp::GetAppName() const
+{
+    if (m_strAppName.IsEmpty())
+        AfxLoadString(AFX_IDS_APP_TITLE, m_strAppName);
+    return m_strAppName;
+}
+
+// ---- Settings ----
+
+void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
+{
+    m_strRegistryKey = lpszRegistryKey;
+    m_strProfileName = GetAppName();
+    m_pSettings.reset();
+}
+
+CSettingsStore& CWinApp::GetSettingsStore() const
+{
+    if (!m_pSettings)
+        m_pSettings = CSettingsStore::Open(m_strRegistryKey, m_strProfileName);
+    return *m_pSettings;
+}
+
+void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
+{
+    if (nMaxMRU == 0) {
+        m_pRecentFileList.reset();
+        return;
+    }
+    m_pRecentFileList = std::make_unique<CRecentFileList>(kRecentFileSection, static_cast<int>(nMaxMRU));
+    m_pRecentFileList->ReadList(GetSettingsStore());
+}
+
+CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault) const
+{
+    return GetSettingsStore().GetString(lpszSection, lpszEntry, lpszDefault);
+}
+
+BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue)
+{
+    if (lpszSection == nullptr || lpszEntry == nullptr)
+        return FALSE;
+    if (lpszValue == nullptr)
+        GetSettingsStore().RemoveValue(lpszSection, lpszEntry);
+    else
+        GetSettingsStore().WriteString(lpszSection, lpszEntry, lpszValue);
+    return TRUE;
+}
+
+void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName)
+{
+    if (!m_pRecentFileList || lpszPathName == nullptr)
+        return;
+    m_pRecentFileList->Add(lpszPathName);
+    // Written at once: a program that is killed keeps its list.
+    m_pRecentFileList->WriteList(GetSettingsStore());
+}
+
+// ---- Documents ----
+
+void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
+{
+    if (pTemplate != nullptr)
+        m_templates.emplace_back(pTemplate);
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
+{
+    CDocTemplate* tmpl = GetFirstDocTemplate();
+    return tmpl != nullptr ? tmpl->OpenDocumentFile(lpszFileName) : nullptr;
+}
+
+void CWinApp::CloseAllDocuments()
+{
+    for (auto& tmpl : m_templates)
+        tmpl->CloseAllDocuments();
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) const
+{
+    bool bOptionsEnded = false;
+    for (std::size_t i = 0; i < m_args.size(); ++i) {
+        const char* arg = m_args[i].c_str();
+        const BOOL bLast = i + 1 == m_args.size() ? TRUE : FALSE;
+        if (!bOptionsEnded && std::strcmp(arg, "--") == 0) {
+            bOptionsEnded = true;
+            continue;
+        }
+        // On this system "/" starts a path, so only "-" marks a flag.
+        if (!bOptionsEnded && arg[0] == '-' && arg[1] != '\0') {
+            const char* flag = arg + (arg[1] == '-' ? 2 : 1);
+            rCmdInfo.ParseParam(flag, TRUE, bLast);
+        } else {
+            rCmdInfo.ParseParam(arg, FALSE, bLast);
+        }
+    }
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
+{
+    switch (rCmdInfo.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        if (!OnCmdMsg(ID_FILE_NEW))
+            OnFileNew();
+        return m_pMainWnd != nullptr ? TRUE : FALSE;
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(rCmdInfo.m_strFileName.GetString()) != nullptr ? TRUE : FALSE;
+    case CCommandLineInfo::FileNothing:
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// ---- Commands ----
+
+void CWinApp::OnFileNew()
+{
+    if (CDocTemplate* tmpl = GetFirstDocTemplate())
+        tmpl->OpenDocumentFile(nullptr);
+}
+
+void CWinApp::OnFileOpen()
+{
+    // The document string names no file type, so every file is offered.
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "すべてのファイル (*)|*||", m_pMainWnd);
+    if (dlg.DoModal() != IDOK)
+        return;
+    const CString path = dlg.GetPathName();
+    if (!path.IsEmpty())
+        OpenDocumentFile(path.GetString());
+}
+
+void CWinApp::OnFilePrintSetup()
+{
+    if (CurrentPrintSetupRunner())
+        CurrentPrintSetupRunner()();
+}
+
+void CWinApp::OnAppExit()
+{
+    if (m_pMainWnd != nullptr)
+        m_pMainWnd->OnClose();
+}

@@ -1,0 +1,62 @@
+#include "qt/dialog/QtFileDialogRunner.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+
+#include "dialog/CFileDialog.h"
+
+namespace QtFileDialogRunner {
+namespace {
+
+bool HasWildcard(const QString& name) { return name.contains(u'*') || name.contains(u'?'); }
+
+} // namespace
+
+QStringList NameFiltersOf(const CFileDialog& dlg)
+{
+    QStringList filters;
+    const QStringList parts = QString::fromUtf8(dlg.GetFilter().GetString()).split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString& p : patterns)
+            p = p.trimmed();
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(u' '));
+    }
+    const QString initial = QString::fromUtf8(dlg.GetInitialFileName().GetString());
+    if (HasWildcard(initial)) {
+        // File names on Windows match in any case; "*.wav" finds "TONE.WAV" as well.
+        QStringList patterns{initial};
+        if (initial.toUpper() != initial)
+            patterns << initial.toUpper();
+        filters.prepend(QStringLiteral("%1 (%2)").arg(initial, patterns.join(u' ')));
+    }
+    return filters;
+}
+
+int Run(CFileDialog& dlg)
+{
+    QWidget* parent = QApplication::activeWindow();
+    QFileDialog fd(parent, dlg.IsOpenDialog() ? QStringLiteral("ファイルを開く") : QStringLiteral("名前を付けて保存"));
+    fd.setAcceptMode(dlg.IsOpenDialog() ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    fd.setFileMode(dlg.IsOpenDialog() ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    const QStringList filters = NameFiltersOf(dlg);
+    if (!filters.isEmpty())
+        fd.setNameFilters(filters);
+    const QString initial = QString::fromUtf8(dlg.GetInitialFileName().GetString());
+    if (!initial.isEmpty() && !HasWildcard(initial))
+        fd.selectFile(initial);
+    if (!dlg.GetDefExt().IsEmpty())
+        fd.setDefaultSuffix(QString::fromUtf8(dlg.GetDefExt().GetString()));
+
+    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty())
+        return IDCANCEL;
+    dlg.SetPathName(QFile::encodeName(fd.selectedFiles().constFirst()).toStdString());
+    return IDOK;
+}
+
+void Install() { CFileDialog::SetRunner(&Run); }
+
+} // namespace QtFileDialogRunner

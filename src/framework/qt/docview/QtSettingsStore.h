@@ -1,0 +1,27 @@
+// Per-user settings on QSettings: the registry key is the organisation, the
+// application title the application, each section a group.
+#pragma once
+
+#include <QSettings>
+
+#include "docview/CSettingsStore.h"
+
+class QtSettingsStore : public CSettingsStore {
+public:
+    QtSettingsStore(const CString& organization, const CString& application);
+
+    BOOL HasValue(const CString& section, const CString& entry) const override;
+    CString GetString(const CString& section, const CString& entry, const CString& def) const override;
+    void WriteString(const CString& section, const CString& entry, const CString& value) override;
+    void RemoveValue(const CString& section, const CString& entry) override;
+
+    QString FileName() const { return m_settings.fileName(); }
+
+    // Makes the framework keep its settings here once a registry key is set.
+    static void Install();
+
+private:
+    static QString Key(const CString& section, const CString& entry);
+
+    mutable QSettings m_settings;
+};
