@@ -5,6 +5,7 @@
 #include "app/SonalyxDoc.h"
 #include "dialog/AfxMessageBox.h"
 #include "docview/CDocTemplate.h"
+#include "explore/AttachViewExplorer.h"
 #include "res/Messages.h"
 #include "res/resource.h"
 #include "view/SonalyxView.h"
@@ -33,6 +34,9 @@ BOOL CSonalyxApp::InitInstance()
     ParseCommandLine(cmdInfo);
     if (!ProcessShellCommand(cmdInfo))
         return FALSE;
+    // Keys, wheel, drop and context menu on the view, beside its menus.
+    if (m_pMainWnd != nullptr)
+        AttachViewExplorer(*m_pMainWnd);
 
     m_pMainWnd->ShowWindow(SW_SHOW);
     m_pMainWnd->UpdateWindow();

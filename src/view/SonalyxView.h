@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "docview/CView.h"
 #include "view/WaveLoadResult.h"
@@ -51,6 +53,8 @@ public:
     void OnWaveLoad();
     // The load command: asks for a file, reads it, tells the user why a file was refused.
     void LoadWave();
+    // Reads the file chosen for the load command; tells the user why a file was refused.
+    void LoadWaveAndReport(const char* path);
     // Reads a file into the record. All or nothing: a refused file changes nothing.
     WaveLoadResult LoadWave(const char* path);
     WaveLoadResult LoadWave(FILE* fp);
@@ -84,6 +88,35 @@ public:
     void OnCalcWindow();
     void OnDrawRange();
     void OnCalcFftPos();
+
+    // ---- Exploration: direct changes beside the dialogs ----
+    // Each stores its setting as the dialog's OK would and repaints, but only when the
+    // value changes. Positions are kept within the slider's range 0..100.
+    static constexpr int kMinFftPos = 0;
+    static constexpr int kMaxFftPos = 100;
+    static constexpr int kWindowKinds = 6;
+    // Where the paint puts the plot's top-left corner, and the plot's extent.
+    static constexpr int kPlotLeft = 60;
+    static constexpr int kPlotTop = 100;
+    void SetFftPos(int nPos);
+    void StepFftPos(int nDelta);
+    void SetWindowKind(int nWinType);
+    // The previous or next window kind, cycling through 0..5; other kinds count as 0.
+    void StepWindowKind(int nDelta);
+    // Loads path as the load command loads the file chosen in its dialog, then repaints.
+    void LoadWaveNamed(const char* path);
+
+    // What the plot shows at one bin: number, frequency and level in dB on the plot's axis.
+    struct BinReading {
+        int bin = 0;
+        double frequencyHz = 0.0;
+        double levelDb = 0.0;
+    };
+    // The bin drawn under the logical point (x, y) of the plot; none outside the plot,
+    // beyond the drawn part of the frequency axis, or before a file is loaded.
+    std::optional<BinReading> BinAt(int x, int y);
+    // "bin 23  990.53 Hz  −21.07 dB", the numbers without the user's locale.
+    static std::string FormatBinReading(const BinReading& reading);
 
     DECLARE_MESSAGE_MAP()
 

@@ -21,7 +21,7 @@ void CSonalyxView::OnDraw(CDC* pDC)
     DrawInfo(pDC, 80, 20);
     MakeWindow(m_nWinType);
     Fft(m_pLeft, m_dSpectrum);
-    DrawSpectrum(pDC, 60, 100, m_dSpectrum);
+    DrawSpectrum(pDC, kPlotLeft, kPlotTop, m_dSpectrum);
 }
 
 BOOL CSonalyxView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }

@@ -143,10 +143,15 @@ void CSonalyxView::LoadWave()
     if (dlg.DoModal() != IDOK)
         return;
     path = dlg.GetPathName();
-    const WaveLoadResult result = LoadWave(path.GetString());
+    LoadWaveAndReport(path.GetString());
+}
+
+void CSonalyxView::LoadWaveAndReport(const char* path)
+{
+    const WaveLoadResult result = LoadWave(path);
     // A file that cannot be opened changes nothing and says nothing; a refused one says why.
     if (!result && result.error != WaveError::CannotOpen)
-        AfxMessageBox(WaveLoadErrorText(path.GetString(), result));
+        AfxMessageBox(WaveLoadErrorText(path, result));
 }
 
 WaveLoadResult CSonalyxView::LoadWave(const char* path)

@@ -1,0 +1,174 @@
+#include "explore/ViewExplorer.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QToolTip>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include "docview/CFrameWnd.h"
+#include "explore/AttachViewExplorer.h"
+#include "qt/docview/QtFrameHost.h"
+#include "qt/docview/QtMainWindow.h"
+#include "qt/docview/QtViewWidget.h"
+#include "view/SonalyxView.h"
+
+namespace {
+
+// The one local file a drag carries; empty for several files, none, or remote ones.
+QString DroppedFile(const QMimeData* mime)
+{
+    if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1)
+        return {};
+    const QUrl url = mime->urls().constFirst();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+} // namespace
+
+void AttachViewExplorer(CFrameWnd& frame)
+{
+    QtMainWindow* window = QtFrameHost::WindowOf(&frame);
+    if (window != nullptr && window->ViewWidget() != nullptr && ViewExplorer::Of(window) == nullptr)
+        new ViewExplorer(*window);
+}
+
+ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&window)
+{
+    setObjectName(QStringLiteral("ViewExplorer"));
+    window.setAcceptDrops(true);
+    window.installEventFilter(this);
+    if (QtViewWidget* widget = ViewWidget()) {
+        widget->setMouseTracking(true);
+        widget->installEventFilter(this);
+    }
+}
+
+ViewExplorer::~ViewExplorer() = default;
+
+ViewExplorer* ViewExplorer::Of(const QtMainWindow* window)
+{
+    return window != nullptr ? window->findChild<ViewExplorer*>(QStringLiteral("ViewExplorer"), Qt::FindDirectChildrenOnly)
+                             : nullptr;
+}
+
+QtViewWidget* ViewExplorer::ViewWidget() const { return m_pWindow ? m_pWindow->ViewWidget() : nullptr; }
+
+CSonalyxView* ViewExplorer::View() const
+{
+    QtViewWidget* widget = ViewWidget();
+    return widget != nullptr ? dynamic_cast<CSonalyxView*>(widget->View()) : nullptr;
+}
+
+bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (View() == nullptr)
+        return QObject::eventFilter(watched, event);
+    if (watched == ViewWidget()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (HandleKey(static_cast<QKeyEvent*>(event)))
+                return true;
+            break;
+        case QEvent::Wheel:
+            if (HandleWheel(static_cast<QWheelEvent*>(event)))
+                return true;
+            break;
+        case QEvent::ToolTip: {
+            auto* help = static_cast<QHelpEvent*>(event);
+            return HandleToolTip(help->pos(), help->globalPos());
+        }
+        case QEvent::MouseMove:
+            // An open reading follows the pointer from bin to bin.
+            if (QToolTip::isVisible()) {
+                auto* move = static_cast<QMouseEvent*>(event);
+                HandleToolTip(move->position().toPoint(), move->globalPosition().toPoint());
+            }
+            break;
+        default:
+            break;
+        }
+    } else if (watched == m_pWindow) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)
+            return HandleDragEnter(event);
+        if (event->type() == QEvent::Drop)
+            return HandleDrop(event);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool ViewExplorer::HandleKey(QKeyEvent* event)
+{
+    // With Ctrl, Alt or Meta a key belongs to the accelerators and the menus.
+    if ((event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier)
+        return false;
+    CSonalyxView* view = View();
+    const int key = event->key();
+    if (key >= Qt::Key_0 && key < Qt::Key_0 + CSonalyxView::kWindowKinds) {
+        view->SetWindowKind(key - Qt::Key_0);
+        return true;
+    }
+    switch (key) {
+    case Qt::Key_Left: view->StepFftPos(-1); return true;
+    case Qt::Key_Right: view->StepFftPos(+1); return true;
+    case Qt::Key_PageUp: view->StepFftPos(-kPageStep); return true;
+    case Qt::Key_PageDown: view->StepFftPos(+kPageStep); return true;
+    case Qt::Key_Home: view->SetFftPos(CSonalyxView::kMinFftPos); return true;
+    case Qt::Key_End: view->SetFftPos(CSonalyxView::kMaxFftPos); return true;
+    case Qt::Key_Up: view->StepWindowKind(-1); return true;
+    case Qt::Key_Down: view->StepWindowKind(+1); return true;
+    default: return false;
+    }
+}
+
+bool ViewExplorer::HandleWheel(QWheelEvent* event)
+{
+    // Turned towards the user the wheel moves on through the file, as the slider's
+    // down keys do; away from the user it moves back.
+    m_nWheelRemainder += event->angleDelta().y();
+    const int notches = m_nWheelRemainder / kWheelNotch;
+    m_nWheelRemainder -= notches * kWheelNotch;
+    if (notches != 0)
+        View()->StepFftPos(-notches);
+    event->accept();
+    return true;
+}
+
+bool ViewExplorer::HandleToolTip(const QPoint& pos, const QPoint& globalPos)
+{
+    const std::optional<CSonalyxView::BinReading> reading = View()->BinAt(pos.x(), pos.y());
+    if (!reading) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(globalPos, QString::fromStdString(CSonalyxView::FormatBinReading(*reading)), ViewWidget());
+    return true;
+}
+
+bool ViewExplorer::HandleDragEnter(QEvent* event)
+{
+    auto* drag = static_cast<QDragMoveEvent*>(event);
+    if (DroppedFile(drag->mimeData()).isEmpty()) {
+        drag->ignore();
+        return true;
+    }
+    drag->acceptProposedAction();
+    return true;
+}
+
+bool ViewExplorer::HandleDrop(QEvent* event)
+{
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString file = DroppedFile(drop->mimeData());
+    if (file.isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    View()->LoadWaveNamed(QFile::encodeName(file).constData());
+    return true;
+}

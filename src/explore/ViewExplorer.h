@@ -1,0 +1,46 @@
+// The direct use of the view beside its menus and dialogs. It watches the view's window
+// and the main window: the arrow, page and digit keys and the wheel change the frame
+// position and the window kind; a hovered bin shows its reading; a file dropped on
+// the window is loaded as the load command loads it. Every change goes through the
+// view, which stores it as the dialogs do and repaints.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class CSonalyxView;
+class QKeyEvent;
+class QtMainWindow;
+class QtViewWidget;
+class QWheelEvent;
+
+class ViewExplorer : public QObject {
+public:
+    // Lives as a child of window; the view is read from the window's view widget each time.
+    explicit ViewExplorer(QtMainWindow& window);
+    ~ViewExplorer() override;
+
+    // The explorer of a main window, or nullptr.
+    static ViewExplorer* Of(const QtMainWindow* window);
+
+    // The view, or nullptr once its frame is gone.
+    CSonalyxView* View() const;
+    QtViewWidget* ViewWidget() const;
+
+    // Wheel notches (angle delta 120 each) move the position by one; finer wheels add up.
+    static constexpr int kWheelNotch = 120;
+    static constexpr int kPageStep = 10;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool HandleKey(QKeyEvent* event);
+    bool HandleWheel(QWheelEvent* event);
+    bool HandleToolTip(const QPoint& pos, const QPoint& globalPos);
+    bool HandleDragEnter(QEvent* event);
+    bool HandleDrop(QEvent* event);
+
+    QPointer<QtMainWindow> m_pWindow;
+    int m_nWheelRemainder = 0;
+};

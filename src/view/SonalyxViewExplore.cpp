@@ -1,0 +1,95 @@
+// Direct changes of the settings beside the dialogs (keys, wheel, a dropped file) and
+// the reading of one bin under the pointer. Each change is stored as the dialog's OK
+// stores it, so the dialogs then open on the new values.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "view/SonalyxView.h"
+
+namespace {
+
+// Fixed with two decimals, '.' whatever the locale; the minus as a typographic minus.
+std::string Fixed2(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "\u2212inf" : "inf";
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, 2);
+    std::string text = ec == std::errc() ? std::string(buf, end) : std::string("?");
+    // -0.004 shows as 0.00, not as a negative zero.
+    if (std::signbit(value) && text.find_first_not_of("0.") != std::string::npos)
+        text.insert(0, "\u2212");
+    return text;
+}
+
+} // namespace
+
+void CSonalyxView::SetFftPos(int nPos)
+{
+    const int clamped = std::clamp(nPos, kMinFftPos, kMaxFftPos);
+    if (clamped == m_nFftPos)
+        return;
+    m_nFftPos = clamped;
+    InvalidateRect(nullptr, TRUE);
+}
+
+void CSonalyxView::StepFftPos(int nDelta)
+{
+    // From a position outside the range (set by no dialog) a step starts at its nearer end.
+    const long long from = std::clamp<long long>(m_nFftPos, kMinFftPos, kMaxFftPos);
+    SetFftPos(static_cast<int>(std::clamp<long long>(from + nDelta, kMinFftPos, kMaxFftPos)));
+}
+
+void CSonalyxView::SetWindowKind(int nWinType)
+{
+    if (nWinType == m_nWinType)
+        return;
+    m_nWinType = nWinType;
+    InvalidateRect(nullptr, TRUE);
+}
+
+void CSonalyxView::StepWindowKind(int nDelta)
+{
+    const int from = m_nWinType >= 0 && m_nWinType < kWindowKinds ? m_nWinType : 0;
+    const int step = nDelta % kWindowKinds;
+    SetWindowKind((from + step + kWindowKinds) % kWindowKinds);
+}
+
+void CSonalyxView::LoadWaveNamed(const char* path)
+{
+    LoadWaveAndReport(path);
+    InvalidateRect(nullptr, TRUE);
+}
+
+std::optional<CSonalyxView::BinReading> CSonalyxView::BinAt(int x, int y)
+{
+    if (!m_bLoaded || y < kPlotTop || y > kPlotTop + kPlotHeight || x < kPlotLeft || x > kPlotLeft + kPlotWidth)
+        return std::nullopt;
+    const double scale = (2 * static_cast<double>(m_nSampleRate)) / m_dFreqMax;
+    if (!std::isfinite(scale) || scale <= 0.0)
+        return std::nullopt;
+    const double bin = std::round((x - kPlotLeft) / scale);
+    if (bin < 0.0 || bin > kFftLength - 1 || bin * scale > kPlotWidth)
+        return std::nullopt;
+
+    BinReading reading;
+    reading.bin = static_cast<int>(bin);
+    // The spectrum as the last paint drew it, recomputed: between paints it means nothing.
+    double spectrum[kFftLength];
+    MakeWindow(m_nWinType);
+    Fft(m_pLeft, spectrum);
+    double level[kFftLength];
+    SpectrumLevels(spectrum, level);
+    reading.frequencyHz = reading.bin * static_cast<double>(m_nSampleRate) / kFftLength;
+    reading.levelDb = level[reading.bin] * m_dDbMax / kPlotHeight;
+    return reading;
+}
+
+std::string CSonalyxView::FormatBinReading(const BinReading& reading)
+{
+    return "bin " + std::to_string(reading.bin) + "  " + Fixed2(reading.frequencyHz) + " Hz  " +
+           Fixed2(reading.levelDb) + " dB";
+}

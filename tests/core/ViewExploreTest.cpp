@@ -1,0 +1,109 @@
+// The view's direct changes and the bin reading, without a window.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/WaveBuilder.h"
+#include "view/SonalyxView.h"
+
+namespace {
+
+TEST(ViewExplore, StepsKeepThePositionInTheSlidersRangeAndCycleTheKinds)
+{
+    struct Case {
+        int from;
+        int delta;
+        int expected;
+    };
+    for (const Case& c : {Case{20, 1, 21}, Case{100, 1, 100}, Case{0, -1, 0}, Case{95, 10, 100}, Case{3, -10, 0},
+                          Case{150, -1, 99}, Case{-7, 1, 1}, Case{50, 1000000, 100}}) {
+        CSonalyxView view;
+        view.m_nFftPos = c.from;
+        view.StepFftPos(c.delta);
+        EXPECT_EQ(view.m_nFftPos, c.expected) << c.from << " " << c.delta;
+    }
+    for (const Case& c : {Case{0, 1, 1}, Case{5, 1, 0}, Case{0, -1, 5}, Case{-1, -1, 5}, Case{9, 1, 1}, Case{2, 13, 3}}) {
+        CSonalyxView view;
+        view.m_nWinType = c.from;
+        view.StepWindowKind(c.delta);
+        EXPECT_EQ(view.m_nWinType, c.expected) << c.from << " " << c.delta;
+    }
+}
+
+TEST(ViewExplore, OnlyAChangeRepaints)
+{
+    CSonalyxView view;
+    view.SetFftPos(20);
+    view.SetWindowKind(0);
+    EXPECT_EQ(view.GetInvalidateCount(), 0);
+    view.SetFftPos(140);
+    EXPECT_EQ(view.m_nFftPos, 100);
+    view.SetWindowKind(2);
+    EXPECT_EQ(view.GetInvalidateCount(), 2);
+}
+
+TEST(ViewExplore, TheBinUnderAPointFollowsThePlotsFrequencyScale)
+{
+    test::TempFile wave(test::ToneWave16(44100, 1, 8192, {{1000.0, 8000.0}}));
+    CSonalyxView view;
+    EXPECT_FALSE(view.BinAt(100, 150));  // nothing loaded
+    ASSERT_TRUE(view.LoadWave(wave.path().c_str()));
+
+    struct Case {
+        double freqMax;
+        int x, y;
+        int bin;  // -1: no bin
+    };
+    const Case cases[] = {
+        {44100, 60, 150, 0},   {44100, 61, 150, 1},  {44100, 72, 100, 6},   {44100, 570, 260, 255},
+        {44100, 59, 150, -1},  {44100, 571, 150, -1}, {44100, 100, 99, -1}, {44100, 100, 261, -1},
+        {22050, 568, 150, 127}, {22050, 570, 150, -1}, {0, 100, 150, -1},   {-44100, 100, 150, -1},
+    };
+    for (const Case& c : cases) {
+        view.m_dFreqMax = c.freqMax;
+        const auto reading = view.BinAt(c.x, c.y);
+        ASSERT_EQ(reading.has_value(), c.bin >= 0) << c.freqMax << " " << c.x << "," << c.y;
+        if (reading) {
+            EXPECT_EQ(reading->bin, c.bin) << c.freqMax << " " << c.x;
+            EXPECT_DOUBLE_EQ(reading->frequencyHz, c.bin * 44100.0 / 256);
+        }
+    }
+}
+
+TEST(ViewExplore, TheReadingIsTheLevelAsPlotted)
+{
+    test::TempFile wave(test::ToneWave16(44100, 1, 8192, {{1000.0, 8000.0}}));
+    CSonalyxView view;
+    ASSERT_TRUE(view.LoadWave(wave.path().c_str()));
+    const auto reading = view.BinAt(72, 150);
+    ASSERT_TRUE(reading);
+    view.MakeWindow(view.m_nWinType);
+    view.Fft(view.m_pLeft, view.m_dSpectrum);
+    const double db = 20.0 * std::log10(view.m_dSpectrum[6] / 256 / 32768);
+    EXPECT_NEAR(reading->levelDb, db, 1e-9);
+    // Another dB range moves the trace, not the reading.
+    view.m_dDbMax = 80;
+    EXPECT_NEAR(view.BinAt(72, 150)->levelDb, db, 1e-9);
+}
+
+TEST(ViewExplore, ReadingsAreFormattedWithoutTheLocale)
+{
+    struct Case {
+        CSonalyxView::BinReading reading;
+        const char* text;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {{6, 1033.59375, -21.0749}, "bin 6  1033.59 Hz  \u221221.07 dB"},
+        {{0, 0.0, 0.0}, "bin 0  0.00 Hz  0.00 dB"},
+        {{1, 172.265625, -0.001}, "bin 1  172.27 Hz  0.00 dB"},
+        {{255, 43921.875, -inf}, "bin 255  43921.88 Hz  \u2212inf dB"},
+        {{3, 516.796875, std::nan("")}, "bin 3  516.80 Hz  nan dB"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CSonalyxView::FormatBinReading(c.reading), c.text);
+}
+
+} // namespace

@@ -1,0 +1,363 @@
+// The direct use of the view in the running program: keys, the wheel, a dropped file
+// and the bin reading under the pointer. Each change must reach the record as the
+// dialogs would put it there and repaint the view.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHelpEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "app/Sonalyx.h"
+#include "cli/CliRunner.h"
+#include "dialog/AfxMessageBox.h"
+#include "dialog/CDialog.h"
+#include "dialog/CFileDialog.h"
+#include "dialogs/DlgFftPos.h"
+#include "dialogs/DlgWinSel.h"
+#include "explore/ViewExplorer.h"
+#include "qt/docview/QtApplicationServices.h"
+#include "qt/docview/QtFrameHost.h"
+#include "qt/docview/QtViewWidget.h"
+#include "res/ResourceTables.h"
+#include "res/resource.h"
+#include "support/WaveBuilder.h"
+#include "view/SonalyxView.h"
+
+namespace {
+
+// Counts the paints a widget finishes.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~PaintCounter() override
+    {
+        if (m_widget)
+            m_widget->removeEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
+class ExploreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_settingsDir = new QTemporaryDir;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, s_settingsDir->path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, s_settingsDir->path());
+        s_services = new QtApplicationServices(*qApp);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_services;
+        s_services = nullptr;
+        delete s_settingsDir;
+        s_settingsDir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        AfxSetMessageBoxRunner([this](const CString& text) {
+            messages.push_back(text.str());
+            return IDOK;
+        });
+        CFileDialog::SetRunner([this](CFileDialog& dlg) {
+            if (nextFile.empty())
+                return IDCANCEL;
+            dlg.SetPathName(nextFile);
+            return IDOK;
+        });
+        app = std::make_unique<CSonalyxApp>();
+        char* argv[] = {const_cast<char*>("sonalyx")};
+        app->SetCommandLine(1, argv);
+        ASSERT_TRUE(app->InitInstance());
+        s_services->AttachMainWindow(app->m_pMainWnd);
+        Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+        paints = std::make_unique<PaintCounter>(Widget());
+    }
+
+    void TearDown() override
+    {
+        paints.reset();
+        QToolTip::hideText();
+        CDialog::SetRunner(nullptr);
+        if (app) {
+            app->ExitInstance();
+            app.reset();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AfxSetMessageBoxRunner(nullptr);
+        CFileDialog::SetRunner(nullptr);
+    }
+
+    QtMainWindow* Window() const { return QtFrameHost::WindowOf(app->m_pMainWnd); }
+    QtViewWidget* Widget() const { return Window()->ViewWidget(); }
+    CSonalyxView* View() const { return app->GetMainView(); }
+
+    // Waits for the view to finish a paint after `before`; fails the test after two seconds.
+    void ExpectRepaintAfter(int before, const std::string& what)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints->count > before; }, 2000)) << "no repaint after " << what;
+    }
+
+    void Load(const test::Bytes& bytes)
+    {
+        wave = std::make_unique<test::TempFile>(bytes, "tone.wav");
+        ASSERT_TRUE(View()->LoadWave(wave->path().c_str()));
+        Widget()->repaint();
+    }
+
+    static QtApplicationServices* s_services;
+    static QTemporaryDir* s_settingsDir;
+
+    std::unique_ptr<CSonalyxApp> app;
+    std::unique_ptr<PaintCounter> paints;
+    std::unique_ptr<test::TempFile> wave;
+    std::vector<std::string> messages;
+    std::string nextFile;
+};
+
+QtApplicationServices* ExploreTest::s_services = nullptr;
+QTemporaryDir* ExploreTest::s_settingsDir = nullptr;
+
+test::Bytes ToneFile() { return test::ToneWave16(44100, 1, 44100, {{1000.0, 8000.0}, {5512.5, 300.0}}); }
+
+TEST_F(ExploreTest, KeysChangeThePositionAndTheWindowKindAndRepaint)
+{
+    Load(ToneFile());
+    struct Case {
+        Qt::Key key;
+        int fromPos, fromKind;
+        int pos, kind;
+    };
+    const Case cases[] = {
+        {Qt::Key_Right, 20, 0, 21, 0},    {Qt::Key_Left, 20, 0, 19, 0},     {Qt::Key_Right, 100, 0, 100, 0},
+        {Qt::Key_Left, 0, 0, 0, 0},       {Qt::Key_PageDown, 20, 0, 30, 0}, {Qt::Key_PageUp, 20, 0, 10, 0},
+        {Qt::Key_PageDown, 95, 0, 100, 0}, {Qt::Key_PageUp, 5, 0, 0, 0},     {Qt::Key_Home, 57, 0, 0, 0},
+        {Qt::Key_End, 57, 0, 100, 0},     {Qt::Key_0, 20, 3, 20, 0},        {Qt::Key_3, 20, 0, 20, 3},
+        {Qt::Key_5, 20, 0, 20, 5},        {Qt::Key_Down, 20, 0, 20, 1},     {Qt::Key_Down, 20, 5, 20, 0},
+        {Qt::Key_Up, 20, 0, 20, 5},       {Qt::Key_Up, 20, 4, 20, 3},       {Qt::Key_Down, 20, -1, 20, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = QTest::toString(QKeySequence(c.key)) + std::string(" from ") +
+                                 std::to_string(c.fromPos) + "/" + std::to_string(c.fromKind);
+        View()->m_nFftPos = c.fromPos;
+        View()->m_nWinType = c.fromKind;
+        Widget()->repaint();
+        const int invalidations = View()->GetInvalidateCount();
+        const int before = paints->count;
+        QTest::keyClick(Widget(), c.key);
+        EXPECT_EQ(View()->m_nFftPos, c.pos) << what;
+        EXPECT_EQ(View()->m_nWinType, c.kind) << what;
+        const bool changed = c.pos != c.fromPos || c.kind != c.fromKind;
+        EXPECT_EQ(View()->GetInvalidateCount(), invalidations + (changed ? 1 : 0)) << what;
+        if (changed)
+            ExpectRepaintAfter(before, what);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ExploreTest, KeysWorkBeforeALoadAndTheDialogsOpenOnTheNewValues)
+{
+    QTest::keyClick(Widget(), Qt::Key_End);
+    QTest::keyClick(Widget(), Qt::Key_Left);
+    QTest::keyClick(Widget(), Qt::Key_4);
+    EXPECT_EQ(View()->m_nFftPos, 99);
+    EXPECT_EQ(View()->m_nWinType, 4);
+
+    int shownPos = -1;
+    int shownKind = -1;
+    CDialog::SetRunner([&](CDialog& dlg) {
+        if (auto* pos = dynamic_cast<CDlgFftPos*>(&dlg))
+            shownPos = pos->m_nPos;
+        if (auto* win = dynamic_cast<CDlgWinSel*>(&dlg))
+            shownKind = win->m_nWinSel;
+        return IDCANCEL;
+    });
+    Window()->RunCommand(ID_CALC_FFTPOS);
+    Window()->RunCommand(ID_CALC_WINDOW);
+    EXPECT_EQ(shownPos, 99);
+    EXPECT_EQ(shownKind, 4);
+}
+
+TEST_F(ExploreTest, KeysWithCtrlOrAltAreLeftToTheAccelerators)
+{
+    Load(ToneFile());
+    for (Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::AltModifier}) {
+        QTest::keyClick(Widget(), Qt::Key_Right, modifier);
+        QTest::keyClick(Widget(), Qt::Key_3, modifier);
+    }
+    EXPECT_EQ(View()->m_nFftPos, 20);
+    EXPECT_EQ(View()->m_nWinType, 0);
+}
+
+// The window's paint after keys equals sonalyx-cli's picture of the same settings.
+TEST_F(ExploreTest, ThePaintAfterKeysIsThePictureOfTheSameSettings)
+{
+    Load(ToneFile());
+    for (Qt::Key key : {Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_Left, Qt::Key_Down, Qt::Key_Down})
+        QTest::keyClick(Widget(), key);
+    ASSERT_EQ(View()->m_nFftPos, 79);
+    ASSERT_EQ(View()->m_nWinType, 2);
+
+    test::TempDir dir;
+    const std::string png = dir.file("render.png");
+    const test::CliResult r = test::RunCli({"render", test::Q(wave->path()), "--window", "2", "--pos", "79", "-o",
+                                            test::Q(png)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QImage expected = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull());
+    const QImage shown = Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GE(shown.width(), expected.width());
+    ASSERT_GE(shown.height(), expected.height());
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            differing += shown.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(ExploreTest, TheWheelMovesThePositionOneStepANotch)
+{
+    Load(ToneFile());
+    auto wheel = [this](int delta) {
+        const QPointF at(200, 150);
+        QWheelEvent event(at, Widget()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Widget(), &event);
+    };
+    const int before = paints->count;
+    wheel(-120);  // towards the user: on through the file
+    EXPECT_EQ(View()->m_nFftPos, 21);
+    ExpectRepaintAfter(before, "a wheel notch");
+    wheel(120);
+    wheel(120);
+    EXPECT_EQ(View()->m_nFftPos, 19);
+    // A fine wheel's parts add up to a notch.
+    wheel(-60);
+    EXPECT_EQ(View()->m_nFftPos, 19);
+    wheel(-60);
+    EXPECT_EQ(View()->m_nFftPos, 20);
+    View()->m_nFftPos = 0;
+    wheel(360);
+    EXPECT_EQ(View()->m_nFftPos, 0);
+}
+
+class DropTest : public ExploreTest {
+protected:
+    // Drags urls onto the main window and drops them; whether the window took the drag.
+    bool Drop(const QList<QUrl>& urls)
+    {
+        QMimeData mime;
+        mime.setUrls(urls);
+        const QPoint at(300, 200);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Window(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Window(), &drop);
+        return drop.isAccepted();
+    }
+};
+
+TEST_F(DropTest, ADroppedWaveFileIsLoadedAndRepainted)
+{
+    test::TempFile file(ToneFile(), "dropped.wav");
+    View()->m_nWinType = 3;
+    View()->m_nFftPos = 70;
+    const int invalidations = View()->GetInvalidateCount();
+    const int before = paints->count;
+    ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(file.path()))}));
+    ASSERT_TRUE(View()->m_bLoaded);
+    EXPECT_EQ(View()->m_nFrames, 44100);
+    EXPECT_EQ(View()->m_nWinType, 3);  // a load keeps the settings
+    EXPECT_EQ(View()->m_nFftPos, 70);
+    EXPECT_EQ(View()->GetInvalidateCount(), invalidations + 1);
+    ExpectRepaintAfter(before, "a drop");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(DropTest, ARefusedFileShowsTheLoadCommandsMessageAndKeepsTheSignal)
+{
+    Load(ToneFile());
+    test::WaveSpec spec;
+    spec.channels = 0;
+    spec.data = test::Pcm16({1, 2, 3, 4});
+    test::TempFile bad(test::MakeWave(spec), "bad.wav");
+
+    nextFile = bad.path();
+    Window()->RunCommand(ID_WAVE_LOAD);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(bad.path()))}));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], messages[0]);
+    EXPECT_EQ(View()->m_nFrames, 44100);
+}
+
+TEST_F(DropTest, SeveralFilesOrARemoteOneAreNotTaken)
+{
+    test::TempFile a(ToneFile(), "a.wav");
+    test::TempFile b(ToneFile(), "b.wav");
+    const QUrl urlA = QUrl::fromLocalFile(QString::fromStdString(a.path()));
+    EXPECT_FALSE(Drop({urlA, QUrl::fromLocalFile(QString::fromStdString(b.path()))}));
+    EXPECT_FALSE(Drop({QUrl(QStringLiteral("https://example.org/a.wav"))}));
+    EXPECT_FALSE(Drop({}));
+    EXPECT_FALSE(View()->m_bLoaded);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ExploreTest, HoveringThePlotShowsTheBinUnderThePointer)
+{
+    auto hover = [this](QPoint at) {
+        QHelpEvent event(QEvent::ToolTip, at, Widget()->mapToGlobal(at));
+        QApplication::sendEvent(Widget(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // Qt takes a tip away after a short delay.
+    auto hidesAt = [this](QPoint at) {
+        QHelpEvent event(QEvent::ToolTip, at, Widget()->mapToGlobal(at));
+        QApplication::sendEvent(Widget(), &event);
+        return QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+    };
+    EXPECT_TRUE(hidesAt(QPoint(100, 150)));  // idle screen: nothing to read
+
+    Load(ToneFile());
+    // 1000 Hz lies near bin 5.8 of 256 at 44100 Hz: x = 60 + 2 * 6.
+    const QString reading = hover(QPoint(72, 150));
+    const std::optional<CSonalyxView::BinReading> expected = View()->BinAt(72, 150);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(expected->bin, 6);
+    EXPECT_EQ(reading.toStdString(), CSonalyxView::FormatBinReading(*expected));
+    EXPECT_TRUE(reading.startsWith(QStringLiteral("bin 6  1033.59 Hz  "))) << reading.toStdString();
+    EXPECT_TRUE(hidesAt(QPoint(30, 150)));   // left of the plot
+    EXPECT_EQ(hover(QPoint(72, 150)), reading);
+    EXPECT_TRUE(hidesAt(QPoint(200, 280)));  // below it
+}
+
+} // namespace
