@@ -195,8 +195,8 @@ TEST_F(SpectrumPlot, SegmentCountsAndEndsFollowTheScale)
         EXPECT_EQ(trace.back().logicalTo.x, r.lastToX) << r.freqMaxHz;
         const double scale = 2.0 * 44100 / r.freqMaxHz;
         for (std::size_t i = 0; i < trace.size(); ++i) {
-            EXPECT_EQ(trace[i].logicalFrom.x, kX + static_cast<int>(i * scale));
-            EXPECT_EQ(trace[i].logicalTo.x, kX + static_cast<int>((i + 1) * scale));
+            EXPECT_EQ(trace[i].logicalFrom.x, kX + static_cast<int>(static_cast<double>(i) * scale));
+            EXPECT_EQ(trace[i].logicalTo.x, kX + static_cast<int>(static_cast<double>(i + 1) * scale));
         }
     }
     view.m_dFreqMax = 0.0;  // infinite scale: nothing passes the clip test
