@@ -139,7 +139,8 @@ void CSonalyxView::OnWaveLoad()
 void CSonalyxView::LoadWave()
 {
     CString path;
-    CFileDialog dlg(TRUE, "NULL", "*.wav", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, nullptr);
+    // Beside the "*.wav" of the initial name, every file: a WAVE file need not be named so.
+    CFileDialog dlg(TRUE, "NULL", "*.wav", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "すべてのファイル|*||", nullptr);
     if (dlg.DoModal() != IDOK)
         return;
     path = dlg.GetPathName();

@@ -209,9 +209,12 @@ TEST_F(ApplicationFrameworkTest, CommandsGoViewThenFrameThenApplicationAndOnlyHa
     // The view's own commands and the framework's exit are handled.
     EXPECT_TRUE(frame->IsCommandEnabled(ID_WAVE_LOAD));
     EXPECT_TRUE(frame->IsCommandEnabled(ID_APP_EXIT));
-    // Without a status bar or tool bar, the bar commands have nothing to work on.
+    // Without a status bar its command has nothing to work on; the tool-bar item stays
+    // enabled and does nothing.
     EXPECT_FALSE(frame->IsCommandEnabled(ID_VIEW_STATUS_BAR));
-    EXPECT_FALSE(frame->IsCommandEnabled(ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_VIEW_TOOLBAR));
+    EXPECT_FALSE(frame->IsCommandChecked(ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(frame->OnCmdMsg(ID_VIEW_TOOLBAR));
 }
 
 TEST_F(ApplicationFrameworkTest, ExitClosesTheDocumentAndTheMainWindow)

@@ -235,9 +235,14 @@ TEST_F(DialogHostTest, RangeDialogRefusesANonNumberAndStaysOpen)
     EXPECT_EQ(messages.size(), 1u);
 }
 
-TEST_F(DialogHostTest, SliderRunsFromZeroToHundredWithoutTicks)
+TEST_F(DialogHostTest, SliderRunsFromZeroToHundredWithoutTicksAndItsKeysAsTheTrackbars)
 {
-    for (const auto& [key, expected] : {std::pair{Qt::Key_Home, 0}, std::pair{Qt::Key_End, 100}}) {
+    // Line 1 and page 20; left, up and page up lower the position, the others raise it.
+    const std::pair<Qt::Key, int> keys[] = {
+        {Qt::Key_Home, 0},  {Qt::Key_End, 100},     {Qt::Key_Left, 19},     {Qt::Key_Up, 19},
+        {Qt::Key_Right, 21}, {Qt::Key_Down, 21},    {Qt::Key_PageUp, 0},    {Qt::Key_PageDown, 40},
+    };
+    for (const auto& [key, expected] : keys) {
         CDlgFftPos dlg;
         dlg.m_nPos = 20;
         auto host = Open(dlg);
@@ -251,7 +256,7 @@ TEST_F(DialogHostTest, SliderRunsFromZeroToHundredWithoutTicks)
         QTest::keyClick(slider, key);
         Click(*host, IDOK);
         EXPECT_EQ(host->Result(), IDOK);
-        EXPECT_EQ(dlg.m_nPos, expected);
+        EXPECT_EQ(dlg.m_nPos, expected) << QTest::toString(QKeySequence(key));
     }
 }
 

@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QHelpEvent>
 #include <QImage>
 #include <QMimeData>
@@ -358,6 +361,27 @@ TEST_F(ExploreTest, HoveringThePlotShowsTheBinUnderThePointer)
     EXPECT_TRUE(hidesAt(QPoint(30, 150)));   // left of the plot
     EXPECT_EQ(hover(QPoint(72, 150)), reading);
     EXPECT_TRUE(hidesAt(QPoint(200, 280)));  // below it
+}
+
+} // namespace
+
+namespace {
+
+// Qt's own dialogs speak Japanese under any locale once Qt's translation is installed.
+TEST(QtTranslationTest, QtsOwnTextsAreJapaneseUnderAnEnglishLocale)
+{
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ja.qm")))
+        GTEST_SKIP() << "Qt's Japanese translation (qt6-translations-l10n) is not installed";
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    {
+        QtApplicationServices services(*qApp);
+        EXPECT_TRUE(services.HasTranslations());
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open").toStdString(), "開く(&O)");
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "キャンセル");
+        EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print").toStdString(), "印刷");
+    }
+    QLocale::setDefault(previous);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -284,12 +285,17 @@ TEST_F(PrintRunnerTest, PreviewShowsThePageWithJapaneseControlsAndClosesBackToTh
         hover(preview->PreviewWidget());
         EXPECT_EQ(preview->MessagePane()->text(), QStringLiteral("ﾚﾃﾞｨ"));
 
+        // The whole page is the smallest zoom: its control starts greyed.
         const qreal fit = preview->PreviewWidget()->zoomFactor();
+        EXPECT_FALSE(preview->ZoomOutButton()->isEnabled());
+        EXPECT_TRUE(preview->ZoomInButton()->isEnabled());
         QTest::mouseClick(preview->ZoomInButton(), Qt::LeftButton);
         EXPECT_GT(preview->PreviewWidget()->zoomFactor(), fit);
+        EXPECT_TRUE(preview->ZoomOutButton()->isEnabled());
         QTest::mouseClick(preview->ZoomOutButton(), Qt::LeftButton);
-        QTest::mouseClick(preview->ZoomOutButton(), Qt::LeftButton);
-        EXPECT_LT(preview->PreviewWidget()->zoomFactor(), fit);
+        QTest::mouseClick(preview->ZoomOutButton(), Qt::LeftButton);  // greyed: nothing happens
+        EXPECT_DOUBLE_EQ(preview->PreviewWidget()->zoomFactor(), fit);
+        EXPECT_FALSE(preview->ZoomOutButton()->isEnabled());
 
         QTest::mouseClick(preview->CloseButton(), Qt::LeftButton);
     });
@@ -303,6 +309,35 @@ TEST_F(PrintRunnerTest, PreviewShowsThePageWithJapaneseControlsAndClosesBackToTh
         EXPECT_TRUE(info.m_bPreview);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(mainWindow.isVisible());
+}
+
+// The view's red stroke lies one inch from the page's top-left corner, where the
+// drawing starts: zooming in keeps it in view, up to the largest zoom.
+TEST_F(PrintRunnerTest, PreviewZoomsAboutTheDrawingsTopLeftUpToItsLimit)
+{
+    QWidget mainWindow;
+    mainWindow.resize(720, 480);
+    mainWindow.show();
+    runner.SetParent(&mainWindow);
+    RecordingView view;
+    bool shown = false;
+    WhenModal<QtPrintPreviewDialog>([&](QtPrintPreviewDialog* preview) {
+        shown = true;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+        for (int step = 1; step <= QtPrintPreviewDialog::kMaxZoomSteps; ++step) {
+            QTest::mouseClick(preview->ZoomInButton(), Qt::LeftButton);
+            EXPECT_EQ(preview->ZoomSteps(), step);
+            if (step <= 3)
+                EXPECT_FALSE(RedBounds(preview->PreviewWidget()->grab().toImage()).isEmpty()) << "step " << step;
+        }
+        EXPECT_FALSE(preview->ZoomInButton()->isEnabled());
+        const qreal largest = preview->PreviewWidget()->zoomFactor();
+        QTest::mouseClick(preview->ZoomInButton(), Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(preview->PreviewWidget()->zoomFactor(), largest);
+        QTest::mouseClick(preview->CloseButton(), Qt::LeftButton);
+    });
+    view.OnFilePrintPreview();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(PrintRunnerTest, PreviewsPrintControlClosesThePreviewAndPrintsThroughThePrinterDialog)
@@ -345,12 +380,12 @@ TEST_F(PrintRunnerTest, PrinterChosenInSetupIsUsedByLaterJobs)
     EXPECT_GT(box.captured(1).toDouble(), box.captured(2).toDouble()) << "page is not landscape";
 }
 
-TEST_F(PrintRunnerTest, RealSetupDialogKeepsThePrinterOnCancelAndAsksForOk)
+TEST_F(PrintRunnerTest, RealSetupDialogIsThePageSetupAndKeepsThePrinterOnCancel)
 {
     runner.Printer().setOutputFormat(QPrinter::PdfFormat);
     runner.Printer().setOutputFileName(QString::fromStdString(dir.file("kept.pdf")));
     bool shown = false;
-    WhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
+    WhenModal<QPageSetupDialog>([&](QPageSetupDialog* dialog) {
         shown = true;
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ﾌﾟﾘﾝﾀの設定"));
         auto* buttons = dialog->findChild<QDialogButtonBox*>();
@@ -361,6 +396,28 @@ TEST_F(PrintRunnerTest, RealSetupDialogKeepsThePrinterOnCancelAndAsksForOk)
     EXPECT_FALSE(runner.PrintSetup());
     EXPECT_TRUE(shown);
     EXPECT_EQ(runner.Printer().outputFileName().toStdString(), dir.file("kept.pdf"));
+}
+
+TEST_F(PrintRunnerTest, SetupOfAPrinterThatWritesAFileNeitherAsksAboutItNorWritesIt)
+{
+    const std::string pdf = dir.file("existing.pdf");
+    {
+        QFile existing(QString::fromStdString(pdf));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("keep");
+    }
+    runner.Printer().setOutputFormat(QPrinter::PdfFormat);
+    runner.Printer().setOutputFileName(QString::fromStdString(pdf));
+    std::vector<QString> modals;
+    WhenModal<QDialog>([&](QDialog* dialog) {
+        modals.push_back(QString::fromLatin1(dialog->metaObject()->className()));
+        dialog->accept();
+    });
+    EXPECT_TRUE(runner.PrintSetup());
+    ASSERT_EQ(modals.size(), 1u);
+    EXPECT_EQ(modals[0], QStringLiteral("QPageSetupDialog"));
+    EXPECT_EQ(ReadAll(pdf), QByteArray("keep"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(PrintRunnerInstall, DestroyedRunnerLeavesNoDanglingPipeline)

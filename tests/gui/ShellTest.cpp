@@ -287,6 +287,7 @@ TEST_F(ShellTest, AHighlightedMenuItemShowsItsPromptInTheMessagePane)
         {ID_FILE_PRINT_SETUP, "ﾌﾟﾘﾝﾀ/印刷ｵﾌﾟｼｮﾝの変更"},
         {ID_APP_EXIT, "ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示"},
         {ID_VIEW_STATUS_BAR, "ｽﾃｰﾀｽ ﾊﾞｰの 表示/非表示"},
+        {ID_VIEW_TOOLBAR, "ﾂｰﾙ ﾊﾞｰの 表示/非表示"},
         {ID_APP_ABOUT, "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示"},
         {ID_WAVE_LOAD, ""},
         {ID_CALC_WINDOW, ""},
@@ -307,7 +308,7 @@ TEST_F(ShellTest, AHighlightedMenuItemShowsItsPromptInTheMessagePane)
     }
 }
 
-TEST_F(ShellTest, ItemsWithoutHandlersAreGreyedAndKeysWithoutHandlersDoNothing)
+TEST_F(ShellTest, NoItemIsGreyedAndKeysWithoutHandlersDoNothing)
 {
     ASSERT_TRUE(Start({}));
     QtMainWindow* window = Window();
@@ -316,9 +317,10 @@ TEST_F(ShellTest, ItemsWithoutHandlersAreGreyedAndKeysWithoutHandlersDoNothing)
         for (QAction* item : top->menu()->actions()) {
             if (item->isSeparator())
                 continue;
-            // Only the tool-bar item has nothing to work on: the frame never creates its tool bar.
-            EXPECT_EQ(item->isEnabled(), item->data().toUInt() != ID_VIEW_TOOLBAR) << item->text().toStdString();
+            // The tool-bar item too, though the frame never creates its tool bar.
+            EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
         }
+    EXPECT_FALSE(window->MenuAction(ID_VIEW_TOOLBAR)->isChecked());
 
     // The status-bar item is marked while the bar shows, and hides and shows it.
     QAction* statusItem = window->MenuAction(ID_VIEW_STATUS_BAR);
@@ -329,8 +331,11 @@ TEST_F(ShellTest, ItemsWithoutHandlersAreGreyedAndKeysWithoutHandlersDoNothing)
     EXPECT_FALSE(statusItem->isChecked());
     statusItem->trigger();
     EXPECT_TRUE(window->statusBar()->isVisible());
-    window->MenuAction(ID_VIEW_TOOLBAR)->trigger();  // greyed: nothing happens
+    window->MenuAction(ID_VIEW_TOOLBAR)->trigger();  // nothing happens
     EXPECT_TRUE(window->findChildren<QToolBar*>().isEmpty());
+    EXPECT_TRUE(window->statusBar()->isVisible());
+    window->UpdateCommandStates();
+    EXPECT_FALSE(window->MenuAction(ID_VIEW_TOOLBAR)->isChecked());
 
     // Editing and pane keys reach no handler: no dialog, no message, no repaint, same title.
     const int paints = View()->GetInvalidateCount();
@@ -376,7 +381,7 @@ TEST_F(ShellTest, TheLoadCommandReadsTheFileChosenInTheFileDialog)
     EXPECT_EQ(fileDialogs, 1);
     EXPECT_EQ(lastInitialName, "*.wav");
     EXPECT_EQ(lastDefExt, "");  // "NULL" means no default extension
-    EXPECT_EQ(lastFilters, QStringList{"*.wav (*.wav *.WAV)"});
+    EXPECT_EQ(lastFilters, (QStringList{"*.wav (*.wav *.WAV)", "すべてのファイル (*)"}));
     ASSERT_TRUE(View()->m_bLoaded);
     EXPECT_EQ(View()->m_nFrames, 4096);
     EXPECT_TRUE(messages.empty());

@@ -164,9 +164,12 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID)
 
 BOOL CFrameWnd::HasCommandHandler(UINT nID) const
 {
-    // The bar commands work only on bars that exist; the tool bar is never created.
-    if (nID == ID_VIEW_STATUS_BAR || nID == ID_VIEW_TOOLBAR)
+    // The status-bar command works only on a bar that exists. The tool-bar command
+    // stays enabled without its bar, as a menu item that changes nothing.
+    if (nID == ID_VIEW_STATUS_BAR)
         return GetControlBar(nID) != nullptr ? TRUE : FALSE;
+    if (nID == ID_VIEW_TOOLBAR)
+        return TRUE;
     return CWnd::HasCommandHandler(nID);
 }
 

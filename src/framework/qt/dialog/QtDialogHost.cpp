@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QKeyEvent>
 #include <QSlider>
 
 #include <functional>
@@ -18,6 +19,26 @@
 #include "qt/docview/QtResourceIcon.h"
 
 namespace {
+
+// A slider with the keys of the common-controls trackbar: Left, Up and Page Up lower
+// the position, Right, Down and Page Down raise it (Qt's raises it with Up and Page Up).
+class TrackbarSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Up: triggerAction(SliderSingleStepSub); break;
+        case Qt::Key_Down: triggerAction(SliderSingleStepAdd); break;
+        case Qt::Key_PageUp: triggerAction(SliderPageStepSub); break;
+        case Qt::Key_PageDown: triggerAction(SliderPageStepAdd); break;
+        default: QSlider::keyPressEvent(event); return;
+        }
+        event->accept();
+    }
+};
 
 QPointer<QWidget>& Owner()
 {
@@ -197,7 +218,7 @@ QWidget* QtDialogHost::CreateControl(const DialogControlResource& c, QWidget* pa
         return label;
     }
     case DialogControlKind::Trackbar: {
-        auto* slider = new QSlider(Qt::Horizontal, parent);
+        auto* slider = new TrackbarSlider(Qt::Horizontal, parent);
         // The common control's defaults: range 0..100, line size 1, page size a fifth of the range.
         slider->setRange(0, 100);
         slider->setSingleStep(1);

@@ -20,9 +20,10 @@
 
 QtApplicationServices::QtApplicationServices(QCoreApplication& qapp) : m_qapp(qapp)
 {
-    // Qt's own dialogs (file, printer, message box buttons) speak the user's language.
-    m_bTranslations = m_qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                                          QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    // Qt's own dialogs (file, printer, message box buttons) speak the program's language,
+    // Japanese, whatever the user's locale; without Qt's translation they stay English.
+    m_bTranslations = m_qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     if (m_bTranslations)
         m_qapp.installTranslator(&m_qtTranslator);
 

@@ -2,7 +2,11 @@
 
 #include <utility>
 
+#include <cmath>
+
 #include <QEvent>
+#include <QGraphicsView>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPrintPreviewWidget>
@@ -76,14 +80,42 @@ QtPrintPreviewDialog::QtPrintPreviewDialog(QPrinter* printer, std::function<void
         m_bPrintRequested = true;
         accept();
     });
-    connect(m_pZoomIn, &QPushButton::clicked, this, [this] { m_pPreview->zoomIn(kZoomStep); });
-    connect(m_pZoomOut, &QPushButton::clicked, this, [this] { m_pPreview->zoomOut(kZoomStep); });
+    connect(m_pZoomIn, &QPushButton::clicked, this, [this] {
+        if (m_nZoomSteps < kMaxZoomSteps) {
+            ++m_nZoomSteps;
+            ApplyZoom();
+        }
+    });
+    connect(m_pZoomOut, &QPushButton::clicked, this, [this] {
+        if (m_nZoomSteps > 0) {
+            --m_nZoomSteps;
+            ApplyZoom();
+        }
+    });
+    ApplyZoom();
     connect(m_pClose, &QPushButton::clicked, this, &QDialog::reject);
 
     if (parent)
         resize(parent->size().expandedTo(QSize(640, 480)));
     else
         resize(800, 900);
+}
+
+void QtPrintPreviewDialog::ApplyZoom()
+{
+    // Every step is relative to the whole page at the window's size now.
+    m_pPreview->setZoomMode(QPrintPreviewWidget::FitInView);
+    if (m_nZoomSteps > 0) {
+        const qreal fit = m_pPreview->zoomFactor();
+        m_pPreview->setZoomFactor(fit * std::pow(kZoomStep, m_nZoomSteps));
+        // Qt keeps the page's centre; the drawing starts at the page's top-left corner.
+        if (auto* view = m_pPreview->findChild<QGraphicsView*>()) {
+            view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+        }
+    }
+    m_pZoomIn->setEnabled(m_nZoomSteps < kMaxZoomSteps);
+    m_pZoomOut->setEnabled(m_nZoomSteps > 0);
 }
 
 bool QtPrintPreviewDialog::event(QEvent* e)

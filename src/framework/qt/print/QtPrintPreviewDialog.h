@@ -29,10 +29,18 @@ public:
     // The message pane: a hovered control's prompt, the idle text otherwise.
     QLabel* MessagePane() const { return m_pMessage; }
 
+    // Zoom steps of 1.25 beyond the whole page, which is step 0 and the smallest.
+    static constexpr int kMaxZoomSteps = 8;
+    int ZoomSteps() const { return m_nZoomSteps; }
+
 protected:
     bool event(QEvent* e) override;
 
 private:
+    // Shows the page at the current step with the drawing's top-left corner in view,
+    // and greys the zoom control that has reached its limit.
+    void ApplyZoom();
+
     QPrintPreviewWidget* m_pPreview;
     QPushButton* m_pPrint;
     QPushButton* m_pZoomIn;
@@ -40,4 +48,5 @@ private:
     QPushButton* m_pClose;
     QLabel* m_pMessage;
     bool m_bPrintRequested = false;
+    int m_nZoomSteps = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -162,10 +163,10 @@ BOOL QtPrintRunner::PrintSetup()
     if (m_setupDialog)
         return m_setupDialog(*m_pPrinter);
 
-    // The printer dialog chooses printer, paper and orientation; here it only keeps them.
-    QPrintDialog dialog(m_pPrinter.get(), DialogParent());
+    // Paper, orientation and margins for later jobs. Nothing is printed here, so it is
+    // the page setup, not the printer dialog, which would ask about its output file.
+    QPageSetupDialog dialog(m_pPrinter.get(), DialogParent());
     dialog.setWindowTitle(QStringLiteral("ﾌﾟﾘﾝﾀの設定"));
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
             ok->setText(QStringLiteral("OK"));
