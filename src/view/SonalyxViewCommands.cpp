@@ -1,9 +1,11 @@
 // The view's command map and the three settings commands. Each opens its dialog on
-// copies of the settings; only OK writes them back and repaints.
+// copies of the settings; only OK writes them back and repaints. The position is
+// shown while the thumb moves and put back on Cancel.
 #include "app/SonalyxDoc.h"
 #include <cassert>
 
 #include "app/SonalyxDoc.h"
+#include "dialog/CDialogSite.h"
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgRng.h"
 #include "dialogs/DlgWinSel.h"
@@ -48,8 +50,17 @@ void CSonalyxView::OnCalcFftPos()
 {
     CDlgFftPos dlg;
     dlg.m_nPos = m_nFftPos;
+    // The view follows the thumb while it moves; Cancel puts the old position back.
+    const std::int32_t nOldPos = m_nFftPos;
+    dlg.SetChangeHandler([this, &dlg](int nID) {
+        if (nID == IDC_SLIDER_FFTPOS && dlg.GetSite() != nullptr)
+            SetFftPos(dlg.GetSite()->GetSliderPos(nID));
+    });
     if (dlg.DoModal() == IDOK) {
         m_nFftPos = dlg.m_nPos;
+        InvalidateRect(nullptr, TRUE);
+    } else if (m_nFftPos != nOldPos) {
+        m_nFftPos = nOldPos;
         InvalidateRect(nullptr, TRUE);
     }
 }

@@ -302,8 +302,9 @@ TEST_F(DialogHostTest, ViewCommandsRunTheModalDialogs)
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     view.OnCalcFftPos();
+    // The view showed the moved thumb, and Cancel put the old position back.
     EXPECT_EQ(view.m_nFftPos, 20);
-    EXPECT_EQ(view.GetInvalidateCount(), 0);
+    EXPECT_EQ(view.GetInvalidateCount(), 2);
 
     WhenModal([](QDialog* dialog) {
         dialog->findChild<QSlider*>(QString::number(IDC_SLIDER_FFTPOS))->setValue(75);
@@ -311,7 +312,7 @@ TEST_F(DialogHostTest, ViewCommandsRunTheModalDialogs)
     });
     view.OnCalcFftPos();
     EXPECT_EQ(view.m_nFftPos, 75);
-    EXPECT_EQ(view.GetInvalidateCount(), 1);
+    EXPECT_EQ(view.GetInvalidateCount(), 4);  // the move, then OK
 
     WhenModal([](QDialog* dialog) {
         auto* freq = dialog->findChild<QLineEdit*>(QString::number(IDC_EDIT_FREQMAX));
@@ -325,7 +326,7 @@ TEST_F(DialogHostTest, ViewCommandsRunTheModalDialogs)
     });
     view.OnDrawRange();
     EXPECT_EQ(view.m_dFreqMax, 8000.0);
-    EXPECT_EQ(view.GetInvalidateCount(), 2);
+    EXPECT_EQ(view.GetInvalidateCount(), 5);
     EXPECT_EQ(messages.size(), 1u);
 
     CDialog unknown(999);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -16,8 +18,10 @@
 #include <QImage>
 #include <QMimeData>
 #include <QSettings>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
@@ -269,6 +273,65 @@ TEST_F(ExploreTest, TheWheelMovesThePositionOneStepANotch)
     View()->m_nFftPos = 0;
     wheel(360);
     EXPECT_EQ(View()->m_nFftPos, 0);
+}
+
+// Runs act on the position dialog once it is up; fails the test if it never comes.
+void WhenPositionDialogOpens(std::function<void(QDialog*, QSlider*)> act)
+{
+    auto* timer = new QTimer(qApp);
+    auto deadline = std::make_shared<QDeadlineTimer>(5000);
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QSlider* slider = dialog != nullptr ? dialog->findChild<QSlider*>() : nullptr;
+        if (slider != nullptr && dialog->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(dialog, slider);
+        } else if (deadline->hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "the position dialog did not open";
+            if (dialog != nullptr)
+                dialog->reject();
+        }
+    });
+    timer->start(10);
+}
+
+TEST_F(ExploreTest, ThePositionDialogMovesTheViewWithItsThumbAndCancelPutsItBack)
+{
+    Load(ToneFile());
+    for (const bool ok : {false, true}) {
+        View()->m_nFftPos = 20;
+        const int invalidations = View()->GetInvalidateCount();
+        std::vector<int> seen;
+        WhenPositionDialogOpens([&](QDialog* dialog, QSlider* slider) {
+            EXPECT_EQ(View()->m_nFftPos, 20);  // opening alone changes nothing
+            const int before = paints->count;
+            slider->setFocus();
+            QTest::keyClick(slider, Qt::Key_PageDown);
+            seen.push_back(View()->m_nFftPos);
+            ExpectRepaintAfter(before, "the thumb's move");
+            QTest::keyClick(slider, Qt::Key_Right);
+            seen.push_back(View()->m_nFftPos);
+            if (ok)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        Window()->RunCommand(ID_CALC_FFTPOS);
+        EXPECT_EQ(seen, (std::vector<int>{40, 41})) << ok;
+        EXPECT_EQ(View()->m_nFftPos, ok ? 41 : 20) << ok;
+        // Two moves and the end: OK repaints as always, Cancel to put the old position back.
+        EXPECT_EQ(View()->GetInvalidateCount(), invalidations + 3) << ok;
+    }
+
+    // Cancel without a move changes nothing and repaints nothing.
+    const int invalidations = View()->GetInvalidateCount();
+    WhenPositionDialogOpens([](QDialog* dialog, QSlider*) { dialog->reject(); });
+    Window()->RunCommand(ID_CALC_FFTPOS);
+    EXPECT_EQ(View()->m_nFftPos, 41);
+    EXPECT_EQ(View()->GetInvalidateCount(), invalidations);
 }
 
 class DropTest : public ExploreTest {

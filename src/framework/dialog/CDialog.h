@@ -39,6 +39,17 @@ public:
     void AttachSite(CDialogSite* site) { m_pSite = site; }
     CDialogSite* GetSite() const { return m_pSite; }
 
+    // The window system tells the dialog when the user changes a control while it is
+    // open (a slider's thumb moves). Nothing listens by default; the command that opened
+    // the dialog may, to show the new value before OK.
+    using ChangeHandler = std::function<void(int nID)>;
+    void SetChangeHandler(ChangeHandler handler) { m_onChange = std::move(handler); }
+    void OnControlChanged(int nID)
+    {
+        if (m_onChange)
+            m_onChange(nID);
+    }
+
     // Builds the dialog from its template, runs it and returns its result.
     using Runner = std::function<int(CDialog&)>;
     static void SetRunner(Runner runner);
@@ -52,4 +63,5 @@ private:
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
     CDialogSite* m_pSite = nullptr;
+    ChangeHandler m_onChange;
 };

@@ -225,6 +225,8 @@ QWidget* QtDialogHost::CreateControl(const DialogControlResource& c, QWidget* pa
         slider->setPageStep(20);
         slider->setTickPosition((c.flags & kCtlNoTicks) ? QSlider::NoTicks : QSlider::TicksBothSides);
         slider->setFocusPolicy(Qt::StrongFocus);
+        const int nID = c.nID;
+        QObject::connect(slider, &QSlider::valueChanged, slider, [this, nID] { m_dlg.OnControlChanged(nID); });
         return slider;
     }
     }
