@@ -13,6 +13,7 @@
 #include "BenchWaveFiles.h"
 #include "LoadBench.h"
 #include "ViewBench.h"
+#include "view/WindowKind.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files)
     const double paint = r.MedianMs("paint/OnDraw_640x300");
     std::printf("\nOne OnDraw into a 640 x 300 image: %s ms\n", Cell(paint, "%.3f").c_str());
     std::printf("Window table + FFT (kinds 0..5):");
-    for (int kind = 0; kind <= 5; ++kind)
+    for (int kind = 0; kind < WindowKind::kCount; ++kind)
         std::printf(" %s", Cell(r.MedianMs("analysis/MakeWindow_Fft/" + std::to_string(kind)) * 1e3, "%.1f").c_str());
     std::printf(" us\n");
     if (!HaveSndfile())

@@ -54,7 +54,7 @@ bool RegisterViewBenchmarks(const BenchWaveFiles& files)
         return false;
     benchmark::RegisterBenchmark("paint/OnDraw_640x300", RunPaint, view.get())->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("analysis/MakeWindow_Fft", RunAnalysis, view.get())
-        ->DenseRange(0, 5)
+        ->DenseRange(0, WindowKind::kCount - 1)
         ->Unit(benchmark::kMicrosecond);
     return true;
 }

@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Fail("spectrum", "magnitude " + std::to_string(m));
         }
     };
-    for (int kind = 0; kind < 6; ++kind)
+    for (int kind = 0; kind < WindowKind::kCount; ++kind)
         paint(kind, kFftPos);
     paint(kWinType, 0);
     paint(kWinType, 100);

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "res/Messages.h"
+#include "view/NumberFormat.h"
+#include "view/WindowKind.h"
 
 namespace cli {
 
@@ -28,27 +30,10 @@ std::optional<int> ParseWindowKind(const QString& text)
     const int kind = text.toInt(&ok);
     if (ok)
         return kind;
-    const QString name = text.trimmed().toLower();
-    if (name == "rectangle" || name == "none" || name == "rect")
-        return 0;
-    if (name == "hanning" || name == "hann")
-        return 1;
-    if (name == "hamming")
-        return 2;
-    if (name == "blackman")
-        return 3;
-    if (name == "blackman-harris" || name == "blackmanharris")
-        return 4;
-    if (name == "bartlett")
-        return 5;
-    return std::nullopt;
+    return WindowKind::FromName(text.trimmed().toLower().toStdString());
 }
 
-const char* WindowName(int kind)
-{
-    static const char* const kNames[] = {"rectangle", "hanning", "hamming", "blackman", "blackman-harris", "bartlett"};
-    return kind >= 1 && kind <= 5 ? kNames[kind] : kNames[0];
-}
+const char* WindowName(int kind) { return WindowKind::Name(kind); }
 
 std::optional<int> ParsePercent(const QString& text)
 {
@@ -137,17 +122,11 @@ bool LoadOrReport(CSonalyxView& view, const QString& path)
     return true;
 }
 
-double FullScale(const CSonalyxView& view) { return view.m_nBitsPerSample == 16 ? 32768.0 : 128.0; }
-
 QString FormatDouble17(double value)
 {
     if (std::isnan(value))
         return "nan";
-    if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", value);
-    return QString::fromLatin1(buf);
+    return QString::fromStdString(FormatGeneral(value, 0, 17));
 }
 
 } // namespace cli

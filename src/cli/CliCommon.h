@@ -45,9 +45,6 @@ std::optional<int> ReadPosOption(const QCommandLineParser& parser, const char* c
 // Loads FILE into view; on failure prints "FILE: reason" and returns false.
 bool LoadOrReport(CSonalyxView& view, const QString& path);
 
-// The reference full scale the plot uses: 32768 for 16-bit files, 128 for all others.
-double FullScale(const CSonalyxView& view);
-
 QString FormatDouble17(double value);
 
 } // namespace cli

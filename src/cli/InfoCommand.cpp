@@ -4,6 +4,7 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "view/NumberFormat.h"
 
 namespace cli {
 
@@ -48,7 +49,7 @@ int RunInfo(const QStringList& args)
     std::printf("data bytes        %d\n", view.m_nDataBytes);
     std::printf("bytes per sample  %d\n", view.m_nBytesPerSample);
     std::printf("frames            %d\n", view.m_nFrames);
-    std::printf("duration          %.6f s\n", view.m_dDuration);
+    std::printf("duration          %s s\n", FormatFixed(view.m_dDuration, 0, 6).c_str());
     return kOk;
 }
 

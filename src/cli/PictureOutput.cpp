@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <clocale>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -150,8 +149,8 @@ std::optional<PictureRequest> ReadPictureOptions(const QCommandLineParser& parse
     }
     request.format = *format;
     request.printLayout = parser.isSet("print-layout");
-    // On paper one logical unit is 5.5 device units across and 7 down.
-    request.size = request.printLayout ? QSize(screenSize.width() * 11 / 2, screenSize.height() * 7) : screenSize;
+    const SIZE printed = CSonalyxView::PrintedExtent({screenSize.width(), screenSize.height()});
+    request.size = request.printLayout ? QSize(printed.cx, printed.cy) : screenSize;
     if (parser.isSet("size")) {
         if (request.format == PictureFormat::Pdf) {
             PrintError(name + ": --size is for PNG and SVG; a PDF is one A4 page");
@@ -179,8 +178,6 @@ int WritePicture(CSonalyxView& view, const PictureRequest& request)
     std::unique_ptr<QGuiApplication> app;
     if (QCoreApplication::instance() == nullptr)
         app = std::make_unique<QGuiApplication>(argc, argv);
-    // Qt sets the user's locale; the drawing's printf formats must keep their '.' decimal point.
-    std::setlocale(LC_NUMERIC, "C");
 
     QSaveFile file(request.out);
     if (!file.open(QIODevice::WriteOnly)) {

@@ -3,6 +3,7 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "view/SpectrumPlot.h"
 
 namespace cli {
 
@@ -34,12 +35,11 @@ int RunSpectrum(const QStringList& args)
     view.MakeWindow(view.m_nWinType);
     view.Fft(view.m_pLeft, view.m_dSpectrum);
 
-    const double fullScale = FullScale(view);
     std::printf("bin,frequency_hz,magnitude,dbfs\n");
     for (int k = 0; k < CSonalyxView::kFftLength; ++k) {
         const double magnitude = view.m_dSpectrum[k];
         const double frequency = static_cast<double>(k) * view.m_nSampleRate / CSonalyxView::kFftLength;
-        const double dbfs = magnitude == 0.0 ? -INFINITY : 20.0 * std::log10(magnitude / 256.0 / fullScale);
+        const double dbfs = SpectrumPlot::MagnitudeDb(magnitude, view.m_nBitsPerSample);
         std::printf("%d,%s,%s,%s\n", k, FormatDouble17(frequency).toLatin1().constData(),
                     FormatDouble17(magnitude).toLatin1().constData(), FormatDouble17(dbfs).toLatin1().constData());
     }

@@ -9,7 +9,9 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "view/NumberFormat.h"
 #include "view/WindowFigures.h"
+#include "view/WindowKind.h"
 
 namespace cli {
 
@@ -36,14 +38,9 @@ const Figure kFigures[] = {
      &WindowFigures::sidelobeFalloffDbPerOctave},
 };
 
-constexpr int kKinds = 6;
+constexpr int kKinds = WindowKind::kCount;
 
-std::string Fixed(double value, int decimals)
-{
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
-}
+std::string Fixed(double value, int decimals) { return FormatFixed(value, 0, decimals); }
 
 std::optional<WindowFigures> FiguresOf(int kind)
 {

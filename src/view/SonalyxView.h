@@ -9,10 +9,11 @@
 #include <string>
 
 #include "docview/CView.h"
+#include "view/SpectrumPlot.h"
 #include "view/WaveLoadResult.h"
+#include "view/WindowKind.h"
 
 class CDC;
-class CPen;
 class CPrintInfo;
 class CSonalyxDoc;
 
@@ -73,8 +74,10 @@ public:
     // ---- Drawing ----
     void DrawInfo(CDC* pDC, int x, int y);
     void DrawSpectrum(CDC* pDC, int x, int y, const double* spec);
+    // What the plot reads of the record.
+    PlotSettings GetPlotSettings() const;
     // The caption the plot prints for a window kind; kinds outside 1..5 are the rectangle.
-    static const char* WindowCaption(int nWinType);
+    static const char* WindowCaption(int nWinType) { return WindowKind::Caption(nWinType); }
 
     // ---- Painting and printing ----
     void OnDraw(CDC* pDC) override;
@@ -83,6 +86,12 @@ public:
     void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
     void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
     CSonalyxDoc* GetDocument() const;
+    // The printed page's mapping, the same on every printer: kPrintWindowExt logical
+    // units span kPrintViewportExt device units.
+    static constexpr SIZE kPrintWindowExt{100, 50};
+    static constexpr SIZE kPrintViewportExt{550, 350};
+    // A logical extent in device units of the printed page.
+    static SIZE PrintedExtent(SIZE logical);
 
     // ---- Settings commands ----
     void OnCalcWindow();
@@ -119,19 +128,6 @@ public:
     static std::string FormatBinReading(const BinReading& reading);
 
     DECLARE_MESSAGE_MAP()
-
-protected:
-    // ---- The spectrum plot's pieces, which the comparison of windows shares ----
-    static constexpr int kPlotHeight = 160;  // also the pixel scale of the dB axis
-    static constexpr int kPlotWidth = 510;   // also the clip limit of a trace
-    void DrawFrequencyLabels(CDC* pDC, int x, int y);
-    void DrawLevelLabels(CDC* pDC, int x, int y);
-    // Creates the grid pen in pen, draws the grid, deletes it; then the frame.
-    void DrawGridAndFrame(CDC* pDC, int x, int y, CPen& pen);
-    // Each bin's offset from the top edge in logical units, positive upwards.
-    void SpectrumLevels(const double* spec, double* level);
-    // The 255 segments of a trace with the selected pen, clipped at the plot's width.
-    void DrawTrace(CDC* pDC, int x, int y, const double* level);
 
 private:
     // Takes over the header fields and buffers of a freshly read record.

@@ -9,20 +9,20 @@ void CSonalyxView::MakeWindow(int nWinType)
     const double P = 3.1415926;  // the window's own angle constant, not the FFT's
     const double P2 = P + P;
     const double P4 = P2 + P2;
-    switch (nWinType) {
-    case 1:  // Hanning
+    switch (WindowKind::Normal(nWinType)) {
+    case WindowKind::kHanning:
         for (int i = 0; i < N; ++i) {
             const double theta = (P2 * i) / 255;
             m_dWindow[i] = (1.0 - std::cos(theta)) * 0.5;
         }
         break;
-    case 2:  // Hamming
+    case WindowKind::kHamming:
         for (int i = 0; i < N; ++i) {
             const double theta = (P2 * i) / 255;
             m_dWindow[i] = 0.54 - (std::cos(theta) * 0.46);
         }
         break;
-    case 3:  // Blackman
+    case WindowKind::kBlackman:
         for (int i = 0; i < N; ++i) {
             const double theta = (P2 * i) / 255;
             const double t = 0.42 - (std::cos(theta) * 0.5);
@@ -30,7 +30,7 @@ void CSonalyxView::MakeWindow(int nWinType)
             m_dWindow[i] = (std::cos(theta2) * 0.08) + t;
         }
         break;
-    case 4:  // Blackman-Harris, sampled half an index to the right over N
+    case WindowKind::kBlackmanHarris:  // sampled half an index to the right over N
         for (int i = 0; i < N; ++i) {
             const double x = i + 0.5;
             const double theta1 = (P2 * x) / 256;
@@ -41,7 +41,7 @@ void CSonalyxView::MakeWindow(int nWinType)
             m_dWindow[i] = t2 - (std::cos(theta3) * 0.01168);
         }
         break;
-    case 5: {  // Bartlett, rising then falling around the middle
+    case WindowKind::kBartlett: {  // rising then falling around the middle
         const int mid = (N - 1) / 2;
         for (int i = 0; i <= mid; ++i)
             m_dWindow[i] = static_cast<double>(i + i) / 255;
@@ -49,7 +49,7 @@ void CSonalyxView::MakeWindow(int nWinType)
             m_dWindow[i] = 2.0 - (static_cast<double>(i + i) / 255);
         break;
     }
-    default:  // none: the rectangle
+    default:  // the rectangle
         for (int i = 0; i < N; ++i)
             m_dWindow[i] = 1.0;
         break;

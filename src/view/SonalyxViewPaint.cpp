@@ -33,9 +33,9 @@ void CSonalyxView::OnPrint(CDC* pDC, CPrintInfo* pInfo)
     // One logical unit is 5.5 device units across and 7 down on every printer.
     pDC->SetMapMode(MM_ANISOTROPIC);
     pDC->SetWindowOrg(0, 0);
-    pDC->SetWindowExt(100, 50);
+    pDC->SetWindowExt(kPrintWindowExt.cx, kPrintWindowExt.cy);
     pDC->SetViewportOrg(0, 0);
-    pDC->SetViewportExt(550, 350);
+    pDC->SetViewportExt(kPrintViewportExt.cx, kPrintViewportExt.cy);
 
     LOGFONT lf;
     pDC->GetCurrentFont()->GetObject(sizeof(LOGFONT), &lf);
@@ -48,6 +48,16 @@ void CSonalyxView::OnPrint(CDC* pDC, CPrintInfo* pInfo)
     CView::OnPrint(pDC, pInfo);
 
     pDC->SelectObject(pOldFont);
+}
+
+SIZE CSonalyxView::PrintedExtent(SIZE logical)
+{
+    // In whole device units, rounded down.
+    const auto scale = [](LONG v, LONG viewport, LONG window) {
+        return static_cast<LONG>(static_cast<long long>(v) * viewport / window);
+    };
+    return {scale(logical.cx, kPrintViewportExt.cx, kPrintWindowExt.cx),
+            scale(logical.cy, kPrintViewportExt.cy, kPrintWindowExt.cy)};
 }
 
 void CSonalyxView::OnEndPrinting(CDC*, CPrintInfo*) {}

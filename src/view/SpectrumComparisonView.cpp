@@ -2,10 +2,9 @@
 
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
+#include "view/SpectrumPlot.h"
 
 namespace {
-
-int NormalKind(int nWinType) { return nWinType >= 1 && nWinType <= 5 ? nWinType : 0; }
 
 // The legend: three rows of two entries under the frequency labels, each a short
 // stroke of the trace's colour and the plot's caption for the window.
@@ -22,7 +21,7 @@ constexpr int kCaptionOffset = 40;
 
 CSpectrumComparisonView::CSpectrumComparisonView()
 {
-    for (int kind = 0; kind < kKinds; ++kind)
+    for (int kind = 0; kind < WindowKind::kCount; ++kind)
         m_windows.push_back(kind);
 }
 
@@ -32,7 +31,7 @@ ComparisonWindowsResult CSpectrumComparisonView::SetWindows(const std::vector<in
         return ComparisonWindowsResult::Empty;
     std::vector<int> normal;
     for (int kind : kinds) {
-        const int k = NormalKind(kind);
+        const int k = WindowKind::Normal(kind);
         for (int seen : normal)
             if (seen == k)
                 return ComparisonWindowsResult::Repeated;
@@ -40,20 +39,6 @@ ComparisonWindowsResult CSpectrumComparisonView::SetWindows(const std::vector<in
     }
     m_windows = normal;
     return ComparisonWindowsResult::Ok;
-}
-
-COLORREF CSpectrumComparisonView::TraceColor(int nWinType)
-{
-    // Apart on white and from the grid's grey and the frame's black.
-    static const COLORREF kColors[kKinds] = {
-        RGB(214, 39, 40),   // rectangle: red
-        RGB(31, 119, 180),  // Hanning: blue
-        RGB(44, 160, 44),   // Hamming: green
-        RGB(148, 103, 189), // Blackman: purple
-        RGB(255, 127, 14),  // Blackman-Harris: orange
-        RGB(140, 86, 75),   // Bartlett: brown
-    };
-    return kColors[NormalKind(nWinType)];
 }
 
 void CSpectrumComparisonView::OnDraw(CDC* pDC)
@@ -68,20 +53,21 @@ void CSpectrumComparisonView::OnDraw(CDC* pDC)
 
 void CSpectrumComparisonView::DrawComparison(CDC* pDC, int x, int y)
 {
-    DrawFrequencyLabels(pDC, x, y);
-    DrawLevelLabels(pDC, x, y);
+    const SpectrumPlot plot(GetPlotSettings());
+    plot.DrawFrequencyLabels(pDC, x, y);
+    plot.DrawLevelLabels(pDC, x, y);
     CPen pen;
-    DrawGridAndFrame(pDC, x, y, pen);
+    plot.DrawGridAndFrame(pDC, x, y, pen);
 
     // Every trace is the same frame: only the window changes between them.
-    double level[kFftLength];
+    double level[SpectrumPlot::kBins];
     for (int kind : m_windows) {
         MakeWindow(kind);
         Fft(m_pLeft, m_dSpectrum);
-        SpectrumLevels(m_dSpectrum, level);
-        pen.CreatePen(PS_SOLID, 1, TraceColor(kind));
+        plot.Levels(m_dSpectrum, level);
+        pen.CreatePen(PS_SOLID, 1, WindowKind::TraceColor(kind));
         CPen* pOldPen = pDC->SelectObject(&pen);
-        DrawTrace(pDC, x, y, level);
+        plot.DrawTrace(pDC, x, y, level);
         pDC->SelectObject(pOldPen);
         pen.DeleteObject();
     }
@@ -95,12 +81,12 @@ void CSpectrumComparisonView::DrawLegend(CDC* pDC, int x, int y)
         const int left = x + static_cast<int>(i / kLegendRows) * kLegendColumnWidth;
         const int top = y + static_cast<int>(i % kLegendRows) * kLegendRowHeight;
         CPen pen;
-        pen.CreatePen(PS_SOLID, kStrokeWidth, TraceColor(kind));
+        pen.CreatePen(PS_SOLID, kStrokeWidth, WindowKind::TraceColor(kind));
         CPen* pOldPen = pDC->SelectObject(&pen);
         pDC->MoveTo(left, top + kStrokeRow);
         pDC->LineTo(left + kStrokeLength, top + kStrokeRow);
         pDC->SelectObject(pOldPen);
         pen.DeleteObject();
-        pDC->TextOut(left + kCaptionOffset, top, CString(WindowCaption(kind)));
+        pDC->TextOut(left + kCaptionOffset, top, CString(WindowKind::Caption(kind)));
     }
 }

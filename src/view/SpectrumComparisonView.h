@@ -7,13 +7,12 @@
 
 #include "base/AfxTypes.h"
 #include "view/SonalyxView.h"
+#include "view/WindowKind.h"
 
 enum class ComparisonWindowsResult { Ok, Empty, Repeated };
 
 class CSpectrumComparisonView : public CSonalyxView {
 public:
-    static constexpr int kKinds = 6;
-
     // All six windows, in the order of their kinds.
     CSpectrumComparisonView();
 
@@ -23,7 +22,7 @@ public:
     const std::vector<int>& GetWindows() const { return m_windows; }
 
     // Each window's trace colour, the same in every picture.
-    static COLORREF TraceColor(int nWinType);
+    static COLORREF TraceColor(int nWinType) { return WindowKind::TraceColor(nWinType); }
 
     // The header and the comparison where the view draws its header and plot; the idle
     // screen before a file is loaded.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "app/SonalyxDoc.h"
@@ -9,6 +9,7 @@
 #include "dialogs/DlgRng.h"
 #include "dialogs/DlgWinSel.h"
 #include "dialog/CDataExchange.h"
+#include "support/CommaLocale.h"
 #include "support/ScriptedDialogHost.h"
 #include "view/SonalyxView.h"
 
@@ -65,18 +66,15 @@ TEST(DialogNumbers, FormatAsPercentPoint15g)
 
 TEST(DialogNumbers, UserLocaleDoesNotChangeTheForm)
 {
-    // The window system runs with the user's locale; C.UTF-8 is always there, a comma
-    // locale only on some machines.
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"}) {
-        if (std::setlocale(LC_NUMERIC, name) == nullptr)
-            continue;
-        SCOPED_TRACE(name);
-        EXPECT_EQ(FormatDialogDouble(96.5), "96.5");
-        EXPECT_EQ(ParseDialogDouble("96.5"), 96.5);
-        EXPECT_FALSE(ParseDialogDouble("96,5").has_value());
-    }
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    // The window system runs with the user's locale, here one with a decimal comma.
+    const test::ScopedCommaNumeric comma;
+    ASSERT_TRUE(comma.ok()) << test::CommaLocale::why();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.15g", 96.5);
+    EXPECT_STREQ(buf, "96,5");  // what a printf-based form would show
+    EXPECT_EQ(FormatDialogDouble(96.5), "96.5");
+    EXPECT_EQ(ParseDialogDouble("96.5"), 96.5);
+    EXPECT_FALSE(ParseDialogDouble("96,5").has_value());
 }
 
 class SettingsCommands : public ::testing::Test {

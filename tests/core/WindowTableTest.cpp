@@ -51,7 +51,6 @@ TEST(WindowTable, ExactEndValues)
     EXPECT_LT(view.m_dWindow[255], 5e-15);
 
     view.MakeWindow(2);
-    EXPECT_EQ(view.m_dWindow[0], 0.54 - 0.46);
     EXPECT_EQ(view.m_dWindow[0], 0.080000000000000016);
     EXPECT_NEAR(view.m_dWindow[255], 0.08, 1e-14);
     EXPECT_NE(view.m_dWindow[255], view.m_dWindow[0]);

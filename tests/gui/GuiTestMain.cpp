@@ -1,6 +1,5 @@
 // One QApplication for every GUI test, on the offscreen platform unless told otherwise.
 #include <QApplication>
-#include <clocale>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +8,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");  // as the program does: printf formats keep their '.'
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include <QApplication>
-#include <clocale>
 
 #include "docview/CWinApp.h"
 #include "qt/docview/QtApplicationServices.h"
@@ -54,8 +53,6 @@ int main(int argc, char** argv)
     }
 
     QApplication qapp(argc, argv);  // takes Qt's own options out of argv
-    // Qt sets the user's locale; the drawing's printf formats must keep their '.' decimal point.
-    std::setlocale(LC_NUMERIC, "C");
     // The main window's end ends the loop, not the last window closed (a message box may be last).
     QApplication::setQuitOnLastWindowClosed(false);
     QtApplicationServices services(qapp);

@@ -1,0 +1,176 @@
+// The plot in logical units of the device context.
+#include "view/SpectrumPlot.h"
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "gdi/CDC.h"
+#include "gdi/CPen.h"
+#include "view/NumberFormat.h"
+#include "view/WindowKind.h"
+
+// A zero range or full scale divides by zero: IEEE arithmetic makes that an infinity
+// or a NaN, which the trace clamps or skips.
+static_assert(std::numeric_limits<double>::is_iec559);
+
+namespace {
+
+// Longest label kept as formatted; longer ones come only from absurd ranges.
+constexpr std::size_t kMaxLabelChars = 15;
+
+// "%width.precisionf"; a label longer than kMaxLabelChars is shown in the short
+// exponent form "%9.3g" instead, so that it does not run over its neighbours.
+CString FixedLabel(double value, int width, int precision)
+{
+    std::string text = FormatFixed(value, width, precision);
+    if (text.size() > kMaxLabelChars)
+        text = FormatGeneral(value, 9, 3);
+    return CString(std::move(text));
+}
+
+// trunc toward zero, kept within int: far-off points of extreme settings are clamped
+// to the edge of the coordinate range instead of overflowing.
+long long TruncClamped(double v)
+{
+    if (v >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (v <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<long long>(v);
+}
+
+int ClampToInt(long long v)
+{
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+void SpectrumPlot::Draw(CDC* pDC, int x, int y, const double* spec) const
+{
+    // 1. Frequency labels; 2. window caption; 3. decibel labels; 4. grid; 5. frame.
+    DrawFrequencyLabels(pDC, x, y);
+    DrawCaption(pDC, x, y);
+    DrawLevelLabels(pDC, x, y);
+    CPen pen;
+    DrawGridAndFrame(pDC, x, y, pen);
+
+    // 6. Trace pen, in the same pen object.
+    pen.CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    CPen* pOldPen = pDC->SelectObject(&pen);
+
+    // 7. Levels; 8. trace segments.
+    double level[kBins];
+    Levels(spec, level);
+    DrawTrace(pDC, x, y, level);
+    pDC->SelectObject(pOldPen);
+    pen.DeleteObject();
+}
+
+void SpectrumPlot::DrawFrequencyLabels(CDC* pDC, int x, int y) const
+{
+    const int H = kHeight;
+    pDC->TextOut(x - 50, y + H + 10, FixedLabel(0.0, 9, 1));
+    pDC->TextOut(x + 220, y + H + 10, FixedLabel(m_settings.freqMaxHz / 2.0, 9, 1));
+    pDC->TextOut(x + 460, y + H + 10, FixedLabel(m_settings.freqMaxHz, 9, 1));
+    pDC->TextOut(x + 540, y + H + 10, CString("[Hz]"));
+}
+
+void SpectrumPlot::DrawCaption(CDC* pDC, int x, int y) const
+{
+    pDC->TextOut(x + 200, y - 25, CString(WindowKind::Caption(m_settings.winType)));
+}
+
+void SpectrumPlot::DrawLevelLabels(CDC* pDC, int x, int y) const
+{
+    const double dbMax = m_settings.dbMax;
+    pDC->TextOut(x - 30, y - 35, CString("[dB]"));
+    pDC->TextOut(x - 20, y - 10, CString("0"));
+    pDC->TextOut(x - 50, y + 30, FixedLabel((-dbMax * 1.0) / 4.0, 5, 0));
+    pDC->TextOut(x - 50, y + 70, FixedLabel((-dbMax * 2) / 4.0, 5, 0));
+    pDC->TextOut(x - 50, y + 110, FixedLabel((-dbMax * 3.0) / 4.0, 5, 0));
+    pDC->TextOut(x - 50, y + 150, FixedLabel((-dbMax * 4.0) / 4.0, 5, 0));
+}
+
+void SpectrumPlot::DrawGridAndFrame(CDC* pDC, int x, int y, CPen& pen) const
+{
+    const int H = kHeight;
+    const int W = kWidth;
+    pen.CreatePen(PS_DOT, 1, RGB(100, 100, 100));
+    CPen* pOldPen = pDC->SelectObject(&pen);
+    for (int i = 1; i <= 7; ++i) {
+        pDC->MoveTo(x, y + (i * H) / 8);
+        pDC->LineTo(x + W, y + (i * H) / 8);
+    }
+    for (int i = 0; i <= 10; ++i) {
+        pDC->MoveTo(x + i * (W / 10), y);
+        pDC->LineTo(x + i * (W / 10), y + H);
+    }
+    pDC->SelectObject(pOldPen);
+    pen.DeleteObject();
+
+    pDC->MoveTo(x, y);
+    pDC->LineTo(x + W, y);
+    pDC->MoveTo(x, y + H);
+    pDC->LineTo(x + W, y + H);
+    pDC->MoveTo(x, y);
+    pDC->LineTo(x, y + H);
+    pDC->MoveTo(x + W, y);
+    pDC->LineTo(x + W, y + H);
+}
+
+double SpectrumPlot::FullScale(int bitsPerSample)
+{
+    return bitsPerSample == 16 ? std::pow(2.0, 15.0) : std::pow(2.0, 7.0);
+}
+
+double SpectrumPlot::MagnitudeDb(double magnitude, int bitsPerSample)
+{
+    if (magnitude == 0.0)
+        return -std::numeric_limits<double>::infinity();
+    const double a = magnitude / 256;
+    const double b = a / FullScale(bitsPerSample);
+    const double c = std::log10(b);
+    return c * 20.0;
+}
+
+// Scaled so that dbMax decibels span the plot height. A zero bin lies on the bottom edge.
+void SpectrumPlot::Levels(const double* spec, double* level) const
+{
+    const int H = kHeight;
+    for (int i = 0; i < kBins; ++i) {
+        if (spec[i] == 0.0) {
+            level[i] = -160.0;
+            continue;
+        }
+        const double d = MagnitudeDb(spec[i], m_settings.bitsPerSample);
+        const double e = d * H;
+        level[i] = e / m_settings.dbMax;
+    }
+}
+
+// Segments clipped at the plot's width. Written as "not <=" so that a NaN scale skips
+// as well. A NaN level (dbMax 0 at exactly full scale) cannot be drawn and skips its
+// segments; an infinite or huge one is clamped to int.
+void SpectrumPlot::DrawTrace(CDC* pDC, int x, int y, const double* level) const
+{
+    const int W = kWidth;
+    const double scale = (2 * static_cast<double>(m_settings.sampleRateHz)) / m_settings.freqMaxHz;
+    for (int i = 0; i < kBins - 1; ++i) {
+        if (!((i + 1) * scale <= W))
+            continue;
+        const double x0 = i * scale;
+        const double x1 = (i + 1) * scale;
+        if (std::isnan(x0) || std::isnan(level[i]) || std::isnan(level[i + 1]))
+            continue;
+        pDC->MoveTo(ClampToInt(x + TruncClamped(x0)), ClampToInt(y - TruncClamped(level[i])));
+        pDC->LineTo(ClampToInt(x + TruncClamped(x1)), ClampToInt(y - TruncClamped(level[i + 1])));
+    }
+}
