@@ -16,6 +16,7 @@
 #include "qt/docview/QtMainWindow.h"
 #include "qt/docview/QtViewWidget.h"
 #include "view/SonalyxView.h"
+#include "view/WindowKind.h"
 
 namespace {
 
@@ -108,8 +109,9 @@ bool ViewExplorer::HandleKey(QKeyEvent* event)
         return false;
     CSonalyxView* view = View();
     const int key = event->key();
-    if (key >= Qt::Key_0 && key < Qt::Key_0 + CSonalyxView::kWindowKinds) {
-        view->SetWindowKind(key - Qt::Key_0);
+    const int digit = key - static_cast<int>(Qt::Key_0);
+    if (digit >= 0 && digit < static_cast<int>(WindowKind::kCount)) {
+        view->SetWindowKind(digit);
         return true;
     }
     switch (key) {

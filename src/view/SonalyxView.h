@@ -103,7 +103,6 @@ public:
     // value changes. Positions are kept within the slider's range 0..100.
     static constexpr int kMinFftPos = 0;
     static constexpr int kMaxFftPos = 100;
-    static constexpr int kWindowKinds = 6;
     // Where the paint puts the plot's top-left corner, and the plot's extent.
     static constexpr int kPlotLeft = 60;
     static constexpr int kPlotTop = 100;

@@ -2,10 +2,11 @@
 // the reading of one bin under the pointer. Each change is stored as the dialog's OK
 // stores it, so the dialogs then open on the new values.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
+#include "view/NumberFormat.h"
 #include "view/SonalyxView.h"
+#include "view/WindowKind.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ std::string Fixed2(double value)
         return "nan";
     if (std::isinf(value))
         return value < 0 ? "\u2212inf" : "inf";
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, 2);
-    std::string text = ec == std::errc() ? std::string(buf, end) : std::string("?");
+    std::string text = FormatFixed(std::fabs(value), 0, 2);
     // -0.004 shows as 0.00, not as a negative zero.
     if (std::signbit(value) && text.find_first_not_of("0.") != std::string::npos)
         text.insert(0, "\u2212");
@@ -53,9 +52,9 @@ void CSonalyxView::SetWindowKind(int nWinType)
 
 void CSonalyxView::StepWindowKind(int nDelta)
 {
-    const int from = m_nWinType >= 0 && m_nWinType < kWindowKinds ? m_nWinType : 0;
-    const int step = nDelta % kWindowKinds;
-    SetWindowKind((from + step + kWindowKinds) % kWindowKinds);
+    const int from = WindowKind::Normal(m_nWinType);
+    const int step = nDelta % WindowKind::kCount;
+    SetWindowKind((from + step + WindowKind::kCount) % WindowKind::kCount);
 }
 
 void CSonalyxView::LoadWaveNamed(const char* path)
@@ -66,13 +65,13 @@ void CSonalyxView::LoadWaveNamed(const char* path)
 
 std::optional<CSonalyxView::BinReading> CSonalyxView::BinAt(int x, int y)
 {
-    if (!m_bLoaded || y < kPlotTop || y > kPlotTop + kPlotHeight || x < kPlotLeft || x > kPlotLeft + kPlotWidth)
+    if (!m_bLoaded || y < kPlotTop || y > kPlotTop + SpectrumPlot::kHeight || x < kPlotLeft || x > kPlotLeft + SpectrumPlot::kWidth)
         return std::nullopt;
     const double scale = (2 * static_cast<double>(m_nSampleRate)) / m_dFreqMax;
     if (!std::isfinite(scale) || scale <= 0.0)
         return std::nullopt;
     const double bin = std::round((x - kPlotLeft) / scale);
-    if (bin < 0.0 || bin > kFftLength - 1 || bin * scale > kPlotWidth)
+    if (bin < 0.0 || bin > kFftLength - 1 || bin * scale > SpectrumPlot::kWidth)
         return std::nullopt;
 
     BinReading reading;
@@ -82,9 +81,9 @@ std::optional<CSonalyxView::BinReading> CSonalyxView::BinAt(int x, int y)
     MakeWindow(m_nWinType);
     Fft(m_pLeft, spectrum);
     double level[kFftLength];
-    SpectrumLevels(spectrum, level);
+    SpectrumPlot(GetPlotSettings()).Levels(spectrum, level);
     reading.frequencyHz = reading.bin * static_cast<double>(m_nSampleRate) / kFftLength;
-    reading.levelDb = level[reading.bin] * m_dDbMax / kPlotHeight;
+    reading.levelDb = level[reading.bin] * m_dDbMax / SpectrumPlot::kHeight;
     return reading;
 }
 

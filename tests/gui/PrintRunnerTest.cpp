@@ -327,8 +327,9 @@ TEST_F(PrintRunnerTest, PreviewZoomsAboutTheDrawingsTopLeftUpToItsLimit)
         for (int step = 1; step <= QtPrintPreviewDialog::kMaxZoomSteps; ++step) {
             QTest::mouseClick(preview->ZoomInButton(), Qt::LeftButton);
             EXPECT_EQ(preview->ZoomSteps(), step);
-            if (step <= 3)
+            if (step <= 3) {
                 EXPECT_FALSE(RedBounds(preview->PreviewWidget()->grab().toImage()).isEmpty()) << "step " << step;
+            }
         }
         EXPECT_FALSE(preview->ZoomInButton()->isEnabled());
         const qreal largest = preview->PreviewWidget()->zoomFactor();
