@@ -9,52 +9,24 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-#include "view/NumberFormat.h"
-#include "view/WindowFigures.h"
+#include "view/WindowFiguresTable.h"
 #include "view/WindowKind.h"
 
 namespace cli {
 
 namespace {
 
-// One figure as the three outputs show it: JSON key, line label, table column.
-struct Figure {
-    const char* key;
-    const char* label;
-    const char* column;
-    int decimals;
-    double WindowFigures::*value;
-};
-
-const Figure kFigures[] = {
-    {"coherent_gain", "coherent gain", "gain", 4, &WindowFigures::coherentGain},
-    {"coherent_gain_db", "coherent gain [dB]", "gain dB", 2, &WindowFigures::coherentGainDb},
-    {"enbw_bins", "noise bandwidth (ENBW) [bins]", "ENBW bins", 2, &WindowFigures::enbwBins},
-    {"scalloping_loss_db", "scalloping loss [dB]", "scallop dB", 2, &WindowFigures::scallopingLossDb},
-    {"bandwidth_3db_bins", "main lobe at -3 dB [bins]", "3dB bw bins", 2, &WindowFigures::bandwidth3DbBins},
-    {"bandwidth_6db_bins", "main lobe at -6 dB [bins]", "6dB bw bins", 2, &WindowFigures::bandwidth6DbBins},
-    {"highest_sidelobe_db", "highest side lobe [dB]", "sidelobe dB", 2, &WindowFigures::highestSidelobeDb},
-    {"sidelobe_falloff_db_per_octave", "side-lobe fall-off [dB/octave]", "falloff dB/oct", 2,
-     &WindowFigures::sidelobeFalloffDbPerOctave},
-};
-
+using Figure = WindowFigureColumn;
 constexpr int kKinds = WindowKind::kCount;
 
-std::string Fixed(double value, int decimals) { return FormatFixed(value, 0, decimals); }
-
-std::optional<WindowFigures> FiguresOf(int kind)
-{
-    CSonalyxView view;
-    view.MakeWindow(kind);
-    return WindowFigures::Compute(view.m_dWindow, CSonalyxView::kFftLength);
-}
+std::optional<WindowFigures> FiguresOf(int kind) { return WindowFiguresOfKind(kind); }
 
 QJsonObject ToJson(int kind, const WindowFigures& f)
 {
     QJsonObject o;
     o["kind"] = kind;
     o["window"] = WindowName(kind);
-    for (const Figure& fig : kFigures)
+    for (const Figure& fig : WindowFigureColumns())
         o[fig.key] = f.*fig.value;
     return o;
 }
@@ -62,8 +34,8 @@ QJsonObject ToJson(int kind, const WindowFigures& f)
 void PrintLines(int kind, const WindowFigures& f)
 {
     std::printf("%-32s%s\n", "window", WindowName(kind));
-    for (const Figure& fig : kFigures)
-        std::printf("%-32s%s\n", fig.label, Fixed(f.*fig.value, fig.decimals).c_str());
+    for (const Figure& fig : WindowFigureColumns())
+        std::printf("%-32s%s\n", fig.label, fig.Format(f).c_str());
 }
 
 void PrintTable(const std::vector<WindowFigures>& all)
@@ -71,13 +43,13 @@ void PrintTable(const std::vector<WindowFigures>& all)
     // Each column as wide as its heading, and at least as wide as "-100.00".
     const auto width = [](const Figure& fig) { return std::max(static_cast<int>(std::strlen(fig.column)), 7); };
     std::printf("%-4s  %-15s", "kind", "window");
-    for (const Figure& fig : kFigures)
+    for (const Figure& fig : WindowFigureColumns())
         std::printf("  %*s", width(fig), fig.column);
     std::printf("\n");
     for (int kind = 0; kind < kKinds; ++kind) {
         std::printf("%4d  %-15s", kind, WindowName(kind));
-        for (const Figure& fig : kFigures)
-            std::printf("  %*s", width(fig), Fixed(all[kind].*fig.value, fig.decimals).c_str());
+        for (const Figure& fig : WindowFigureColumns())
+            std::printf("  %*s", width(fig), fig.Format(all[kind]).c_str());
         std::printf("\n");
     }
 }

@@ -1,10 +1,13 @@
 #include "explore/ViewExplorer.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QToolTip>
 #include <QUrl>
@@ -12,6 +15,8 @@
 
 #include "docview/CFrameWnd.h"
 #include "explore/AttachViewExplorer.h"
+#include "explore/ComparisonWindow.h"
+#include "explore/FiguresWindow.h"
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtMainWindow.h"
 #include "qt/docview/QtViewWidget.h"
@@ -47,6 +52,7 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
         widget->setMouseTracking(true);
         widget->installEventFilter(this);
     }
+    BuildContextMenu();
 }
 
 ViewExplorer::~ViewExplorer() = default;
@@ -83,6 +89,12 @@ bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
             auto* help = static_cast<QHelpEvent*>(event);
             return HandleToolTip(help->pos(), help->globalPos());
         }
+        case QEvent::ContextMenu:
+            ShowContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        case QEvent::Paint:
+            ViewChanged();
+            break;
         case QEvent::MouseMove:
             // An open reading follows the pointer from bin to bin.
             if (QToolTip::isVisible()) {
@@ -173,4 +185,62 @@ bool ViewExplorer::HandleDrop(QEvent* event)
     drop->acceptProposedAction();
     View()->LoadWaveNamed(QFile::encodeName(file).constData());
     return true;
+}
+
+// ---- Context menu ----
+
+void ViewExplorer::BuildContextMenu()
+{
+    m_pMenu = new QMenu(m_pWindow);
+    m_pComparisonAction = m_pMenu->addAction(QStringLiteral("窓関数の比較..."), this, [this] { ShowComparison(); });
+    m_pFiguresAction = m_pMenu->addAction(QStringLiteral("窓関数の特性..."), this, [this] { ShowFigures(); });
+}
+
+QAction* ViewExplorer::Action(Item item) const
+{
+    switch (item) {
+    case Item::Comparison: return m_pComparisonAction;
+    case Item::Figures: return m_pFiguresAction;
+    }
+    return nullptr;
+}
+
+ComparisonWindow* ViewExplorer::Comparison() const { return m_pComparison; }
+FiguresWindow* ViewExplorer::Figures() const { return m_pFigures; }
+
+void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
+{
+    const CSonalyxView* view = View();
+    const bool loaded = view != nullptr && view->m_bLoaded;
+    m_pComparisonAction->setEnabled(loaded);
+    m_pMenu->popup(globalPos);
+}
+
+void ViewExplorer::ShowComparison()
+{
+    if (View() == nullptr || !View()->m_bLoaded)
+        return;
+    if (!m_pComparison)
+        m_pComparison = new ComparisonWindow([this] { return View(); }, m_pWindow);
+    m_pComparison->show();
+    m_pComparison->raise();
+    m_pComparison->update();
+}
+
+void ViewExplorer::ShowFigures()
+{
+    if (!m_pFigures)
+        m_pFigures = new FiguresWindow(m_pWindow);
+    if (const CSonalyxView* view = View())
+        m_pFigures->SetCurrentKind(view->m_nWinType);
+    m_pFigures->show();
+    m_pFigures->raise();
+}
+
+void ViewExplorer::ViewChanged()
+{
+    if (m_pComparison && m_pComparison->isVisible())
+        m_pComparison->update();
+    if (m_pFigures && m_pFigures->isVisible())
+        m_pFigures->SetCurrentKind(View()->m_nWinType);
 }

@@ -2,14 +2,20 @@
 // and the main window: the arrow, page and digit keys and the wheel change the frame
 // position and the window kind; a hovered bin shows its reading; a file dropped on
 // the window is loaded as the load command loads it. Every change goes through the
-// view, which stores it as the dialogs do and repaints.
+// view, which stores it as the dialogs do and repaints. The right button or the menu
+// key opens the view's context menu: the comparison of the six windows and their
+// figures, each in a window of its own that follows the view.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 
 class CSonalyxView;
+class ComparisonWindow;
+class FiguresWindow;
+class QAction;
 class QKeyEvent;
+class QMenu;
 class QtMainWindow;
 class QtViewWidget;
 class QWheelEvent;
@@ -27,6 +33,18 @@ public:
     CSonalyxView* View() const;
     QtViewWidget* ViewWidget() const;
 
+    // ---- Context menu ----
+    enum class Item { Comparison, Figures };
+    QMenu* ContextMenu() const { return m_pMenu; }
+    QAction* Action(Item item) const;
+    // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
+    void ShowContextMenu(const QPoint& globalPos);
+    // The windows the menu opened; nullptr until then.
+    ComparisonWindow* Comparison() const;
+    FiguresWindow* Figures() const;
+    void ShowComparison();
+    void ShowFigures();
+
     // Wheel notches (angle delta 120 each) move the position by one; finer wheels add up.
     static constexpr int kWheelNotch = 120;
     static constexpr int kPageStep = 10;
@@ -40,7 +58,15 @@ private:
     bool HandleToolTip(const QPoint& pos, const QPoint& globalPos);
     bool HandleDragEnter(QEvent* event);
     bool HandleDrop(QEvent* event);
+    void BuildContextMenu();
+    // The view is about to paint: the windows that follow it paint too.
+    void ViewChanged();
 
     QPointer<QtMainWindow> m_pWindow;
+    QMenu* m_pMenu = nullptr;
+    QAction* m_pComparisonAction = nullptr;
+    QAction* m_pFiguresAction = nullptr;
+    QPointer<ComparisonWindow> m_pComparison;
+    QPointer<FiguresWindow> m_pFigures;
     int m_nWheelRemainder = 0;
 };

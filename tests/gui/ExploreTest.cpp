@@ -16,6 +16,10 @@
 #include <QLocale>
 #include <QHelpEvent>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QTableWidget>
 #include <QMimeData>
 #include <QSettings>
 #include <QSlider>
@@ -35,6 +39,8 @@
 #include "dialog/CFileDialog.h"
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgWinSel.h"
+#include "explore/ComparisonWindow.h"
+#include "explore/FiguresWindow.h"
 #include "explore/ViewExplorer.h"
 #include "qt/docview/QtApplicationServices.h"
 #include "qt/docview/QtFrameHost.h"
@@ -43,6 +49,7 @@
 #include "res/resource.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
+#include "view/WindowKind.h"
 
 namespace {
 
@@ -152,6 +159,27 @@ protected:
 QtApplicationServices* ExploreTest::s_services = nullptr;
 QTemporaryDir* ExploreTest::s_settingsDir = nullptr;
 
+// The pixels of widget's top-left corner that differ from sonalyx-cli's PNG of args.
+int PixelsDifferingFromCli(QWidget* widget, QStringList args)
+{
+    test::TempDir dir;
+    const std::string png = dir.file("cli.png");
+    args << QStringLiteral("-o") << QString::fromStdString(png);
+    const test::CliResult r = test::RunCli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const QImage expected = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+    const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (expected.isNull() || shown.width() < expected.width() || shown.height() < expected.height()) {
+        ADD_FAILURE() << "no picture, or the window is smaller than the picture";
+        return -1;
+    }
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            differing += shown.pixel(x, y) != expected.pixel(x, y);
+    return differing;
+}
+
 test::Bytes ToneFile() { return test::ToneWave16(44100, 1, 44100, {{1000.0, 8000.0}, {5512.5, 300.0}}); }
 
 TEST_F(ExploreTest, KeysChangeThePositionAndTheWindowKindAndRepaint)
@@ -232,21 +260,7 @@ TEST_F(ExploreTest, ThePaintAfterKeysIsThePictureOfTheSameSettings)
     ASSERT_EQ(View()->m_nFftPos, 79);
     ASSERT_EQ(View()->m_nWinType, 2);
 
-    test::TempDir dir;
-    const std::string png = dir.file("render.png");
-    const test::CliResult r = test::RunCli({"render", test::Q(wave->path()), "--window", "2", "--pos", "79", "-o",
-                                            test::Q(png)});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const QImage expected = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(expected.isNull());
-    const QImage shown = Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_GE(shown.width(), expected.width());
-    ASSERT_GE(shown.height(), expected.height());
-    int differing = 0;
-    for (int y = 0; y < expected.height(); ++y)
-        for (int x = 0; x < expected.width(); ++x)
-            differing += shown.pixel(x, y) != expected.pixel(x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "2", "--pos", "79"}), 0);
 }
 
 TEST_F(ExploreTest, TheWheelMovesThePositionOneStepANotch)
@@ -332,6 +346,132 @@ TEST_F(ExploreTest, ThePositionDialogMovesTheViewWithItsThumbAndCancelPutsItBack
     Window()->RunCommand(ID_CALC_FFTPOS);
     EXPECT_EQ(View()->m_nFftPos, 41);
     EXPECT_EQ(View()->GetInvalidateCount(), invalidations);
+}
+
+// With none of the direct use touched, the window is as it always was: the menus of
+// the resource, its accelerators and no other keys, the paint of sonalyx-cli render.
+TEST_F(ExploreTest, UnusedItLeavesMenusAcceleratorsAndPaintAsTheyWere)
+{
+    const MenuResource* menu = FindMenuResource(IDR_MAINFRAME);
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> popups = Window()->menuBar()->actions();
+    ASSERT_EQ(popups.size(), static_cast<qsizetype>(menu->popups.size()));
+    for (std::size_t p = 0; p < menu->popups.size(); ++p) {
+        EXPECT_EQ(popups[static_cast<qsizetype>(p)]->text(), QString::fromUtf8(menu->popups[p].text));
+        const QList<QAction*> items = popups[static_cast<qsizetype>(p)]->menu()->actions();
+        ASSERT_EQ(items.size(), static_cast<qsizetype>(menu->popups[p].items.size()));
+        for (std::size_t i = 0; i < menu->popups[p].items.size(); ++i)
+            EXPECT_EQ(items[static_cast<qsizetype>(i)]->text(),
+                      QString::fromUtf8(menu->popups[p].items[i].IsSeparator() ? "" : menu->popups[p].items[i].text));
+    }
+    std::vector<QKeySequence> keys;
+    for (QShortcut* shortcut : Window()->findChildren<QShortcut*>())
+        keys.push_back(shortcut->key());
+    std::vector<QKeySequence> accelerators;
+    for (const AcceleratorResource& accel : FindAcceleratorTable(IDR_MAINFRAME))
+        accelerators.push_back(QtMainWindow::KeySequenceOf(accel));
+    EXPECT_EQ(keys, accelerators);
+    for (QAction* action : Window()->actions())
+        EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", "--idle"}), 0);
+    Load(ToneFile());
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path())}), 0);
+}
+
+class ContextMenuTest : public ExploreTest {
+protected:
+    ViewExplorer* Explorer() const { return ViewExplorer::Of(Window()); }
+    QMenu* OpenByRightButton()
+    {
+        // Through the window, as a real click comes: Qt makes the context-menu event there.
+        QTest::mouseClick(Window()->windowHandle(), Qt::RightButton, Qt::NoModifier,
+                          Widget()->mapTo(Window(), QPoint(200, 150)));
+        QMenu* menu = Explorer()->ContextMenu();
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "no context menu";
+        return menu;
+    }
+};
+
+TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyedUntilALoad)
+{
+    QMenu* menu = OpenByRightButton();
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QString() : action->text());
+    EXPECT_EQ(texts, (QStringList{"窓関数の比較...", "窓関数の特性..."}));
+    EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::Comparison)->isEnabled());
+    EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Figures)->isEnabled());
+    menu->hide();
+
+    Load(ToneFile());
+    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(10, 10), Widget()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(Widget(), &byKey);
+    EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "no context menu";
+    EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Comparison)->isEnabled());
+    menu->hide();
+    // The main window's menus did not take the items.
+    EXPECT_EQ(Window()->MenuAction(ID_WAVE_LOAD)->text(), QStringLiteral("読み込み(&L)"));
+}
+
+TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_End);
+    OpenByRightButton();
+    Explorer()->Action(ViewExplorer::Item::Comparison)->trigger();
+    ComparisonWindow* comparison = Explorer()->Comparison();
+    ASSERT_NE(comparison, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(comparison));
+    EXPECT_EQ(comparison->windowTitle(), QStringLiteral("窓関数の比較"));
+    EXPECT_EQ(PixelsDifferingFromCli(comparison, {"compare", test::Q(wave->path()), "--pos", "100"}), 0);
+
+    PaintCounter comparisonPaints(comparison);
+    QTest::keyClick(Widget(), Qt::Key_PageUp);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return comparisonPaints.count > 0; }, 2000)) << "the comparison did not follow";
+    EXPECT_EQ(comparison->Comparison().m_nFftPos, 90);
+    EXPECT_EQ(PixelsDifferingFromCli(comparison, {"compare", test::Q(wave->path()), "--pos", "90"}), 0);
+
+    // A new file is shown too; the old samples are never read again.
+    test::TempFile other(test::ToneWave16(22050, 1, 22050, {{3000.0, 9000.0}}), "other.wav");
+    const int before = comparisonPaints.count;
+    View()->LoadWaveNamed(other.path().c_str());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return comparisonPaints.count > before; }, 2000));
+    EXPECT_EQ(comparison->Comparison().m_nSampleRate, 22050);
+    EXPECT_EQ(PixelsDifferingFromCli(comparison, {"compare", test::Q(other.path()), "--pos", "90"}), 0);
+}
+
+TEST_F(ContextMenuTest, TheFiguresAreSonalyxCliWindowsTableWithTheCurrentKindMarked)
+{
+    const test::CliResult r = test::RunCli({"window", "--figures", "--all"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> lines = test::Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u + WindowKind::kCount);
+
+    QTest::keyClick(Widget(), Qt::Key_3);
+    OpenByRightButton();
+    Explorer()->Action(ViewExplorer::Item::Figures)->trigger();
+    FiguresWindow* figures = Explorer()->Figures();
+    ASSERT_NE(figures, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(figures));
+    QTableWidget* table = figures->Table();
+    ASSERT_EQ(table->rowCount(), WindowKind::kCount);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int c = 0; c < table->columnCount(); ++c)
+            cells << table->item(row, c)->text();
+        EXPECT_EQ(cells, QString::fromStdString(lines[static_cast<std::size_t>(row) + 1]).split(' ', Qt::SkipEmptyParts));
+    }
+    auto marked = [table] {
+        std::vector<int> rows;
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 0)->font().bold())
+                rows.push_back(row);
+        return rows;
+    };
+    EXPECT_EQ(marked(), std::vector<int>{3});
+    QTest::keyClick(Widget(), Qt::Key_Down);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marked() == std::vector<int>{4}; }, 2000)) << "the mark did not follow";
 }
 
 class DropTest : public ExploreTest {
