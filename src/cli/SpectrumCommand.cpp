@@ -3,6 +3,7 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "view/SpectrumLevel.h"
 
 namespace cli {
 
@@ -39,7 +40,7 @@ int RunSpectrum(const QStringList& args)
     for (int k = 0; k < CSonalyxView::kFftLength; ++k) {
         const double magnitude = view.m_dSpectrum[k];
         const double frequency = static_cast<double>(k) * view.m_nSampleRate / CSonalyxView::kFftLength;
-        const double dbfs = magnitude == 0.0 ? -INFINITY : 20.0 * std::log10(magnitude / 256.0 / fullScale);
+        const double dbfs = SpectrumLevelDbfs(magnitude, CSonalyxView::kFftLength, fullScale);
         std::printf("%d,%s,%s,%s\n", k, FormatDouble17(frequency).toLatin1().constData(),
                     FormatDouble17(magnitude).toLatin1().constData(), FormatDouble17(dbfs).toLatin1().constData());
     }

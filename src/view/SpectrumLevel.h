@@ -1,0 +1,5 @@
+// A bin's level against full scale, as `spectrum` prints it and the plot draws it: the FFT
+// magnitude over the frame length and the full scale, in dB; minus infinity for a zero bin.
+#pragma once
+
+double SpectrumLevelDbfs(double magnitude, int frameLength, double fullScale);
