@@ -33,20 +33,23 @@ struct Candidate {
     double startRad;  // the frequency the fit starts from
 };
 
-// Local maxima between bin 1 and kHalf - 1, strongest first; each starts at the vertex
-// of the parabola through the dB values of it and its neighbours.
+// Local maxima from bin 1 to kHalf, strongest first; each starts at the vertex of the
+// parabola through the dB values of it and its neighbours. Bin kHalf's upper neighbour is
+// its mirror image, bin kHalf - 1. Only bins 0..kHalf are read.
 std::vector<Candidate> LocalMaxima(const double* spectrum)
 {
     std::vector<Candidate> found;
-    for (int k = 1; k < kHalf; ++k) {
+    for (int k = 1; k <= kHalf; ++k) {
         const double m = spectrum[k];
-        if (!(m > spectrum[k - 1] && m >= spectrum[k + 1]))
+        const double below = spectrum[k - 1];
+        const double above = spectrum[k < kHalf ? k + 1 : k - 1];
+        if (!(m > below && m >= above))
             continue;
         double offset = 0.0;
-        if (spectrum[k - 1] > 0.0 && spectrum[k + 1] > 0.0) {
-            const double a = std::log(spectrum[k - 1]);
+        if (below > 0.0 && above > 0.0) {
+            const double a = std::log(below);
             const double b = std::log(m);
-            const double c = std::log(spectrum[k + 1]);
+            const double c = std::log(above);
             const double curvature = a - 2.0 * b + c;
             if (curvature < 0.0)
                 offset = std::clamp(0.5 * (a - c) / curvature, -0.5, 0.5);

@@ -31,7 +31,7 @@ public:
     static constexpr int kFrameLength = 256;
 
     // The count strongest tones, strongest first. Fewer when the spectrum has fewer local
-    // maxima between bin 1 and kFrameLength / 2 - 1 (none for silence), or when the real
+    // maxima from bin 1 to kFrameLength / 2 (none for silence), or when the real
     // samples are too few to fit more; empty for a frame that is not usable.
     static std::vector<ToneEstimate> Estimate(const ToneFrame& frame, int count);
 };
