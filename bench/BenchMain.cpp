@@ -1,5 +1,5 @@
 // sonalyx_bench: the load of large WAVE files against libsndfile and the bare limit,
-// one paint and the analysis; ends with a table of the medians and their ratios.
+// one paint, the analysis and the tone estimate; ends with a table of the medians and their ratios.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -12,6 +12,7 @@
 
 #include "BenchWaveFiles.h"
 #include "LoadBench.h"
+#include "ToneBench.h"
 #include "ViewBench.h"
 #include "view/WindowKind.h"
 
@@ -117,6 +118,11 @@ void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files)
     for (int kind = 0; kind < WindowKind::kCount; ++kind)
         std::printf(" %s", Cell(r.MedianMs("analysis/MakeWindow_Fft/" + std::to_string(kind)) * 1e3, "%.1f").c_str());
     std::printf(" us\n");
+    std::printf("One tone estimate, 4 tones (kinds 0..5; goal < 100 us):");
+    for (int kind = 0; kind <= 5; ++kind)
+        std::printf(" %s", Cell(r.MedianMs("Tone/Estimate_count4/" + std::to_string(kind)) * 1e3, "%.1f").c_str());
+    std::printf(" us\n");
+    PrintToneAccuracy();
     if (!HaveSndfile())
         std::printf("(libsndfile was not found at build time: no comparator)\n");
 }
@@ -150,6 +156,7 @@ int main(int argc, char** argv)
     if (!VerifyLoads(files))
         return 1;
     RegisterLoadBenchmarks(files);
+    RegisterToneBenchmarks();
     if (!RegisterViewBenchmarks(files)) {
         std::fprintf(stderr, "the short file cannot be loaded\n");
         return 1;

@@ -17,7 +17,7 @@ endforeach()
 
 file(GLOB_RECURSE installed RELATIVE ${STAGE_DIR} ${STAGE_DIR}/*)
 foreach(path IN LISTS installed)
-  if(NOT path MATCHES "^(bin/sonalyx(-cli)?|share/applications/[^/]+\\.desktop|share/metainfo/[^/]+\\.metainfo\\.xml|share/icons/hicolor/[^/]+/apps/sonalyx\\.(png|svg)|share/man/.+|share/doc/sonalyx/.+)$")
+  if(NOT path MATCHES "^(bin/sonalyx(-cli)?|share/applications/[^/]+\\.desktop|share/metainfo/[^/]+\\.metainfo\\.xml|share/icons/hicolor/[^/]+/apps/sonalyx\\.(png|svg)|share/man/.+|share/doc/sonalyx/.+|share/bash-completion/completions/sonalyx-cli)$")
     message(SEND_ERROR "unexpected file installed: ${path}")
   endif()
 endforeach()

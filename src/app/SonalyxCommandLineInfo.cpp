@@ -13,8 +13,8 @@ void CSonalyxCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL 
         m_bLoadMissingFile = TRUE;  // another option came first
     }
     if (bFlag && std::strcmp(pszParam, "load") == 0) {
-        m_bExpectLoadFile = TRUE;
-        m_bLoadMissingFile = bLast;
+        // Last on the line it is the menu entry's "--load %f" with no file: a plain start.
+        m_bExpectLoadFile = !bLast;
         return;
     }
     if (bFlag && std::strncmp(pszParam, "load=", 5) == 0) {

@@ -11,5 +11,6 @@ int RunWindow(const QStringList& args);
 int RunSpectrum(const QStringList& args);
 int RunRender(const QStringList& args);
 int RunCompare(const QStringList& args);
+int RunPeaks(const QStringList& args);
 
 } // namespace cli

@@ -20,6 +20,8 @@ const Command kCommands[] = {
     {"window", cli::RunWindow, "window KIND                        the 256 window coefficients\n"
                                "  window KIND|--all --figures [--json]   gain, noise bandwidth, main lobe, side lobes"},
     {"spectrum", cli::RunSpectrum, "spectrum FILE [--window KIND] [--pos PERCENT]   the 256 bins as CSV"},
+    {"peaks", cli::RunPeaks, "peaks FILE [--window KIND] [--pos PERCENT] [--count N] [--json]   the strongest tones:\n"
+                             "         frequency, level, amplitude, phase"},
     {"render", cli::RunRender, "render FILE|--idle -o OUT [--window KIND] [--pos PERCENT] [--freq-max HZ] [--db-max DB]\n"
                                "         [--print-layout] [--size WxH]   the window's picture as PNG, SVG or PDF"},
     {"compare", cli::RunCompare, "compare FILE -o OUT [--pos PERCENT] [--windows LIST] [--freq-max HZ] [--db-max DB]\n"

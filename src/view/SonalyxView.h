@@ -70,6 +70,9 @@ public:
     void Fft(const double* pSignal, double* pSpectrum);
     // First sample of the analysed frame; 0 for signals shorter than the frame.
     static std::int32_t FrameStart(std::int32_t nFrames, std::int32_t nFftPos);
+    // The kFftLength samples of pSignal that Fft analyses, zeros past the signal's end;
+    // returns how many of them are the signal's own.
+    int CopyFrame(const double* pSignal, double* pFrame) const;
 
     // ---- Drawing ----
     void DrawInfo(CDC* pDC, int x, int y);

@@ -67,6 +67,19 @@ std::int32_t CSonalyxView::FrameStart(std::int32_t nFrames, std::int32_t nFftPos
     return static_cast<std::int32_t>(start);
 }
 
+int CSonalyxView::CopyFrame(const double* pSignal, double* pFrame) const
+{
+    // Signals shorter than the frame are padded with zeros; nothing past the end is read.
+    const std::int32_t start = FrameStart(m_nFrames, m_nFftPos);
+    int real = 0;
+    for (int i = 0; i < kFftLength; ++i) {
+        const bool inside = pSignal != nullptr && static_cast<std::int64_t>(start) + i < m_nFrames;
+        pFrame[i] = inside ? pSignal[start + i] : 0.0;
+        real += inside ? 1 : 0;
+    }
+    return real;
+}
+
 void CSonalyxView::Fft(const double* pSignal, double* pSpectrum)
 {
     const int N = kFftLength;
@@ -80,11 +93,10 @@ void CSonalyxView::Fft(const double* pSignal, double* pSpectrum)
     double im[kFftLength];
     double tw[kFftLength];
 
-    // Signals shorter than the frame are padded with zeros; nothing past the end is read.
-    const std::int32_t start = FrameStart(m_nFrames, m_nFftPos);
+    double frame[kFftLength];
+    CopyFrame(pSignal, frame);
     for (int i = 0; i < N; ++i) {
-        const bool inside = pSignal != nullptr && static_cast<std::int64_t>(start) + i < m_nFrames;
-        re[i] = (inside ? pSignal[start + i] : 0.0) * m_dWindow[i];
+        re[i] = frame[i] * m_dWindow[i];
         im[i] = 0.0;
     }
 

@@ -10,6 +10,7 @@
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
 #include "view/NumberFormat.h"
+#include "view/SpectrumLevel.h"
 #include "view/WindowKind.h"
 
 // A zero range or full scale divides by zero: IEEE arithmetic makes that an infinity
@@ -128,17 +129,12 @@ void SpectrumPlot::DrawGridAndFrame(CDC* pDC, int x, int y, CPen& pen) const
 
 double SpectrumPlot::FullScale(int bitsPerSample)
 {
-    return bitsPerSample == 16 ? std::pow(2.0, 15.0) : std::pow(2.0, 7.0);
+    return SpectrumFullScale(bitsPerSample);
 }
 
 double SpectrumPlot::MagnitudeDb(double magnitude, int bitsPerSample)
 {
-    if (magnitude == 0.0)
-        return -std::numeric_limits<double>::infinity();
-    const double a = magnitude / 256;
-    const double b = a / FullScale(bitsPerSample);
-    const double c = std::log10(b);
-    return c * 20.0;
+    return SpectrumLevelDbfs(magnitude, 256, FullScale(bitsPerSample));
 }
 
 // Scaled so that dbMax decibels span the plot height. A zero bin lies on the bottom edge.

@@ -519,6 +519,25 @@ TEST_F(ShellTest, LoadOptionReportsAFileItCannotRead)
     EXPECT_NE(messages[0].find(holder.path()), std::string::npos);
 }
 
+// The menu entry runs "sonalyx --load %f"; with no file chosen the program gets a bare
+// "--load" and must start as it does without arguments.
+TEST_F(ShellTest, ABareLoadOptionStartsAsAPlainStart)
+{
+    ASSERT_TRUE(Start({}));
+    const QString plainTitle = Window()->windowTitle();
+    const QImage plain = Grab();
+    app->ExitInstance();
+    app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_TRUE(Start({"--load"}));
+    EXPECT_TRUE(Window()->isVisible());
+    EXPECT_EQ(Window()->windowTitle(), plainTitle);
+    EXPECT_FALSE(View()->m_bLoaded);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(Grab() == plain);
+}
+
 TEST_F(ShellTest, ProgramCommandLineOptions)
 {
     struct Case {
@@ -531,7 +550,8 @@ TEST_F(ShellTest, ProgramCommandLineOptions)
     const Case cases[] = {
         {{"--load", "a.wav"}, CCommandLineInfo::FileNew, "", "a.wav", FALSE},
         {{"doc.txt", "--load=b.wav"}, CCommandLineInfo::FileOpen, "doc.txt", "b.wav", FALSE},
-        {{"--load"}, CCommandLineInfo::FileNew, "", "", TRUE},
+        {{"--load"}, CCommandLineInfo::FileNew, "", "", FALSE},
+        {{"doc.txt", "--load"}, CCommandLineInfo::FileOpen, "doc.txt", "", FALSE},
         {{"--load", "--other", "doc.txt"}, CCommandLineInfo::FileOpen, "doc.txt", "", TRUE},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,114 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/CliCommon.h"
+#include "cli/Commands.h"
+#include "view/NumberFormat.h"
+#include "view/SpectrumLevel.h"
+#include "view/ToneEstimator.h"
+
+namespace cli {
+
+namespace {
+
+static_assert(ToneEstimator::kFrameLength == CSonalyxView::kFftLength, "the estimator reads the view's frame");
+
+constexpr int kMaxCount = 64;  // more than the local maxima a frame can have
+
+std::string Fixed(double value, int decimals)
+{
+    return FormatFixed(value, 0, decimals);
+}
+
+void PrintTable(const std::vector<ToneEstimate>& tones)
+{
+    std::printf("%14s %11s %14s %10s %4s %16s %14s\n", "frequency_hz", "level_dbfs", "amplitude", "phase_rad", "bin",
+                "bin_frequency_hz", "bin_level_dbfs");
+    for (const ToneEstimate& t : tones)
+        std::printf("%14s %11s %14s %10s %4d %16s %14s\n", Fixed(t.frequencyHz, 4).c_str(), Fixed(t.levelDbfs, 4).c_str(),
+                    Fixed(t.amplitude, 3).c_str(), Fixed(t.phaseRad, 4).c_str(), t.bin, Fixed(t.binFrequencyHz, 4).c_str(),
+                    Fixed(t.binLevelDbfs, 4).c_str());
+}
+
+void PrintJson(const std::vector<ToneEstimate>& tones)
+{
+    QJsonArray array;
+    for (const ToneEstimate& t : tones) {
+        QJsonObject o;
+        o["frequency_hz"] = t.frequencyHz;
+        o["level_dbfs"] = t.levelDbfs;
+        o["amplitude"] = t.amplitude;
+        o["phase_rad"] = t.phaseRad;
+        o["bin"] = t.bin;
+        o["bin_frequency_hz"] = t.binFrequencyHz;
+        o["bin_level_dbfs"] = t.binLevelDbfs;
+        array.append(o);
+    }
+    std::fputs(QJsonDocument(array).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+} // namespace
+
+int RunPeaks(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription("The strongest tones of the analysed frame: frequency, level, amplitude and phase.");
+    parser.addPositionalArgument("FILE", "WAVE file");
+    AddWindowOption(parser);
+    AddPosOption(parser);
+    parser.addOption({"count", "How many tones, strongest first (default 1).", "N", "1"});
+    parser.addOption({"json", "A JSON array instead of a table."});
+    if (!ParseOrReport(parser, args))
+        return kUsageError;
+    if (parser.positionalArguments().size() != 1) {
+        PrintError("peaks: give exactly one FILE");
+        return kUsageError;
+    }
+    const std::optional<int> kind = ReadWindowOption(parser, "peaks");
+    if (!kind)
+        return kUsageError;
+    const std::optional<int> pos = ReadPosOption(parser, "peaks");
+    if (!pos)
+        return kUsageError;
+    bool ok = false;
+    const int count = parser.value("count").toInt(&ok);
+    if (!ok || count < 1 || count > kMaxCount) {
+        PrintError(QString("peaks: --count takes an integer from 1 to %1, not '%2'").arg(kMaxCount).arg(parser.value("count")));
+        return kUsageError;
+    }
+
+    CSonalyxView view;
+    if (!LoadOrReport(view, parser.positionalArguments().front()))
+        return kFileError;
+    view.m_nWinType = *kind;
+    view.m_nFftPos = *pos;
+    view.MakeWindow(view.m_nWinType);
+    view.Fft(view.m_pLeft, view.m_dSpectrum);
+
+    double samples[CSonalyxView::kFftLength];
+    ToneFrame frame;
+    frame.samples = samples;
+    frame.sampleCount = view.CopyFrame(view.m_pLeft, samples);
+    frame.window = view.m_dWindow;
+    frame.spectrum = view.m_dSpectrum;
+    frame.sampleRateHz = view.m_nSampleRate;
+    frame.fullScale = SpectrumFullScale(view.m_nBitsPerSample);
+    const std::vector<ToneEstimate> tones = ToneEstimator::Estimate(frame, count);
+
+    if (parser.isSet("json"))
+        PrintJson(tones);
+    else
+        PrintTable(tones);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        PrintError("peaks: cannot write the output");
+        return kFileError;
+    }
+    return kOk;
+}
+
+} // namespace cli

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/CliRunner.h"
+#include "support/WaveBuilder.h"
+
+namespace {
+
+using test::Lines;
+using test::Q;
+using test::RunCli;
+
+QJsonArray ParseArray(const std::string& out)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << out;
+    EXPECT_TRUE(doc.isArray()) << out;
+    return doc.array();
+}
+
+// The dbfs column of `spectrum` at a bin.
+double SpectrumDbfs(const std::string& path, const char* window, int bin)
+{
+    const auto lines = Lines(RunCli({"spectrum", Q(path), "--window", window, "--pos", "0"}).out);
+    EXPECT_GT(lines.size(), static_cast<std::size_t>(bin + 1));
+    std::istringstream row(lines.at(static_cast<std::size_t>(bin + 1)));
+    std::string cell;
+    for (int i = 0; i < 4; ++i)
+        std::getline(row, cell, ',');
+    return std::stod(cell);
+}
+
+TEST(CliPeaks, JsonOfTwoKnownTonesStrongestFirst)
+{
+    // Sines from sample 0 at 8000 Hz: a strong one at 1234.5 Hz (bin 39.5, half-way
+    // between bins) and one 20 dB weaker at 1500 Hz.
+    const double pi = std::acos(-1.0);
+    test::TempFile file(test::ToneWave16(8000, 2, 8000, {{1500.0, 1000.0}, {1234.5, 10000.0}}));
+    for (const char* window : {"rectangle", "hanning", "blackman-harris"}) {
+        SCOPED_TRACE(window);
+        const auto r = RunCli({"peaks", Q(file.path()), "--window", window, "--pos", "0", "--count", "2", "--json"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const QJsonArray tones = ParseArray(r.out);
+        ASSERT_EQ(tones.size(), 2);
+        const std::set<QString> keys = {"frequency_hz", "level_dbfs", "amplitude", "phase_rad",
+                                        "bin", "bin_frequency_hz", "bin_level_dbfs"};
+        const double hzPerBin = 8000.0 / 256;
+        const struct {
+            double hz, amplitude;
+        } truth[] = {{1234.5, 10000.0}, {1500.0, 1000.0}};
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject t = tones[i].toObject();
+            const QStringList k = t.keys();
+            EXPECT_EQ(std::set<QString>(k.begin(), k.end()), keys);
+            EXPECT_NEAR(t["frequency_hz"].toDouble(), truth[i].hz, 0.01 * hzPerBin);
+            EXPECT_NEAR(t["amplitude"].toDouble(), truth[i].amplitude, truth[i].amplitude * 0.0116);
+            EXPECT_NEAR(t["level_dbfs"].toDouble(), 20 * std::log10(truth[i].amplitude / 32768), 0.1);
+            EXPECT_NEAR(t["level_dbfs"].toDouble(), 20 * std::log10(t["amplitude"].toDouble() / 32768), 1e-12);
+            // sin(x) is the cosine a quarter turn late; the frame starts at sample 0.
+            EXPECT_NEAR(std::remainder(t["phase_rad"].toDouble() + pi / 2, 2 * pi), 0.0, 0.01);
+            const int bin = t["bin"].toInt();
+            EXPECT_LE(std::fabs(bin - truth[i].hz / hzPerBin), 1.0);
+            EXPECT_EQ(t["bin_frequency_hz"].toDouble(), bin * hzPerBin);
+            EXPECT_EQ(t["bin_level_dbfs"].toDouble(), SpectrumDbfs(file.path(), window, bin));
+        }
+    }
+}
+
+TEST(CliPeaks, TableByDefaultAndShorterListsForSilence)
+{
+    test::TempFile tone(test::ToneWave16(44100, 1, 4410, {{1000.0, 3000.0}}));
+    const auto r = RunCli({"peaks", Q(tone.path()), "--window", "hann"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u);  // a header and the one tone asked for by default
+    EXPECT_EQ(lines[0].find("frequency_hz"), lines[0].find_first_not_of(' '));
+    std::istringstream row(lines[1]);
+    double hz = 0.0, dbfs = 0.0;
+    row >> hz >> dbfs;
+    EXPECT_NEAR(hz, 1000.0, 0.01 * 44100 / 256);
+    EXPECT_NEAR(dbfs, 20 * std::log10(3000.0 / 32768), 0.1);
+
+    test::WaveSpec s;
+    s.bitsPerSample = 8;
+    s.data = test::Bytes(1000, 0x80);
+    test::TempFile silent(test::MakeWave(s));
+    const auto json = RunCli({"peaks", Q(silent.path()), "--count", "3", "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out, "[]\n");
+    const auto table = RunCli({"peaks", Q(silent.path())});
+    EXPECT_EQ(table.exitCode, 0);
+    EXPECT_EQ(Lines(table.out).size(), 1u);
+}
+
+TEST(CliPeaks, BadOptionsAndFiles)
+{
+    test::TempFile tone(test::ToneWave16(8000, 1, 1000, {{500.0, 3000.0}}));
+    for (const char* count : {"0", "-1", "x", "65", "2.5", ""}) {
+        const auto r = RunCli({"peaks", Q(tone.path()), "--count", count});
+        EXPECT_EQ(r.exitCode, 2) << count;
+        EXPECT_NE(r.err.find("--count"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_EQ(RunCli({"peaks", Q(tone.path()), "--window", "triangle"}).exitCode, 2);
+    EXPECT_EQ(RunCli({"peaks", Q(tone.path()), "--pos", "101"}).exitCode, 2);
+    EXPECT_EQ(RunCli({"peaks"}).exitCode, 2);
+    EXPECT_EQ(RunCli({"peaks", Q(tone.path()), Q(tone.path())}).exitCode, 2);
+    const auto missing = RunCli({"peaks", Q(tone.dir() + "/nope.wav")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("nope.wav"), std::string::npos);
+
+    // A full disk is a failure, not a cut table reported as success.
+    QProcess p;
+    p.setStandardOutputFile("/dev/full");
+    p.start(QString::fromUtf8(SONALYX_CLI_PATH), {"peaks", Q(tone.path()), "--count", "4", "--json"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_NE(p.readAllStandardError().indexOf("cannot write"), -1);
+}
+
+} // namespace

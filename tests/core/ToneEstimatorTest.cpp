@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "view/SonalyxView.h"
+#include "view/SpectrumLevel.h"
+#include "view/ToneEstimator.h"
+
+namespace {
+
+constexpr int kN = CSonalyxView::kFftLength;
+constexpr double kRate = 48000.0;
+constexpr double kFullScale = 32768.0;
+// Ten times the goals: a thousandth of a bin, a hundredth of a dB.
+constexpr double kBinTolerance = 0.01;
+constexpr double kDbTolerance = 0.1;
+constexpr double kPhaseTolerance = 0.01;
+
+const double kPi = std::acos(-1.0);
+
+struct TrueTone {
+    double bin;        // frequency in bins
+    double levelDbfs;
+    double phaseRad;   // of the cosine at the first sample
+};
+
+// A signal of 16-bit samples with the view's window and spectrum of its first frame.
+struct Frame {
+    CSonalyxView view;
+    std::vector<double> signal;
+    double samples[kN];
+    int real = 0;
+
+    Frame(int kind, const std::vector<TrueTone>& tones, int frames = kN) : signal(static_cast<std::size_t>(frames))
+    {
+        for (int n = 0; n < frames; ++n) {
+            double x = 0.0;
+            for (const TrueTone& t : tones)
+                x += kFullScale * std::pow(10.0, t.levelDbfs / 20) * std::cos(2 * kPi * t.bin * n / kN + t.phaseRad);
+            signal[static_cast<std::size_t>(n)] = std::clamp(std::nearbyint(x), -32768.0, 32767.0);
+        }
+        view.m_nFrames = frames;
+        view.m_nFftPos = 0;
+        view.MakeWindow(kind);
+        view.Fft(signal.data(), view.m_dSpectrum);
+        real = view.CopyFrame(signal.data(), samples);
+    }
+
+    std::vector<ToneEstimate> Estimate(int count) const
+    {
+        ToneFrame f;
+        f.samples = samples;
+        f.sampleCount = real;
+        f.window = view.m_dWindow;
+        f.spectrum = view.m_dSpectrum;
+        f.sampleRateHz = kRate;
+        f.fullScale = kFullScale;
+        return ToneEstimator::Estimate(f, count);
+    }
+};
+
+double Bins(const ToneEstimate& e) { return e.frequencyHz / kRate * kN; }
+
+// The estimates, strongest first, against the true tones sorted the same way.
+void ExpectTones(const Frame& f, std::vector<TrueTone> truth, const char* name, int kind)
+{
+    std::stable_sort(truth.begin(), truth.end(), [](const TrueTone& a, const TrueTone& b) { return a.levelDbfs > b.levelDbfs; });
+    const std::vector<ToneEstimate> found = f.Estimate(static_cast<int>(truth.size()));
+    ASSERT_EQ(found.size(), truth.size()) << name << ", window " << kind;
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        const ToneEstimate& e = found[i];
+        const TrueTone& t = truth[i];
+        SCOPED_TRACE(testing::Message() << name << ", window " << kind << ", tone " << i);
+        EXPECT_NEAR(Bins(e), t.bin, kBinTolerance);
+        EXPECT_NEAR(e.levelDbfs, t.levelDbfs, kDbTolerance);
+        EXPECT_NEAR(e.amplitude, kFullScale * std::pow(10.0, t.levelDbfs / 20), kFullScale * std::pow(10.0, t.levelDbfs / 20) * 0.0116);
+        EXPECT_NEAR(std::remainder(e.phaseRad - t.phaseRad, 2 * kPi), 0.0, kPhaseTolerance);
+        EXPECT_LE(std::fabs(e.bin - t.bin), 1.5);
+        EXPECT_EQ(e.binFrequencyHz, e.bin * kRate / kN);
+        EXPECT_EQ(e.binLevelDbfs, SpectrumLevelDbfs(f.view.m_dSpectrum[e.bin], kN, kFullScale));
+    }
+}
+
+struct Case {
+    const char* name;
+    std::vector<TrueTone> tones;
+    int frames = kN;
+};
+
+// One tone anywhere from bin 3 to 125 at 0 to -40 dBFS; two tones 20 dB apart 5 to 20
+// bins apart (the weaker one above and below, and where the rectangle's skirt hides it);
+// a signal shorter than the frame.
+const Case kCases[] = {
+    {"on a bin", {{3.0, -6.0, 0.0}}},
+    {"between bins", {{3.5, -40.0, 2.5}}},
+    {"quiet, off-centre", {{37.27, -40.0, -1.2}}},
+    {"middle", {{64.5, -20.0, 3.1}}},
+    {"full scale", {{100.77, -0.0001, -2.9}}},
+    {"high", {{125.0, -12.0, 1.0}}},
+    {"pair, 5 bins", {{40.5, -1.0, 0.4}, {45.5, -21.0, -2.0}}},
+    {"pair, 5.2 bins below", {{60.3, -10.0, 1.7}, {55.1, -30.0, 0.9}}},
+    {"pair, 12.6 bins", {{20.45, -3.0, -0.7}, {33.05, -23.0, 2.2}}},
+    {"pair, 20 bins", {{90.0, -5.0, 0.0}, {110.0, -25.0, 1.0}}},
+    {"short signal", {{20.3, -6.0, 0.5}}, 140},
+};
+
+TEST(ToneEstimator, SyntheticTonesInEveryWindow)
+{
+    for (int kind = 0; kind <= 5; ++kind)
+        for (const Case& c : kCases) {
+            const auto f = std::make_unique<Frame>(kind, c.tones, c.frames);
+            ExpectTones(*f, c.tones, c.name, kind);
+        }
+}
+
+TEST(ToneEstimator, TonesNextToTheEdgesOfTheSpectrum)
+{
+    // Near bin 0 and half the sampling rate a tone's main lobe meets its own mirror image
+    // (under the wide windows bin 128 then outgrows bin 127); the fit models both.
+    for (int kind = 0; kind <= 5; ++kind) {
+        for (const TrueTone& t : {TrueTone{1.0, -6.0, 0.8}, TrueTone{127.0, -6.0, -0.3}}) {
+            const auto f = std::make_unique<Frame>(kind, std::vector<TrueTone>{t});
+            ExpectTones(*f, {t}, t.bin < 64 ? "low edge" : "high edge", kind);
+        }
+    }
+}
+
+TEST(ToneEstimator, SilenceAndUnusableFramesGiveNoTones)
+{
+    for (int kind = 0; kind <= 5; ++kind) {
+        const auto silent = std::make_unique<Frame>(kind, std::vector<TrueTone>{});
+        EXPECT_TRUE(silent->Estimate(4).empty()) << kind;
+    }
+    const auto f = std::make_unique<Frame>(1, std::vector<TrueTone>{{10.2, -6.0, 0.0}});
+    EXPECT_TRUE(f->Estimate(0).empty());
+    ToneFrame frame;
+    frame.sampleCount = kN;
+    frame.sampleRateHz = kRate;
+    EXPECT_TRUE(ToneEstimator::Estimate(frame, 1).empty());  // no arrays
+    frame.samples = f->samples;
+    frame.window = f->view.m_dWindow;
+    frame.spectrum = f->view.m_dSpectrum;
+    EXPECT_EQ(ToneEstimator::Estimate(frame, 1).size(), 1u);
+    frame.sampleCount = 3;  // too few samples to fit a tone
+    EXPECT_TRUE(ToneEstimator::Estimate(frame, 1).empty());
+    frame.sampleCount = kN;
+    frame.fullScale = 0.0;
+    EXPECT_TRUE(ToneEstimator::Estimate(frame, 1).empty());
+}
+
+TEST(ToneEstimator, MoreTonesAskedThanPresentComeStrongestFirst)
+{
+    // One tone and 16-bit noise: the tone first, then the noise's own maxima, far below.
+    const auto f = std::make_unique<Frame>(0, std::vector<TrueTone>{{30.4, -10.0, 1.0}});
+    const std::vector<ToneEstimate> found = f->Estimate(4);
+    ASSERT_GE(found.size(), 2u);
+    EXPECT_NEAR(Bins(found[0]), 30.4, kBinTolerance);
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        EXPECT_GE(found[i - 1].amplitude, found[i].amplitude);
+        EXPECT_LT(found[i].levelDbfs, -80.0);
+    }
+    // The strongest tone reads the same however many are asked for.
+    EXPECT_NEAR(Bins(f->Estimate(1)[0]), Bins(found[0]), 1e-4);
+}
+
+} // namespace
