@@ -8,14 +8,11 @@
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "view/NumberFormat.h"
-#include "view/SpectrumLevel.h"
 #include "view/ToneEstimator.h"
 
 namespace cli {
 
 namespace {
-
-static_assert(ToneEstimator::kFrameLength == CSonalyxView::kFftLength, "the estimator reads the view's frame");
 
 constexpr int kMaxCount = 64;  // more than the local maxima a frame can have
 
@@ -90,15 +87,7 @@ int RunPeaks(const QStringList& args)
     view.MakeWindow(view.m_nWinType);
     view.Fft(view.m_pLeft, view.m_dSpectrum);
 
-    double samples[CSonalyxView::kFftLength];
-    ToneFrame frame;
-    frame.samples = samples;
-    frame.sampleCount = view.CopyFrame(view.m_pLeft, samples);
-    frame.window = view.m_dWindow;
-    frame.spectrum = view.m_dSpectrum;
-    frame.sampleRateHz = view.m_nSampleRate;
-    frame.fullScale = SpectrumFullScale(view.m_nBitsPerSample);
-    const std::vector<ToneEstimate> tones = ToneEstimator::Estimate(frame, count);
+    const std::vector<ToneEstimate> tones = view.EstimateTones(count);
 
     if (parser.isSet("json"))
         PrintJson(tones);

@@ -25,6 +25,7 @@ int RunRender(const QStringList& args)
     AddRangeOptions(parser);
     AddPictureOptions(parser);
     parser.addOption({"idle", "The screen before any file is loaded; no FILE."});
+    parser.addOption({"peaks", "Mark the N strongest tones on the plot, as the window's peak marks do (1 to 4).", "N"});
     if (!ParseOrReport(parser, args))
         return kUsageError;
 
@@ -46,6 +47,17 @@ int RunRender(const QStringList& args)
     const std::optional<RangeOptions> ranges = ReadRangeOptions(parser, "render");
     if (!ranges)
         return kUsageError;
+    int peakMarks = 0;
+    if (parser.isSet("peaks")) {
+        bool ok = false;
+        peakMarks = parser.value("peaks").toInt(&ok);
+        if (!ok || peakMarks < 1 || peakMarks > CSonalyxView::kMaxPeakMarks) {
+            PrintError(QString("render: --peaks takes an integer from 1 to %1, not '%2'")
+                           .arg(CSonalyxView::kMaxPeakMarks)
+                           .arg(parser.value("peaks")));
+            return kUsageError;
+        }
+    }
     CSonalyxView view;
     if (!idle) {
         if (!LoadOrReport(view, files.front()))
@@ -54,6 +66,7 @@ int RunRender(const QStringList& args)
     }
     view.m_nWinType = *kind;
     view.m_nFftPos = *pos;
+    view.m_nPeakMarks = peakMarks;
 
     return WritePicture(view, *picture);
 }

@@ -192,6 +192,10 @@ bool ViewExplorer::HandleDrop(QEvent* event)
 void ViewExplorer::BuildContextMenu()
 {
     m_pMenu = new QMenu(m_pWindow);
+    m_pPeakMarksAction = m_pMenu->addAction(QStringLiteral("ピーク表示"));
+    m_pPeakMarksAction->setCheckable(true);
+    connect(m_pPeakMarksAction, &QAction::triggered, this, [this](bool on) { SetPeakMarks(on); });
+    m_pMenu->addSeparator();
     m_pComparisonAction = m_pMenu->addAction(QStringLiteral("窓関数の比較..."), this, [this] { ShowComparison(); });
     m_pFiguresAction = m_pMenu->addAction(QStringLiteral("窓関数の特性..."), this, [this] { ShowFigures(); });
 }
@@ -199,6 +203,7 @@ void ViewExplorer::BuildContextMenu()
 QAction* ViewExplorer::Action(Item item) const
 {
     switch (item) {
+    case Item::PeakMarks: return m_pPeakMarksAction;
     case Item::Comparison: return m_pComparisonAction;
     case Item::Figures: return m_pFiguresAction;
     }
@@ -212,8 +217,22 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
 {
     const CSonalyxView* view = View();
     const bool loaded = view != nullptr && view->m_bLoaded;
+    m_pPeakMarksAction->setEnabled(loaded);
+    m_pPeakMarksAction->setChecked(view != nullptr && view->m_nPeakMarks > 0);
     m_pComparisonAction->setEnabled(loaded);
     m_pMenu->popup(globalPos);
+}
+
+void ViewExplorer::SetPeakMarks(bool on)
+{
+    CSonalyxView* view = View();
+    if (view == nullptr)
+        return;
+    const int marks = on ? CSonalyxView::kMaxPeakMarks : 0;
+    if (view->m_nPeakMarks == marks)
+        return;
+    view->m_nPeakMarks = marks;
+    view->InvalidateRect(nullptr, TRUE);
 }
 
 void ViewExplorer::ShowComparison()

@@ -34,7 +34,7 @@ public:
     QtViewWidget* ViewWidget() const;
 
     // ---- Context menu ----
-    enum class Item { Comparison, Figures };
+    enum class Item { PeakMarks, Comparison, Figures };
     QMenu* ContextMenu() const { return m_pMenu; }
     QAction* Action(Item item) const;
     // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
@@ -42,6 +42,8 @@ public:
     // The windows the menu opened; nullptr until then.
     ComparisonWindow* Comparison() const;
     FiguresWindow* Figures() const;
+    // Marks the strongest tones on the plot, or takes the marks away.
+    void SetPeakMarks(bool on);
     void ShowComparison();
     void ShowFigures();
 
@@ -64,6 +66,7 @@ private:
 
     QPointer<QtMainWindow> m_pWindow;
     QMenu* m_pMenu = nullptr;
+    QAction* m_pPeakMarksAction = nullptr;
     QAction* m_pComparisonAction = nullptr;
     QAction* m_pFiguresAction = nullptr;
     QPointer<ComparisonWindow> m_pComparison;

@@ -1,6 +1,7 @@
 #include "view/NumberFormat.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -46,4 +47,17 @@ std::string FormatFixed(double value, int width, int precision)
 std::string FormatGeneral(double value, int width, int precision)
 {
     return Converted(value, width, precision, std::chars_format::general);
+}
+
+std::string FormatFixedForDisplay(double value, int precision)
+{
+    constexpr const char* kMinus = "\u2212";
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? std::string(kMinus) + "inf" : "inf";
+    std::string text = FormatFixed(std::fabs(value), 0, precision);
+    if (std::signbit(value) && text.find_first_not_of("0.") != std::string::npos)
+        text.insert(0, kMinus);
+    return text;
 }

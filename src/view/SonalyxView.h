@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "docview/CView.h"
 #include "view/SpectrumPlot.h"
+#include "view/ToneEstimator.h"
 #include "view/WaveLoadResult.h"
 #include "view/WindowKind.h"
 
@@ -128,6 +130,25 @@ public:
     std::optional<BinReading> BinAt(int x, int y);
     // "bin 23  990.53 Hz  −21.07 dB", the numbers without the user's locale.
     static std::string FormatBinReading(const BinReading& reading);
+
+    // ---- Peak marks: the strongest tones marked on the plot, off by default ----
+    static constexpr int kMaxPeakMarks = 4;
+    int m_nPeakMarks = 0;  // how many of the strongest tones the paint marks; 0: none
+    // The count strongest tones of the frame the last MakeWindow and Fft analysed.
+    std::vector<ToneEstimate> EstimateTones(int count) const;
+    // A small marker on each tone's peak and its "1000.00 Hz  −21.07 dBFS", kept inside
+    // the plot whose top-left corner is (x, y).
+    void DrawPeakMarks(CDC* pDC, int x, int y, const std::vector<ToneEstimate>& tones) const;
+    static std::string FormatPeakLabel(const ToneEstimate& tone);
+    // Where a tone's marker tip and label go in the plot at (x, y); labels placed
+    // earlier (in order) are not overlapped while the plot has room.
+    struct PeakMarkPlace {
+        int markerX = 0, markerY = 0;
+        int labelX = 0, labelY = 0;
+    };
+    std::vector<PeakMarkPlace> PlacePeakMarks(int x, int y, const std::vector<ToneEstimate>& tones) const;
+    static constexpr int kPeakLabelWidth = 200;  // holds the label in the view and the print font
+    static constexpr int kPeakLabelHeight = 16;
 
     DECLARE_MESSAGE_MAP()
 

@@ -8,23 +8,6 @@
 #include "view/SonalyxView.h"
 #include "view/WindowKind.h"
 
-namespace {
-
-// Fixed with two decimals, '.' whatever the locale; the minus as a typographic minus.
-std::string Fixed2(double value)
-{
-    if (std::isnan(value))
-        return "nan";
-    if (std::isinf(value))
-        return value < 0 ? "\u2212inf" : "inf";
-    std::string text = FormatFixed(std::fabs(value), 0, 2);
-    // -0.004 shows as 0.00, not as a negative zero.
-    if (std::signbit(value) && text.find_first_not_of("0.") != std::string::npos)
-        text.insert(0, "\u2212");
-    return text;
-}
-
-} // namespace
 
 void CSonalyxView::SetFftPos(int nPos)
 {
@@ -89,6 +72,6 @@ std::optional<CSonalyxView::BinReading> CSonalyxView::BinAt(int x, int y)
 
 std::string CSonalyxView::FormatBinReading(const BinReading& reading)
 {
-    return "bin " + std::to_string(reading.bin) + "  " + Fixed2(reading.frequencyHz) + " Hz  " +
-           Fixed2(reading.levelDb) + " dB";
+    return "bin " + std::to_string(reading.bin) + "  " + FormatFixedForDisplay(reading.frequencyHz, 2) + " Hz  " +
+           FormatFixedForDisplay(reading.levelDb, 2) + " dB";
 }

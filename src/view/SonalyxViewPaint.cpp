@@ -22,6 +22,9 @@ void CSonalyxView::OnDraw(CDC* pDC)
     MakeWindow(m_nWinType);
     Fft(m_pLeft, m_dSpectrum);
     DrawSpectrum(pDC, kPlotLeft, kPlotTop, m_dSpectrum);
+    // Only when asked for: without them the paint is the plain analysis screen.
+    if (m_nPeakMarks > 0)
+        DrawPeakMarks(pDC, kPlotLeft, kPlotTop, EstimateTones(m_nPeakMarks));
 }
 
 BOOL CSonalyxView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }

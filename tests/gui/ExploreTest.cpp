@@ -399,7 +399,10 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QString() : action->text());
-    EXPECT_EQ(texts, (QStringList{"窓関数の比較...", "窓関数の特性..."}));
+    EXPECT_EQ(texts, (QStringList{"ピーク表示", "", "窓関数の比較...", "窓関数の特性..."}));
+    EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isCheckable());
+    EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isChecked());
+    EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isEnabled());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::Comparison)->isEnabled());
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Figures)->isEnabled());
     menu->hide();
@@ -409,9 +412,36 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QApplication::sendEvent(Widget(), &byKey);
     EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "no context menu";
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Comparison)->isEnabled());
+    EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isEnabled());
     menu->hide();
     // The main window's menus did not take the items.
     EXPECT_EQ(Window()->MenuAction(ID_WAVE_LOAD)->text(), QStringLiteral("読み込み(&L)"));
+}
+
+TEST_F(ContextMenuTest, PeakMarksAreRendersPeaksAndGoAwayAgain)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_4);
+    OpenByRightButton()->hide();
+    QAction* peaks = Explorer()->Action(ViewExplorer::Item::PeakMarks);
+    int before = paints->count;
+    peaks->trigger();
+    EXPECT_EQ(View()->m_nPeakMarks, CSonalyxView::kMaxPeakMarks);
+    ExpectRepaintAfter(before, "peak marks on");
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--peaks", "4"}), 0);
+    OpenByRightButton()->hide();
+    EXPECT_TRUE(peaks->isChecked());
+    // A key keeps them on; the marks follow the new frame.
+    QTest::keyClick(Widget(), Qt::Key_End);
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--pos", "100",
+                                                "--peaks", "4"}),
+              0);
+
+    before = paints->count;
+    peaks->trigger();
+    EXPECT_EQ(View()->m_nPeakMarks, 0);
+    ExpectRepaintAfter(before, "peak marks off");
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--pos", "100"}), 0);
 }
 
 TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
