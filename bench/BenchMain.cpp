@@ -2,7 +2,7 @@
 // one paint, the analysis and the tone estimate; ends with a table of the medians and their ratios.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BenchWaveFiles.h"
+#include "ExploreBench.h"
 #include "LoadBench.h"
 #include "ToneBench.h"
 #include "ViewBench.h"
@@ -114,6 +115,12 @@ void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files)
     }
     const double paint = r.MedianMs("paint/OnDraw_640x300");
     std::printf("\nOne OnDraw into a 640 x 300 image: %s ms\n", Cell(paint, "%.3f").c_str());
+    const double key = r.MedianMs("explore/KeyToRepaint_640x300");
+    const double keyComparison = r.MedianMs("explore/KeyToRepaint_with_comparison");
+    std::printf("A key to the finished repaint, 640 x 300: %s ms (goal < 2 ms%s); with the comparison window: %s ms "
+                "(goal < 8 ms%s)\n",
+                Cell(key, "%.3f").c_str(), key >= 2.0 ? ", missed" : "", Cell(keyComparison, "%.3f").c_str(),
+                keyComparison >= 8.0 ? ", missed" : "");
     std::printf("Window table + FFT (kinds 0..5):");
     for (int kind = 0; kind < WindowKind::kCount; ++kind)
         std::printf(" %s", Cell(r.MedianMs("analysis/MakeWindow_Fft/" + std::to_string(kind)) * 1e3, "%.1f").c_str());
@@ -133,7 +140,7 @@ int main(int argc, char** argv)
 {
     // The paint needs fonts but no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
 
     // Medians of repetitions, the cases interleaved so that they share the machine's moods.
     std::vector<char*> args{argv[0]};
@@ -159,6 +166,10 @@ int main(int argc, char** argv)
     RegisterToneBenchmarks();
     if (!RegisterViewBenchmarks(files)) {
         std::fprintf(stderr, "the short file cannot be loaded\n");
+        return 1;
+    }
+    if (!RegisterExploreBenchmarks(files)) {
+        std::fprintf(stderr, "the program's window cannot be started\n");
         return 1;
     }
 

@@ -1,0 +1,120 @@
+#include "ExploreBench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <memory>
+
+#include "app/Sonalyx.h"
+#include "explore/ComparisonWindow.h"
+#include "explore/ViewExplorer.h"
+#include "qt/docview/QtApplicationServices.h"
+#include "qt/docview/QtFrameHost.h"
+#include "qt/docview/QtViewWidget.h"
+#include "view/SonalyxView.h"
+
+namespace {
+
+// Counts the paints a widget finishes (after its own paint handler has run).
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    long count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        // Let the widget paint first, then count it as finished.
+        static_cast<QWidget*>(watched)->removeEventFilter(this);
+        QApplication::sendEvent(watched, event);
+        watched->installEventFilter(this);
+        ++count;
+        return true;
+    }
+};
+
+struct RunningProgram {
+    std::unique_ptr<QtApplicationServices> services;
+    std::unique_ptr<CSonalyxApp> app;
+    QtMainWindow* window = nullptr;
+    QtViewWidget* widget = nullptr;
+    ViewExplorer* explorer = nullptr;
+};
+
+RunningProgram& Program()
+{
+    static RunningProgram program;
+    return program;
+}
+
+// One arrow key to the view, then the event loop until every window has repainted.
+void RunKeyToRepaint(benchmark::State& state, bool withComparison)
+{
+    RunningProgram& p = Program();
+    ComparisonWindow* comparison = nullptr;
+    if (withComparison) {
+        p.explorer->ShowComparison();
+        comparison = p.explorer->Comparison();
+        comparison->resize(ComparisonWindow::kWidth, ComparisonWindow::kHeight);
+    } else if (p.explorer->Comparison() != nullptr) {
+        p.explorer->Comparison()->hide();
+    }
+    QCoreApplication::processEvents();
+    PaintCounter viewPaints(p.widget);
+    std::unique_ptr<PaintCounter> comparisonPaints = comparison ? std::make_unique<PaintCounter>(comparison) : nullptr;
+
+    bool right = true;
+    long done = 0;
+    bool stalled = false;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, right ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
+        QApplication::sendEvent(p.widget, &press);
+        right = !right;
+        ++done;
+        // The comparison's repaint is asked for while the view paints: it may take a
+        // second turn of the loop.
+        for (int turn = 0; turn < 100; ++turn) {
+            QCoreApplication::processEvents();
+            if (viewPaints.count >= done && (!comparisonPaints || comparisonPaints->count >= done))
+                break;
+            stalled = turn == 99;
+        }
+    }
+    if (stalled || viewPaints.count < done || (comparisonPaints && comparisonPaints->count < done))
+        state.SkipWithError("a key did not repaint every window");
+    state.counters["view_paints"] = static_cast<double>(viewPaints.count);
+    if (comparisonPaints)
+        state.counters["comparison_paints"] = static_cast<double>(comparisonPaints->count);
+}
+
+} // namespace
+
+bool RegisterExploreBenchmarks(const BenchWaveFiles& files)
+{
+    RunningProgram& p = Program();
+    p.services = std::make_unique<QtApplicationServices>(*qApp);
+    p.app = std::make_unique<CSonalyxApp>();
+    char* argv[] = {const_cast<char*>("sonalyx")};
+    p.app->SetCommandLine(1, argv);
+    if (!p.app->InitInstance() || p.app->m_pMainWnd == nullptr)
+        return false;
+    p.services->AttachMainWindow(p.app->m_pMainWnd);
+    p.window = QtFrameHost::WindowOf(p.app->m_pMainWnd);
+    p.widget = p.window != nullptr ? p.window->ViewWidget() : nullptr;
+    p.explorer = ViewExplorer::Of(p.window);
+    CSonalyxView* view = p.app->GetMainView();
+    if (p.widget == nullptr || p.explorer == nullptr || view == nullptr || !view->LoadWave(files.Short().path.c_str()))
+        return false;
+    // The view's client area at the size of the drawing.
+    p.window->resize(p.window->size() - p.widget->size() + QSize(640, 300));
+    QCoreApplication::processEvents();
+
+    benchmark::RegisterBenchmark("explore/KeyToRepaint_640x300", RunKeyToRepaint, false)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("explore/KeyToRepaint_with_comparison", RunKeyToRepaint, true)
+        ->Unit(benchmark::kMicrosecond);
+    return true;
+}
