@@ -48,9 +48,11 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
     setObjectName(QStringLiteral("ViewExplorer"));
     window.setAcceptDrops(true);
     window.installEventFilter(this);
+    m_pWatchedWindow = &window;
     if (QtViewWidget* widget = ViewWidget()) {
         widget->setMouseTracking(true);
         widget->installEventFilter(this);
+        m_pWatchedView = widget;
     }
     BuildContextMenu();
 }
@@ -73,9 +75,25 @@ CSonalyxView* ViewExplorer::View() const
 
 bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only these reach the windows below: the others (those of a window being torn
+    // down among them) pass untouched, before any window is looked at.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::ToolTip:
+    case QEvent::ContextMenu:
+    case QEvent::Paint:
+    case QEvent::MouseMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        break;
+    default:
+        return false;
+    }
     if (View() == nullptr)
-        return QObject::eventFilter(watched, event);
-    if (watched == ViewWidget()) {
+        return false;
+    if (watched == m_pWatchedView) {
         switch (event->type()) {
         case QEvent::KeyPress:
             if (HandleKey(static_cast<QKeyEvent*>(event)))
@@ -105,7 +123,7 @@ bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
-    } else if (watched == m_pWindow) {
+    } else if (watched == m_pWatchedWindow) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)
             return HandleDragEnter(event);
         if (event->type() == QEvent::Drop)

@@ -65,6 +65,9 @@ private:
     void ViewChanged();
 
     QPointer<QtMainWindow> m_pWindow;
+    // The watched objects, for telling them apart only: never followed.
+    const QObject* m_pWatchedWindow = nullptr;
+    const QObject* m_pWatchedView = nullptr;
     QMenu* m_pMenu = nullptr;
     QAction* m_pPeakMarksAction = nullptr;
     QAction* m_pComparisonAction = nullptr;

@@ -256,7 +256,7 @@ TEST_F(DialogHostTest, SliderRunsFromZeroToHundredWithoutTicksAndItsKeysAsTheTra
         QTest::keyClick(slider, key);
         Click(*host, IDOK);
         EXPECT_EQ(host->Result(), IDOK);
-        EXPECT_EQ(dlg.m_nPos, expected) << QTest::toString(QKeySequence(key));
+        EXPECT_EQ(dlg.m_nPos, expected) << QKeySequence(key).toString().toStdString();
     }
 }
 

@@ -199,7 +199,7 @@ TEST_F(ExploreTest, KeysChangeThePositionAndTheWindowKindAndRepaint)
         {Qt::Key_Up, 20, 0, 20, 5},       {Qt::Key_Up, 20, 4, 20, 3},       {Qt::Key_Down, 20, -1, 20, 1},
     };
     for (const Case& c : cases) {
-        const std::string what = QTest::toString(QKeySequence(c.key)) + std::string(" from ") +
+        const std::string what = QKeySequence(c.key).toString().toStdString() + " from " +
                                  std::to_string(c.fromPos) + "/" + std::to_string(c.fromKind);
         View()->m_nFftPos = c.fromPos;
         View()->m_nWinType = c.fromKind;
