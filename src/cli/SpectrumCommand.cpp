@@ -1,8 +1,8 @@
-#include <cmath>
 #include <cstdio>
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "export/SpectrumCsv.h"
 
 namespace cli {
 
@@ -13,8 +13,8 @@ int RunSpectrum(const QStringList& args)
     parser.addPositionalArgument("FILE", "WAVE file");
     AddWindowOption(parser);
     AddPosOption(parser);
-    if (!ParseOrReport(parser, args))
-        return kUsageError;
+    if (const std::optional<int> done = ParseCommandLine(parser, args))
+        return *done;
     if (parser.positionalArguments().size() != 1) {
         PrintError("spectrum: give exactly one FILE");
         return kUsageError;
@@ -31,18 +31,8 @@ int RunSpectrum(const QStringList& args)
         return kFileError;
     view.m_nWinType = *kind;
     view.m_nFftPos = *pos;
-    view.MakeWindow(view.m_nWinType);
-    view.Fft(view.m_pLeft, view.m_dSpectrum);
-
-    const double fullScale = FullScale(view);
-    std::printf("bin,frequency_hz,magnitude,dbfs\n");
-    for (int k = 0; k < CSonalyxView::kFftLength; ++k) {
-        const double magnitude = view.m_dSpectrum[k];
-        const double frequency = static_cast<double>(k) * view.m_nSampleRate / CSonalyxView::kFftLength;
-        const double dbfs = magnitude == 0.0 ? -INFINITY : 20.0 * std::log10(magnitude / 256.0 / fullScale);
-        std::printf("%d,%s,%s,%s\n", k, FormatDouble17(frequency).toLatin1().constData(),
-                    FormatDouble17(magnitude).toLatin1().constData(), FormatDouble17(dbfs).toLatin1().constData());
-    }
+    const QByteArray csv = exporting::SpectrumCsv(view);
+    std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
     return kOk;
 }
 
