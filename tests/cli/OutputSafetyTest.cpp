@@ -4,11 +4,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,40 +62,52 @@ std::string LinkTarget(const std::string& path)
 long NewlinesIn(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
 // Reads a FIFO on a thread, as a consumer at its other end would: everything, or it
-// opens and closes at once. Whatever the process did, the destructor does not hang.
+// leaves as soon as the first bytes come. The FIFO is opened before the process starts
+// (without blocking), so nothing hangs when the process never writes to it.
 class FifoReader {
 public:
-    FifoReader(std::string path, bool closeAtOnce) : m_path(std::move(path))
+    FifoReader(const std::string& path, bool leaveAtOnce) : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
     {
-        m_thread = std::thread([this, closeAtOnce] {
-            const int fd = ::open(m_path.c_str(), O_RDONLY);
-            if (fd < 0)
-                return;
+        m_thread = std::thread([this, leaveAtOnce] {
             char buf[65536];
-            ssize_t n = 0;
-            while (!closeAtOnce && (n = ::read(fd, buf, sizeof buf)) > 0)
-                m_data.append(buf, static_cast<size_t>(n));
-            ::close(fd);
+            while (m_fd >= 0) {
+                pollfd p{m_fd, POLLIN, 0};
+                const int ready = ::poll(&p, 1, 20);
+                const bool stop = m_stop;  // read before the poll's result is used: nothing comes later
+                if (ready > 0 && (p.revents & POLLIN) != 0) {
+                    if (leaveAtOnce)
+                        break;
+                    const ssize_t n = ::read(m_fd, buf, sizeof buf);
+                    if (n > 0) {
+                        m_data.append(buf, static_cast<size_t>(n));
+                        continue;
+                    }
+                }
+                if (stop)
+                    break;
+                if (ready > 0)  // a hang-up alone: no writer at the moment
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (m_fd >= 0)
+                ::close(m_fd);
         });
     }
     ~FifoReader() { Finish(); }
     FifoReader(const FifoReader&) = delete;
     FifoReader& operator=(const FifoReader&) = delete;
 
-    // Joins the thread; when no writer ever came, a writer that opens and closes ends its open.
+    // What was read; call once the process has ended.
     const std::string& Finish()
     {
-        if (m_thread.joinable()) {
-            const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
+        m_stop = true;
+        if (m_thread.joinable())
             m_thread.join();
-        }
         return m_data;
     }
 
 private:
-    std::string m_path;
+    int m_fd;
+    std::atomic<bool> m_stop{false};
     std::string m_data;
     std::thread m_thread;
 };
@@ -200,24 +215,25 @@ TEST_F(CliOutput, FifoIsWrittenInPlace)
     EXPECT_EQ(TypeOf(fifo), S_IFIFO);
 
     // Through a link, and a reader that leaves before the picture is through: an error, not a kill.
-    const std::string fifoSvg = File("live.svg");
-    ASSERT_EQ(::mkfifo(fifoSvg.c_str(), 0600), 0);
-    ASSERT_EQ(::symlink("live.svg", File("to-fifo.svg").c_str()), 0);
-    {
-        FifoReader reader(fifoSvg, false);
-        const auto r = RunCliBytes({"render", Wave(), "-o", File("to-fifo.svg")});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_NE(reader.Finish().find("<svg"), std::string::npos);
-    }
-    {
+    for (const bool readerLeaves : {false, true}) {
+        const std::string fifoSvg = File(readerLeaves ? "short.svg" : "live.svg");
+        const std::string link = File(readerLeaves ? "to-short.svg" : "to-live.svg");
+        ASSERT_EQ(::mkfifo(fifoSvg.c_str(), 0600), 0);
+        ASSERT_EQ(::symlink(fifoSvg.c_str(), link.c_str()), 0);
+        FifoReader reader(fifoSvg, readerLeaves);
         // The comparison's SVG is larger than a pipe holds, so the write meets the closed end.
-        FifoReader reader(fifoSvg, true);
-        const auto r = RunCliBytes({"compare", Wave(), "-o", File("to-fifo.svg")});
-        EXPECT_EQ(r.exitCode, 1) << r.err;
-        EXPECT_EQ(r.err, "sonalyx-cli: " + File("to-fifo.svg") + ": Broken pipe\n");
+        const auto r = RunCliBytes({readerLeaves ? "compare" : "render", Wave(), "-o", link});
+        const std::string& data = reader.Finish();
+        if (readerLeaves) {
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+            EXPECT_EQ(r.err, "sonalyx-cli: " + link + ": Broken pipe\n");
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_NE(data.find("</svg>"), std::string::npos);
+        }
+        EXPECT_EQ(TypeOf(fifoSvg), S_IFIFO);
+        EXPECT_EQ(LinkTarget(link), fifoSvg);
     }
-    EXPECT_EQ(TypeOf(fifoSvg), S_IFIFO);
-    EXPECT_EQ(LinkTarget(File("to-fifo.svg")), "live.svg");
 }
 
 TEST_F(CliOutput, DevicesAndDirectoriesAreNotReplaced)
