@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -150,7 +151,7 @@ TEST_F(CliOutput, AWriteThatFailsLeavesTheOldOutByteForByte)
 
 TEST_F(CliOutput, StdoutOnAFullDeviceIsAFailure)
 {
-    if (::access("/dev/full", W_OK) != 0)
+    if (TypeOf("/dev/full") != S_IFCHR)
         GTEST_SKIP() << "no /dev/full";
     const Args rows[] = {
         {"spectrum", Wave()},
@@ -236,11 +237,32 @@ TEST_F(CliOutput, FifoIsWrittenInPlace)
     }
 }
 
+// A character device to write to. As root a program that wrongly replaced the node
+// could replace the system's own, so root tests on nodes of its own in dir.
+std::string CharacterDevice(const test::TempDir& dir, const char* systemPath, unsigned minor)
+{
+    if (::geteuid() != 0)
+        return TypeOf(systemPath) == S_IFCHR ? systemPath : "";
+    const std::string own = dir.file(std::string("node-") + std::to_string(minor));
+    if (::mknod(own.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0)
+        return "";
+    const int fd = ::open(own.c_str(), O_WRONLY);  // a nodev mount refuses it
+    if (fd < 0)
+        return "";
+    ::close(fd);
+    return own;
+}
+
 TEST_F(CliOutput, DevicesAndDirectoriesAreNotReplaced)
 {
-    ASSERT_EQ(::symlink("/dev/null", File("null.png").c_str()), 0);
-    ASSERT_EQ(::symlink("/dev/full", File("full.pdf").c_str()), 0);
+    const std::string null = CharacterDevice(dir, "/dev/null", 3);
+    const std::string full = CharacterDevice(dir, "/dev/full", 7);
+    if (null.empty() || full.empty())
+        GTEST_SKIP() << "no character device to write to";
+    ASSERT_EQ(::symlink(null.c_str(), File("null.png").c_str()), 0);
+    ASSERT_EQ(::symlink(full.c_str(), File("full.pdf").c_str()), 0);
     ASSERT_EQ(::mkdir(File("folder.svg").c_str(), 0700), 0);
+    const std::vector<std::string> before = Entries(dir.path());
     struct Row {
         std::string out;
         int exitCode;
@@ -256,10 +278,12 @@ TEST_F(CliOutput, DevicesAndDirectoriesAreNotReplaced)
         EXPECT_EQ(r.exitCode, row.exitCode) << row.out << ": " << r.err;
         EXPECT_EQ(r.err, row.reason.empty() ? "" : "sonalyx-cli: " + File(row.out) + ": " + row.reason + "\n");
     }
-    EXPECT_EQ(LinkTarget(File("null.png")), "/dev/null");
-    EXPECT_EQ(LinkTarget(File("full.pdf")), "/dev/full");
+    EXPECT_EQ(TypeOf(null), S_IFCHR);
+    EXPECT_EQ(TypeOf(full), S_IFCHR);
+    EXPECT_EQ(LinkTarget(File("null.png")), null);
+    EXPECT_EQ(LinkTarget(File("full.pdf")), full);
     EXPECT_EQ(TypeOf(File("folder.svg")), S_IFDIR);
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"folder.svg", "full.pdf", "null.png"}));
+    EXPECT_EQ(Entries(dir.path()), before);
 }
 
 TEST_F(CliOutput, LinkToARegularFileReplacesTheFileAndKeepsTheLink)
