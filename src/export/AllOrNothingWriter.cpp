@@ -143,7 +143,8 @@ FileWriteResult ReplaceFile(const QByteArray& target, const QByteArray& bytes, c
         ::close(fd);
         return abandon(FileWriteStep::Write, error);
     }
-    if (::fsync(fd) != 0) {
+    // EINVAL: a file system that has nothing to synchronise; the data is as written.
+    if (::fsync(fd) != 0 && errno != EINVAL) {
         error = errno;
         ::close(fd);
         return abandon(FileWriteStep::Sync, error);
