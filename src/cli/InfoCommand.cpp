@@ -14,8 +14,8 @@ int RunInfo(const QStringList& args)
     parser.setApplicationDescription("The header facts of a WAVE file after loading it.");
     parser.addPositionalArgument("FILE", "WAVE file");
     parser.addOption({"json", "One JSON object instead of text."});
-    if (!ParseOrReport(parser, args))
-        return kUsageError;
+    if (const std::optional<int> done = ParseCommandLine(parser, args))
+        return *done;
     if (parser.positionalArguments().size() != 1) {
         PrintError("info: give exactly one FILE");
         return kUsageError;
