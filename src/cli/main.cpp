@@ -6,6 +6,7 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "res/SonalyxResources.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void PrintUsage(FILE* out)
 
 int main(int argc, char** argv)
 {
+    AfxSetResourceLoader(&SonalyxResources());  // the view's font face
     QCoreApplication::setApplicationName("sonalyx-cli");
     QCoreApplication::setApplicationVersion(SONALYX_VERSION);
     if (argc < 2) {

@@ -74,13 +74,12 @@ BEGIN_MESSAGE_MAP(CRoutingApp, CWinApp)
     ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 END_MESSAGE_MAP()
 
-// The program's string table and a message box that only records.
+// A message box that only records.
 class ApplicationFrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         Calls().clear();
-        AfxSetStringLoader(&LoadResourceString);
         AfxSetMessageBoxRunner([this](const CString& text) {
             messages.push_back(text.str());
             return IDOK;

@@ -236,7 +236,7 @@ TEST_F(SettingsCommands, NonNumberIsRefusedAndTheDialogStaysOpen)
         EXPECT_FALSE(site.Result().has_value());
         EXPECT_EQ(site.FocusedControl(), IDC_EDIT_FREQMAX);
         ASSERT_EQ(host.Messages().size(), 1u);
-        EXPECT_EQ(host.Messages()[0], CString(kDdxNotANumberMessage));
+        EXPECT_EQ(host.Messages()[0], CString("数値を入力してください。"));
 
         // Only the second bad: the focus goes there.
         site.Type(IDC_EDIT_FREQMAX, "5000");

@@ -25,6 +25,8 @@
 #include "dialog/CDataExchange.h"
 #include "qt/dialog/QtDialogHost.h"
 #include "qt/docview/QtResourceIcon.h"
+#include "res/ResourceTables.h"
+#include "res/resource.h"
 #include "view/SonalyxView.h"
 
 namespace {
@@ -221,7 +223,7 @@ TEST_F(DialogHostTest, RangeDialogRefusesANonNumberAndStaysOpen)
     EXPECT_FALSE(host->Result().has_value());
     EXPECT_TRUE(host->Dialog()->isVisible());
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], kDdxNotANumberMessage);
+    EXPECT_EQ(messages[0], "数値を入力してください。");
     EXPECT_EQ(QApplication::focusWidget(), db);
     EXPECT_EQ(db->selectedText(), QStringLiteral("12dB"));
 

@@ -48,6 +48,7 @@
 #include "qt/docview/QtResourceIcon.h"
 #include "qt/docview/QtViewWidget.h"
 #include "res/ResourceTables.h"
+#include "res/SonalyxResources.h"
 #include "res/resource.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
@@ -119,7 +120,6 @@ protected:
         s_services = nullptr;
         delete s_settingsDir;
         s_settingsDir = nullptr;
-        AfxSetStringLoader(&LoadResourceString);
     }
 
     void SetUp() override
@@ -618,15 +618,28 @@ TEST_F(ShellTest, AFrameShowsAStatusBarOnlyWhileItHasOne)
 
 TEST_F(ShellTest, AStatusBarThatCannotTakeItsIndicatorsRefusesTheFrame)
 {
-    // A string table without the kana indicator's text.
-    AfxSetStringLoader([](UINT nID) -> const char* {
-        return nID == ID_INDICATOR_KANA ? nullptr : LoadResourceString(nID);
-    });
+    // The program's resources without the kana indicator's text.
+    class WithoutKana : public CResourceLoader {
+    public:
+        const char* LoadString(UINT nID) const override
+        {
+            return nID == ID_INDICATOR_KANA ? nullptr : SonalyxResources().LoadString(nID);
+        }
+        const MenuResource* FindMenu(UINT nID) const override { return SonalyxResources().FindMenu(nID); }
+        std::span<const AcceleratorResource> FindAccelerators(UINT nID) const override
+        {
+            return SonalyxResources().FindAccelerators(nID);
+        }
+        const DialogTemplateResource* FindDialog(UINT nID) const override { return SonalyxResources().FindDialog(nID); }
+        const IconResource* FindIcon(UINT nID) const override { return SonalyxResources().FindIcon(nID); }
+        const char* ViewFontFace() const override { return SonalyxResources().ViewFontFace(); }
+    } withoutKana;
+    const CResourceLoader* programResources = AfxSetResourceLoader(&withoutKana);
     std::string trace;
     AfxSetTraceSink([&trace](const char* text) { trace += text; });
     EXPECT_FALSE(Start({}));
     AfxSetTraceSink(nullptr);
-    AfxSetStringLoader(&LoadResourceString);
+    AfxSetResourceLoader(programResources);
     EXPECT_EQ(trace, "Failed to create status bar\n");
     EXPECT_EQ(app->m_pMainWnd, nullptr);
     EXPECT_TRUE(messages.empty());

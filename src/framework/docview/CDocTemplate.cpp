@@ -1,5 +1,6 @@
 #include "docview/CDocTemplate.h"
 
+#include "base/AfxRes.h"
 #include "base/AfxStrings.h"
 #include "docview/CDocument.h"
 #include "docview/CFrameWnd.h"
@@ -24,7 +25,7 @@ void CDocTemplate::SetDefaultTitle(CDocument* pDocument) const
 {
     CString name;
     if (!GetDocString(name, docName))
-        name = kUntitled;
+        name = AfxLoadString(AFX_IDS_UNTITLED);
     pDocument->SetTitle(name);
 }
 

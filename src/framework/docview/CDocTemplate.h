@@ -43,8 +43,6 @@ public:
     // The document string's name, or the framework's name for an untitled document.
     void SetDefaultTitle(CDocument* pDocument) const;
 
-    static constexpr const char* kUntitled = "無題";
-
 protected:
     CDocument* CreateNewDocument();
     CFrameWnd* CreateNewFrame(CDocument* pDoc);

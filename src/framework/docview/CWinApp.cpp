@@ -203,7 +203,8 @@ void CWinApp::OnFileNew()
 void CWinApp::OnFileOpen()
 {
     // The document string names no file type, so every file is offered.
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "すべてのファイル (*)|*||", m_pMainWnd);
+    const CString filter = AfxLoadString(AFX_IDS_ALLFILTER);
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, filter.GetString(), m_pMainWnd);
     if (dlg.DoModal() != IDOK)
         return;
     const CString path = dlg.GetPathName();

@@ -4,7 +4,7 @@
 
 #include <QGuiApplication>
 
-#include "res/resource.h"
+#include "base/AfxRes.h"
 
 // Xlib's macros (None, Bool, KeyPress, ...) clash with Qt's names: included last.
 #if defined(SONALYX_HAVE_XKB)

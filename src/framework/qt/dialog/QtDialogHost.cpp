@@ -53,7 +53,7 @@ void InstallQtDialogHost(QWidget* owner)
 {
     Owner() = owner;
     CDialog::SetRunner([](CDialog& dlg) {
-        const DialogTemplateResource* tmpl = FindDialogTemplate(dlg.GetTemplateID());
+        const DialogTemplateResource* tmpl = AfxGetResources().FindDialog(dlg.GetTemplateID());
         if (tmpl == nullptr)
             return -1;
         QWidget* parent = Owner() ? Owner().data() : QApplication::activeWindow();

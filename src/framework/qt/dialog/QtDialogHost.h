@@ -14,7 +14,7 @@
 #include <QRect>
 
 #include "dialog/CDialogSite.h"
-#include "res/ResourceTables.h"
+#include "base/AfxResources.h"
 
 class CDialog;
 class QButtonGroup;

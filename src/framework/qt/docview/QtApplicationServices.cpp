@@ -7,7 +7,6 @@
 #include <QThread>
 
 #include "dialog/AfxMessageBox.h"
-#include "base/AfxStrings.h"
 #include "dialog/CFileDialog.h"
 #include "docview/CFrameWnd.h"
 #include "docview/CWinApp.h"
@@ -16,7 +15,6 @@
 #include "qt/docview/QtFrameHost.h"
 #include "qt/dialog/QtMessageBoxRunner.h"
 #include "qt/docview/QtSettingsStore.h"
-#include "res/ResourceTables.h"
 
 QtApplicationServices::QtApplicationServices(QCoreApplication& qapp) : m_qapp(qapp)
 {
@@ -26,7 +24,6 @@ QtApplicationServices::QtApplicationServices(QCoreApplication& qapp) : m_qapp(qa
     if (m_bTranslations)
         m_qapp.installTranslator(&m_qtTranslator);
 
-    AfxSetStringLoader(&LoadResourceString);
     InstallQtFrameHost();
     InstallQtDialogHost(nullptr);
     QtFileDialogRunner::Install();

@@ -12,10 +12,11 @@
 
 #include "docview/CFrameWnd.h"
 #include "bars/CStatusBar.h"
+#include "base/AfxRes.h"
+#include "base/AfxResources.h"
 #include "qt/bars/QtKeyIndicators.h"
 #include "qt/docview/QtResourceIcon.h"
 #include "qt/docview/QtViewWidget.h"
-#include "res/resource.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ UINT CommandOf(const QAction* action) { return action != nullptr ? action->data(
 QtMainWindow::QtMainWindow(CFrameWnd& frame, UINT nIDResource) : m_pFrame(&frame)
 {
     setWindowIcon(QtResourceIcon(nIDResource));
-    if (const MenuResource* menu = FindMenuResource(nIDResource))
+    if (const MenuResource* menu = AfxGetResources().FindMenu(nIDResource))
         BuildMenus(*menu);
     BuildShortcuts(nIDResource);
     resize(kInitialWidth, kInitialHeight);
@@ -127,7 +128,7 @@ QKeySequence QtMainWindow::KeySequenceOf(const AcceleratorResource& accel)
 
 void QtMainWindow::BuildShortcuts(UINT nIDResource)
 {
-    for (const AcceleratorResource& accel : FindAcceleratorTable(nIDResource)) {
+    for (const AcceleratorResource& accel : AfxGetResources().FindAccelerators(nIDResource)) {
         auto* shortcut = new QShortcut(KeySequenceOf(accel), this);
         shortcut->setContext(Qt::WindowShortcut);
         const UINT nCmd = accel.nCmd;

@@ -11,7 +11,7 @@
 #include <QMainWindow>
 
 #include "base/AfxTypes.h"
-#include "res/ResourceTables.h"
+#include "base/AfxResources.h"
 
 class CFrameWnd;
 class CView;

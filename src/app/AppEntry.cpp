@@ -1,6 +1,6 @@
-// The program's entry: the static application object already exists. Creates the
-// QApplication, installs the framework's Qt services, runs InitInstance and then the
-// event loop until the main window closes.
+// The program's entry: the static application object already exists. Registers the
+// program's resources, creates the QApplication and the framework's Qt services, runs
+// InitInstance and then the event loop until the main window closes.
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +10,7 @@
 #include "docview/CWinApp.h"
 #include "qt/docview/QtApplicationServices.h"
 #include "res/ResourceTables.h"
+#include "res/SonalyxResources.h"
 #include "res/resource.h"
 
 namespace {
@@ -36,14 +37,15 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv)
 {
+    AfxSetResourceLoader(&SonalyxResources());
     if (HasOption(argc, argv, "--help")) {
         std::fputs(kUsage, stdout);
         return 0;
     }
     if (HasOption(argc, argv, "--version")) {
         const VersionResource& version = GetVersionResource();
-        std::printf("%s %u.%u.%u.%u\n", LoadResourceString(AFX_IDS_APP_TITLE) != nullptr ? LoadResourceString(AFX_IDS_APP_TITLE) : "Sonalyx",
-                    version.fileVersion[0], version.fileVersion[1], version.fileVersion[2], version.fileVersion[3]);
+        std::printf("%s %u.%u.%u.%u\n", LoadResourceString(AFX_IDS_APP_TITLE), version.fileVersion[0],
+                    version.fileVersion[1], version.fileVersion[2], version.fileVersion[3]);
         return 0;
     }
 
