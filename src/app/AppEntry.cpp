@@ -1,5 +1,5 @@
 // The program's entry: the static application object already exists. Registers the
-// program's resources, creates the QApplication and the framework's Qt services, runs
+// program's resources, creates the QApplication, gives the application its Qt platform, runs
 // InitInstance and then the event loop until the main window closes.
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <clocale>
 
 #include "docview/CWinApp.h"
-#include "qt/docview/QtApplicationServices.h"
+#include "qt/QtPlatform.h"
 #include "res/ResourceTables.h"
 #include "res/SonalyxResources.h"
 #include "res/resource.h"
@@ -60,13 +60,14 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     // The main window's end ends the loop, not the last window closed (a message box may be last).
     QApplication::setQuitOnLastWindowClosed(false);
-    QtApplicationServices services(qapp);
+    QtPlatform platform(qapp);
+    app->SetPlatform(&platform);
 
     app->SetCommandLine(argc, argv);
     const bool started = app->InitInstance() != FALSE;
     int loopStatus = 0;
     if (started && app->m_pMainWnd != nullptr) {
-        services.AttachMainWindow(app->m_pMainWnd);
+        platform.AttachMainWindow(app->m_pMainWnd);
         loopStatus = QApplication::exec();
     }
     const int exitStatus = app->ExitInstance();

@@ -21,12 +21,14 @@
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgRng.h"
 #include "dialogs/DlgWinSel.h"
-#include "dialog/AfxMessageBox.h"
 #include "dialog/CDataExchange.h"
+#include "docview/CWinApp.h"
+#include "qt/QtPlatform.h"
 #include "qt/dialog/QtDialogHost.h"
 #include "qt/docview/QtResourceIcon.h"
 #include "res/ResourceTables.h"
 #include "res/resource.h"
+#include "support/FakePlatform.h"
 #include "view/SonalyxView.h"
 
 namespace {
@@ -37,20 +39,10 @@ public:
     AboutDialog() : CDialog(IDD_ABOUTBOX) {}
 };
 
+// Dialogs on Qt; message boxes only recorded.
 class DialogHostTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        AfxSetMessageBoxRunner([this](const CString& text) {
-            messages.push_back(text.str());
-            return IDOK;
-        });
-    }
-    void TearDown() override
-    {
-        AfxSetMessageBoxRunner(nullptr);
-        UninstallQtDialogHost();
-    }
+    void SetUp() override { app.SetPlatform(&platform); }
 
     // Builds and shows the dialog, active, so that keys reach it.
     std::unique_ptr<QtDialogHost> Open(CDialog& dlg)
@@ -83,7 +75,10 @@ protected:
         QTest::keyClicks(edit, text);
     }
 
-    std::vector<std::string> messages;
+    QtPlatform qtPlatform{*qApp};
+    test::FakePlatform platform{&qtPlatform};
+    CWinApp app;
+    std::vector<std::string>& messages = platform.messages;
 };
 
 std::vector<std::string> TextsOf(const QtDialogHost& host)
@@ -288,7 +283,6 @@ void WhenModal(std::function<void(QDialog*)> user)
 
 TEST_F(DialogHostTest, ViewCommandsRunTheModalDialogs)
 {
-    InstallQtDialogHost();
     CSonalyxView view;
 
     WhenModal([](QDialog* dialog) {

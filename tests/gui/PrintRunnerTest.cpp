@@ -20,13 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "dialog/AfxMessageBox.h"
+#include "docview/CWinApp.h"
+#include "qt/QtPlatform.h"
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
 #include "docview/CPrintInfo.h"
 #include "docview/CView.h"
 #include "qt/print/QtPrintPreviewDialog.h"
 #include "qt/print/QtPrintRunner.h"
+#include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 
@@ -146,15 +148,7 @@ void WhenModal(std::function<void(T*)> act)
 
 class PrintRunnerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        runner.Install();
-        AfxSetMessageBoxRunner([this](const CString& text) {
-            messages.push_back(text.str());
-            return IDOK;
-        });
-    }
-    void TearDown() override { AfxSetMessageBoxRunner({}); }
+    void SetUp() override { app.SetPlatform(&platform); }
 
     // Replaces the printer dialog by one that sends the job to a PDF file.
     void PrintDialogWritesPdf(const std::string& path)
@@ -168,8 +162,11 @@ protected:
     }
 
     test::TempDir dir;
-    QtPrintRunner runner;
-    std::vector<std::string> messages;
+    QtPlatform qtPlatform{*qApp};
+    test::FakePlatform platform{&qtPlatform};
+    CWinApp app;
+    QtPrintRunner& runner = qtPlatform.PrintRunner();
+    std::vector<std::string>& messages = platform.messages;
     int printDialogs = 0;
 };
 
@@ -363,14 +360,15 @@ TEST_F(PrintRunnerTest, RealSetupDialogKeepsThePrinterOnCancelAndAsksForOk)
     EXPECT_EQ(runner.Printer().outputFileName().toStdString(), dir.file("kept.pdf"));
 }
 
-TEST(PrintRunnerInstall, DestroyedRunnerLeavesNoDanglingPipeline)
+TEST(PrintRunnerInstall, DestroyedPlatformLeavesNoDanglingPipeline)
 {
+    CWinApp app;
     {
-        QtPrintRunner runner;
-        runner.Install();
-        EXPECT_EQ(QtPrintRunner::Installed(), &runner);
+        QtPlatform platform(*qApp);
+        app.SetPlatform(&platform);
+        EXPECT_EQ(app.GetPlatform(), &platform);
     }
-    EXPECT_EQ(QtPrintRunner::Installed(), nullptr);
+    EXPECT_EQ(app.GetPlatform(), nullptr);
     RecordingView view;
     view.OnFilePrint();  // no pipeline: nothing happens, nothing crashes
     EXPECT_TRUE(view.calls.empty());

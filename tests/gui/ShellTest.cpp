@@ -33,23 +33,21 @@
 
 #include "app/SonalyxCommandLineInfo.h"
 #include "app/Sonalyx.h"
-#include "dialog/AfxMessageBox.h"
 #include "base/AfxStrings.h"
-#include "base/AfxTrace.h"
 #include "dialog/CFileDialog.h"
 #include "docview/CFrameWnd.h"
 #include "docview/CRecentFileList.h"
 #include "bars/CStatusBar.h"
-#include "qt/docview/QtApplicationServices.h"
+#include "qt/QtPlatform.h"
 #include "qt/dialog/QtFileDialogRunner.h"
 #include "qt/docview/QtFrameHost.h"
-#include "qt/bars/QtKeyIndicators.h"
 #include "qt/dialog/QtMessageBoxRunner.h"
 #include "qt/docview/QtResourceIcon.h"
 #include "qt/docview/QtViewWidget.h"
 #include "res/ResourceTables.h"
 #include "res/SonalyxResources.h"
 #include "res/resource.h"
+#include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 
@@ -111,24 +109,20 @@ protected:
         s_settingsDir = new QTemporaryDir;
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, s_settingsDir->path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, s_settingsDir->path());
-        s_services = new QtApplicationServices(*qApp);
+        s_qt = new QtPlatform(*qApp);
     }
 
     static void TearDownTestSuite()
     {
-        delete s_services;
-        s_services = nullptr;
+        delete s_qt;
+        s_qt = nullptr;
         delete s_settingsDir;
         s_settingsDir = nullptr;
     }
 
     void SetUp() override
     {
-        AfxSetMessageBoxRunner([this](const CString& text) {
-            messages.push_back(text.str());
-            return IDOK;
-        });
-        CFileDialog::SetRunner([this](CFileDialog& dlg) {
+        platform.fileDialog = [this](CFileDialog& dlg) {
             ++fileDialogs;
             lastInitialName = dlg.GetInitialFileName().str();
             lastDefExt = dlg.GetDefExt().str();
@@ -137,11 +131,7 @@ protected:
                 return IDCANCEL;
             dlg.SetPathName(nextFile);
             return IDOK;
-        });
-        QtKeyIndicators::SetReader([this](UINT nID) -> std::optional<bool> {
-            const auto it = keyStates.find(nID);
-            return it != keyStates.end() ? it->second : std::nullopt;
-        });
+        };
     }
 
     void TearDown() override
@@ -151,22 +141,20 @@ protected:
             app.reset();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QtKeyIndicators::SetReader(nullptr);
-        AfxSetMessageBoxRunner(nullptr);
-        CFileDialog::SetRunner(nullptr);
     }
 
     // A fresh application object started with these arguments, as main starts it.
     bool Start(const std::vector<std::string>& args)
     {
         app = std::make_unique<CSonalyxApp>();
+        app->SetPlatform(&platform);
         std::vector<char*> argv{const_cast<char*>("sonalyx")};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         app->SetCommandLine(static_cast<int>(argv.size()), argv.data());
         const bool ok = app->InitInstance() != FALSE;
         if (ok && app->m_pMainWnd != nullptr) {
-            s_services->AttachMainWindow(app->m_pMainWnd);
+            s_qt->AttachMainWindow(app->m_pMainWnd);
             QtMainWindow* window = Window();
             window->activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(window));
@@ -193,20 +181,22 @@ protected:
 
     QImage Grab() const { return Window()->ViewWidget()->grab().toImage(); }
 
-    static QtApplicationServices* s_services;
+    static QtPlatform* s_qt;
     static QTemporaryDir* s_settingsDir;
 
+    // Message boxes, file dialogs and lock keys are the test's; the rest is Qt's.
+    test::FakePlatform platform{s_qt};
     std::unique_ptr<CSonalyxApp> app;
-    std::vector<std::string> messages;
+    std::vector<std::string>& messages = platform.messages;
     int fileDialogs = 0;
     std::string nextFile;
     std::string lastInitialName;
     std::string lastDefExt;
     QStringList lastFilters;
-    std::map<UINT, std::optional<bool>> keyStates;
+    std::map<UINT, std::optional<bool>>& keyStates = platform.indicatorStates;
 };
 
-QtApplicationServices* ShellTest::s_services = nullptr;
+QtPlatform* ShellTest::s_qt = nullptr;
 QTemporaryDir* ShellTest::s_settingsDir = nullptr;
 
 test::Bytes ToneFile(std::int32_t frames = 4096)
@@ -335,10 +325,10 @@ TEST_F(ShellTest, ItemsWithoutHandlersAreGreyedAndKeysWithoutHandlersDoNothing)
     // Editing and pane keys reach no handler: no dialog, no message, no repaint, same title.
     const int paints = View()->GetInvalidateCount();
     int dialogs = 0;
-    CDialog::SetRunner([&dialogs](CDialog&) {
+    platform.modalDialog = [&dialogs](CDialog&) {
         ++dialogs;
         return IDCANCEL;
-    });
+    };
     const std::vector<std::pair<int, Qt::KeyboardModifiers>> keys = {
         {Qt::Key_Z, Qt::ControlModifier},   {Qt::Key_X, Qt::ControlModifier},     {Qt::Key_C, Qt::ControlModifier},
         {Qt::Key_V, Qt::ControlModifier},   {Qt::Key_Backspace, Qt::AltModifier}, {Qt::Key_Delete, Qt::ShiftModifier},
@@ -347,7 +337,7 @@ TEST_F(ShellTest, ItemsWithoutHandlersAreGreyedAndKeysWithoutHandlersDoNothing)
     };
     for (const auto& [key, modifiers] : keys)
         Key(key, modifiers);
-    CDialog::SetRunner(nullptr);
+    platform.modalDialog = nullptr;
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(fileDialogs, 0);
     EXPECT_TRUE(messages.empty());
@@ -356,12 +346,12 @@ TEST_F(ShellTest, ItemsWithoutHandlersAreGreyedAndKeysWithoutHandlersDoNothing)
 
     // Ctrl+P does reach a handler: the print command opens the printer dialog.
     int printDialogs = 0;
-    s_services->PrintRunner().SetPrintDialog([&printDialogs](QPrinter&, CPrintInfo*) {
+    s_qt->PrintRunner().SetPrintDialog([&printDialogs](QPrinter&, CPrintInfo*) {
         ++printDialogs;
         return FALSE;
     });
     Key(Qt::Key_P);
-    s_services->PrintRunner().SetPrintDialog(nullptr);
+    s_qt->PrintRunner().SetPrintDialog(nullptr);
     EXPECT_EQ(printDialogs, 1);
 }
 
@@ -558,12 +548,12 @@ TEST_F(ShellTest, AboutOpensTemplate100AndExitClosesTheMainWindow)
 {
     ASSERT_TRUE(Start({}));
     std::vector<UINT> templates;
-    CDialog::SetRunner([&templates](CDialog& dlg) {
+    platform.modalDialog = [&templates](CDialog& dlg) {
         templates.push_back(dlg.GetTemplateID());
         return IDOK;
-    });
+    };
     Window()->MenuAction(ID_APP_ABOUT)->trigger();
-    CDialog::SetRunner(nullptr);
+    platform.modalDialog = nullptr;
     EXPECT_EQ(templates, std::vector<UINT>{IDD_ABOUTBOX});
     const DialogTemplateResource* about = FindDialogTemplate(IDD_ABOUTBOX);
     ASSERT_NE(about, nullptr);
@@ -571,12 +561,12 @@ TEST_F(ShellTest, AboutOpensTemplate100AndExitClosesTheMainWindow)
     EXPECT_FALSE(QtResourceIcon(IDR_MAINFRAME).isNull());
 
     int printSetups = 0;
-    s_services->PrintRunner().SetSetupDialog([&printSetups](QPrinter&) {
+    s_qt->PrintRunner().SetSetupDialog([&printSetups](QPrinter&) {
         ++printSetups;
         return FALSE;
     });
     Window()->MenuAction(ID_FILE_PRINT_SETUP)->trigger();
-    s_services->PrintRunner().SetSetupDialog(nullptr);
+    s_qt->PrintRunner().SetSetupDialog(nullptr);
     EXPECT_EQ(printSetups, 1);
 
     QPointer<QtMainWindow> window = Window();
@@ -599,6 +589,8 @@ TEST_F(ShellTest, TheCloseBoxClosesTheDocumentAndTheWindow)
 
 TEST_F(ShellTest, AFrameShowsAStatusBarOnlyWhileItHasOne)
 {
+    CWinApp host;
+    host.SetPlatform(&platform);
     CFrameWnd frame;
     ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
     QtMainWindow* window = QtFrameHost::WindowOf(&frame);
@@ -635,12 +627,9 @@ TEST_F(ShellTest, AStatusBarThatCannotTakeItsIndicatorsRefusesTheFrame)
         const char* ViewFontFace() const override { return SonalyxResources().ViewFontFace(); }
     } withoutKana;
     const CResourceLoader* programResources = AfxSetResourceLoader(&withoutKana);
-    std::string trace;
-    AfxSetTraceSink([&trace](const char* text) { trace += text; });
     EXPECT_FALSE(Start({}));
-    AfxSetTraceSink(nullptr);
     AfxSetResourceLoader(programResources);
-    EXPECT_EQ(trace, "Failed to create status bar\n");
+    EXPECT_EQ(platform.trace, "Failed to create status bar\n");
     EXPECT_EQ(app->m_pMainWnd, nullptr);
     EXPECT_TRUE(messages.empty());
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/AfxStrings.h"
+#include "base/CPlatform.h"
 #include "bars/CControlBar.h"
 #include "docview/CDocTemplate.h"
 #include "docview/CDocument.h"
@@ -12,22 +13,12 @@
 #include "docview/CWinApp.h"
 #include "base/AfxRes.h"
 
-namespace {
-CFrameWnd::HostFactory& CurrentHostFactory()
-{
-    static CFrameWnd::HostFactory factory;
-    return factory;
-}
-} // namespace
-
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_COMMAND(ID_VIEW_STATUS_BAR, OnViewStatusBar)
     ON_COMMAND(ID_VIEW_TOOLBAR, OnViewToolBar)
 END_MESSAGE_MAP()
-
-void CFrameWnd::SetHostFactory(HostFactory factory) { CurrentHostFactory() = std::move(factory); }
 
 CFrameWnd::CFrameWnd() = default;
 
@@ -48,8 +39,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)
     if (!PreCreateWindow(cs))
         return FALSE;
 
-    if (CurrentHostFactory())
-        m_pHost = CurrentHostFactory()(*this, nIDResource);
+    m_pHost = AfxGetPlatform().CreateFrameHost(*this, nIDResource);
     m_pDocument = pContext != nullptr ? pContext->m_pCurrentDoc : nullptr;
     m_pNewViewClass = pContext != nullptr ? pContext->m_pNewViewClass : nullptr;
     m_bCreated = TRUE;

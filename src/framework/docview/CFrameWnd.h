@@ -3,7 +3,6 @@
 // commands are enabled: those that some object on that route handles.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -82,10 +81,9 @@ public:
     void OnMenuSelect(UINT nID) { SetMessageText(nID); }
     void OnExitMenuLoop();
 
+    // The frame's window, made by the platform; nullptr without a window system
+    // (everything works, nothing is shown).
     CFrameWndHost* GetHost() const { return m_pHost.get(); }
-    using HostFactory = std::function<std::unique_ptr<CFrameWndHost>(CFrameWnd& frame, UINT nIDResource)>;
-    // Without a factory a frame has no window: everything works, nothing is shown.
-    static void SetHostFactory(HostFactory factory);
 
     void OnViewStatusBar();
     void OnViewToolBar();

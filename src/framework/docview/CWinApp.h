@@ -4,7 +4,6 @@
 // exit commands.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@ class CCommandLineInfo;
 class CDocTemplate;
 class CDocument;
 class CFrameWnd;
+class CPlatform;
 class CRecentFileList;
 class CSettingsStore;
 
@@ -28,6 +28,15 @@ public:
     ~CWinApp() override;
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
+
+    // The window system the application runs on, received once from the entry code
+    // (tests give theirs); nullptr: none. The platform must outlive its use here or
+    // be destroyed first, which takes it away again.
+    void SetPlatform(CPlatform* pPlatform);
+    CPlatform* GetPlatform() const { return m_pPlatform; }
+    // The platform, or the one without a window system.
+    CPlatform& Platform() const { return m_pPlatform != nullptr ? *m_pPlatform : Headless(); }
+    static CPlatform& Headless();
 
     // TRUE runs the message loop, FALSE ends the program.
     virtual BOOL InitInstance();
@@ -71,9 +80,6 @@ public:
     void OnFilePrintSetup();
     void OnAppExit();
 
-    // The window system's printer-setup dialog.
-    static void SetPrintSetupRunner(std::function<void()> runner);
-
     CFrameWnd* m_pMainWnd = nullptr;
 
     DECLARE_MESSAGE_MAP()
@@ -81,6 +87,7 @@ public:
 private:
     mutable CString m_strAppName;
     CWinApp* m_pPreviousApp;
+    CPlatform* m_pPlatform = nullptr;
     CString m_strRegistryKey;
     CString m_strProfileName;
     std::vector<std::string> m_args;
@@ -93,6 +100,5 @@ CWinApp* AfxGetApp();
 // ActiveX control containment: nothing to enable on this framework.
 inline void AfxEnableControlContainer() {}
 
-// Ends the message loop with nExitCode; the window system installs how.
+// Ends the message loop with nExitCode, as the platform does it.
 void AfxPostQuitMessage(int nExitCode);
-void AfxSetQuitHandler(std::function<void(int)> handler);

@@ -20,11 +20,6 @@ class CDialog;
 class QButtonGroup;
 class QWidget;
 
-// Makes CDialog::DoModal show its dialogs on Qt. owner: the window the dialogs belong
-// to (the main window); without one, the active window at the time.
-void InstallQtDialogHost(QWidget* owner = nullptr);
-void UninstallQtDialogHost();
-
 class QtDialogHost : public CDialogSite {
 public:
     // Pixels per dialog unit come from the font: x px = x du * average char width / 4,

@@ -60,6 +60,4 @@ int Run(CFileDialog& dlg)
     return IDOK;
 }
 
-void Install() { CFileDialog::SetRunner(&Run); }
-
 } // namespace QtFileDialogRunner

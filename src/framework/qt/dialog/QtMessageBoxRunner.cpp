@@ -23,6 +23,4 @@ int Run(const CString& text)
     return IDOK;
 }
 
-void Install() { AfxSetMessageBoxRunner(&Run); }
-
 } // namespace QtMessageBoxRunner

@@ -14,7 +14,7 @@
 #include "bars/CStatusBar.h"
 #include "base/AfxRes.h"
 #include "base/AfxResources.h"
-#include "qt/bars/QtKeyIndicators.h"
+#include "base/CPlatform.h"
 #include "qt/docview/QtResourceIcon.h"
 #include "qt/docview/QtViewWidget.h"
 
@@ -228,7 +228,7 @@ void QtMainWindow::SyncControlBars()
 void QtMainWindow::UpdateKeyIndicators()
 {
     for (std::size_t i = 1; i < m_panes.size(); ++i) {
-        const std::optional<bool> on = QtKeyIndicators::State(m_paneIDs[i]);
+        const std::optional<bool> on = AfxGetPlatform().GetIndicatorState(m_paneIDs[i]);
         const QString text = on.value_or(false) ? m_paneTexts[i] : QString();
         if (m_panes[i]->text() != text)
             m_panes[i]->setText(text);

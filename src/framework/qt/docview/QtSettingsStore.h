@@ -17,9 +17,6 @@ public:
 
     QString FileName() const { return m_settings.fileName(); }
 
-    // Makes the framework keep its settings here once a registry key is set.
-    static void Install();
-
 private:
     static QString Key(const CString& section, const CString& entry);
 

@@ -20,12 +20,6 @@
 
 namespace {
 
-QtPrintRunner*& InstalledRunner()
-{
-    static QtPrintRunner* runner = nullptr;
-    return runner;
-}
-
 // Every job is laid out in 600 dpi device units. A printer chosen in a dialog may
 // come back with its own resolution, so the job asks for ours again at its start.
 void UseJobResolution(QPrinter& printer) { printer.setResolution(QtPrintRunner::kPrinterDpi); }
@@ -48,29 +42,7 @@ QtPrintRunner::QtPrintRunner(QWidget* parent)
     UseJobResolution(*m_pPrinter);
 }
 
-QtPrintRunner::~QtPrintRunner()
-{
-    if (InstalledRunner() == this) {
-        CView::SetPrintRunner({});
-        InstalledRunner() = nullptr;
-    }
-}
-
-void QtPrintRunner::Install()
-{
-    CView::PrintRunner hooks;
-    hooks.preparePrinting = [this](CView& view, CPrintInfo* pInfo) { return PreparePrinting(view, pInfo); };
-    hooks.run = [this](CView& view, BOOL bPreview) {
-        if (bPreview)
-            Preview(view);
-        else
-            Print(view);
-    };
-    CView::SetPrintRunner(std::move(hooks));
-    InstalledRunner() = this;
-}
-
-QtPrintRunner* QtPrintRunner::Installed() { return InstalledRunner(); }
+QtPrintRunner::~QtPrintRunner() = default;
 
 QWidget* QtPrintRunner::DialogParent() const
 {
