@@ -22,6 +22,8 @@ public:
 
     CSonalyxView();
     ~CSonalyxView() override;
+    void AssertValid() const override;
+    void Dump() const override;
     CSonalyxView(const CSonalyxView&) = delete;
     CSonalyxView& operator=(const CSonalyxView&) = delete;
 

@@ -12,7 +12,7 @@
 #include "base/CPlatform.h"
 #include "dialog/AfxMessageBox.h"
 #include "docview/CCommandLineInfo.h"
-#include "docview/CDocTemplate.h"
+#include "docview/CSingleDocTemplate.h"
 #include "docview/CFrameWnd.h"
 #include "docview/CRecentFileList.h"
 #include "docview/CSettingsStore.h"

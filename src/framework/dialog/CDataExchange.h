@@ -22,7 +22,6 @@ public:
     // Refuses the control's content: shows string nIDPrompt, focuses the control and stops the pass.
     void Fail(int nIDC, UINT nIDPrompt);
     bool HasFailed() const { return m_nFailedControl.has_value(); }
-    std::optional<int> FailedControl() const { return m_nFailedControl; }
 
 private:
     std::optional<int> m_nFailedControl;

@@ -10,7 +10,7 @@
 #include "base/AfxStrings.h"
 #include "dialog/AfxMessageBox.h"
 #include "docview/CArchive.h"
-#include "docview/CDocTemplate.h"
+#include "docview/CSingleDocTemplate.h"
 #include "docview/CWinApp.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
@@ -60,7 +60,7 @@ BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
     }
     DeleteContents();
     {
-        CArchive ar(fp, CArchive::load);
+        CArchive ar(CArchive::load);
         Serialize(ar);
     }
     std::fclose(fp);

@@ -6,7 +6,7 @@
 #include "base/AfxStrings.h"
 #include "base/CPlatform.h"
 #include "bars/CControlBar.h"
-#include "docview/CDocTemplate.h"
+#include "docview/CSingleDocTemplate.h"
 #include "docview/CDocument.h"
 #include "bars/CStatusBar.h"
 #include "docview/CView.h"
@@ -30,7 +30,6 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)
 {
     if (m_bCreated)
         return FALSE;
-    m_nIDResource = nIDResource;
     m_strTitle = AfxExtractSubString(AfxLoadString(nIDResource), 0);
 
     CREATESTRUCT cs;

@@ -11,7 +11,6 @@
 #include "docview/CWnd.h"
 
 class CControlBar;
-class CDocTemplate;
 class CDocument;
 class CView;
 
@@ -19,7 +18,6 @@ class CView;
 struct CCreateContext {
     const CRuntimeClass* m_pNewViewClass = nullptr;
     CDocument* m_pCurrentDoc = nullptr;
-    CDocTemplate* m_pNewDocTemplate = nullptr;
 };
 
 class CFrameWnd : public CWnd {
@@ -41,8 +39,6 @@ public:
     virtual void OnClose();
     void DestroyWindow();
 
-    BOOL IsWindow() const { return m_bCreated; }
-    UINT GetResourceId() const { return m_nIDResource; }
     void ShowWindow(int nCmdShow);
     void UpdateWindow();
     BOOL IsWindowVisible() const;
@@ -67,7 +63,6 @@ public:
     void AddControlBar(CControlBar* pBar);
     void RemoveControlBar(CControlBar* pBar);
     CControlBar* GetControlBar(UINT nID) const;
-    const std::vector<CControlBar*>& GetControlBars() const { return m_controlBars; }
     void ShowControlBar(CControlBar* pBar, BOOL bShow);
     void RecalcLayout();
 
@@ -101,7 +96,6 @@ private:
     CDocument* m_pDocument = nullptr;
     const CRuntimeClass* m_pNewViewClass = nullptr;
     std::vector<CControlBar*> m_controlBars;
-    UINT m_nIDResource = 0;
     CString m_strTitle;
     CString m_strWindowText;
     BOOL m_bCreated = FALSE;

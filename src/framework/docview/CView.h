@@ -27,7 +27,6 @@ public:
     void OnFilePrint();
     void OnFilePrintPreview();
 
-    CDocument* GetDocumentPtr() const { return m_pDocument; }
     void SetDocument(CDocument* doc) { m_pDocument = doc; }
 
 protected:

@@ -5,7 +5,7 @@
 #include "base/AfxStrings.h"
 #include "base/CPlatform.h"
 #include "docview/CCommandLineInfo.h"
-#include "docview/CDocTemplate.h"
+#include "docview/CSingleDocTemplate.h"
 #include "dialog/CFileDialog.h"
 #include "docview/CFrameWnd.h"
 #include "docview/CRecentFileList.h"
@@ -121,17 +121,6 @@ CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTST
     return GetSettingsStore().GetString(lpszSection, lpszEntry, lpszDefault);
 }
 
-BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue)
-{
-    if (lpszSection == nullptr || lpszEntry == nullptr)
-        return FALSE;
-    if (lpszValue == nullptr)
-        GetSettingsStore().RemoveValue(lpszSection, lpszEntry);
-    else
-        GetSettingsStore().WriteString(lpszSection, lpszEntry, lpszValue);
-    return TRUE;
-}
-
 void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName)
 {
     if (!m_pRecentFileList || lpszPathName == nullptr)
@@ -143,7 +132,7 @@ void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName)
 
 // ---- Documents ----
 
-void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
+void CWinApp::AddDocTemplate(CSingleDocTemplate* pTemplate)
 {
     if (pTemplate != nullptr)
         m_templates.emplace_back(pTemplate);
@@ -151,7 +140,7 @@ void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
 
 CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
 {
-    CDocTemplate* tmpl = GetFirstDocTemplate();
+    CSingleDocTemplate* tmpl = GetFirstDocTemplate();
     return tmpl != nullptr ? tmpl->OpenDocumentFile(lpszFileName) : nullptr;
 }
 
@@ -200,7 +189,7 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
 
 void CWinApp::OnFileNew()
 {
-    if (CDocTemplate* tmpl = GetFirstDocTemplate())
+    if (CSingleDocTemplate* tmpl = GetFirstDocTemplate())
         tmpl->OpenDocumentFile(nullptr);
 }
 

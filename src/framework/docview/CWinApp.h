@@ -12,7 +12,7 @@
 #include "base/CString.h"
 
 class CCommandLineInfo;
-class CDocTemplate;
+class CSingleDocTemplate;
 class CDocument;
 class CFrameWnd;
 class CPlatform;
@@ -45,25 +45,22 @@ public:
 
     // The arguments after the program name, as the entry code received them.
     void SetCommandLine(int argc, char** argv);
-    const std::vector<std::string>& GetCommandLineArgs() const { return m_args; }
 
     const CString& GetAppName() const;
-    const CString& GetRegistryKey() const { return m_strRegistryKey; }
     const CString& GetProfileName() const { return m_strProfileName; }
 
     // Keeps the settings under organisation lpszRegistryKey, application = the app title.
     void SetRegistryKey(LPCTSTR lpszRegistryKey);
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
     CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr) const;
-    BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
     CSettingsStore& GetSettingsStore() const;
 
     void AddToRecentFileList(LPCTSTR lpszPathName);
     const CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
 
     // Takes ownership of the template.
-    void AddDocTemplate(CDocTemplate* pTemplate);
-    CDocTemplate* GetFirstDocTemplate() const { return m_templates.empty() ? nullptr : m_templates.front().get(); }
+    void AddDocTemplate(CSingleDocTemplate* pTemplate);
+    CSingleDocTemplate* GetFirstDocTemplate() const { return m_templates.empty() ? nullptr : m_templates.front().get(); }
     virtual CDocument* OpenDocumentFile(LPCTSTR lpszFileName);
     void CloseAllDocuments();
 
@@ -91,7 +88,7 @@ private:
     CString m_strRegistryKey;
     CString m_strProfileName;
     std::vector<std::string> m_args;
-    std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    std::vector<std::unique_ptr<CSingleDocTemplate>> m_templates;
     mutable std::unique_ptr<CSettingsStore> m_pSettings;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
 };

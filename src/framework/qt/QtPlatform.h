@@ -22,7 +22,6 @@ public:
     void AttachMainWindow(CFrameWnd* mainWnd);
 
     QtPrintRunner& PrintRunner() { return m_printRunner; }
-    bool HasTranslations() const { return m_bTranslations; }
 
     int MessageBox(const CString& text) override;
     int RunModalDialog(CDialog& dlg) override;

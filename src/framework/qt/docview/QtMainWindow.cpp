@@ -133,7 +133,6 @@ void QtMainWindow::BuildShortcuts(UINT nIDResource)
         shortcut->setContext(Qt::WindowShortcut);
         const UINT nCmd = accel.nCmd;
         connect(shortcut, &QShortcut::activated, this, [this, nCmd] { RunCommand(nCmd); });
-        m_shortcuts.push_back(shortcut);
     }
 }
 

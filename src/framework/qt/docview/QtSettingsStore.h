@@ -15,8 +15,6 @@ public:
     void WriteString(const CString& section, const CString& entry, const CString& value) override;
     void RemoveValue(const CString& section, const CString& entry) override;
 
-    QString FileName() const { return m_settings.fileName(); }
-
 private:
     static QString Key(const CString& section, const CString& entry);
 

@@ -64,7 +64,7 @@ QFont FontFor(const LOGFONT& deviceFont, QPaintDevice* device)
         const QFontMetricsF ref = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
         const double cell = ref.ascent() + ref.descent();
         if (cell > 0)
-            pixelSize = std::max(1, static_cast<int>(std::lround(height * kReferencePixelSize / cell)));
+            pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * kReferencePixelSize / cell)));
     }
     font.setPixelSize(pixelSize);
 
