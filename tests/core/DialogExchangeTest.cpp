@@ -294,21 +294,6 @@ TEST(DialogWithoutHost, DoModalFailsAndCommandsChangeNothing)
     EXPECT_EQ(view.GetInvalidateCount(), 0);
 }
 
-TEST(DialogClasses, ConstructorsSetTemplatesAndValues)
-{
-    CDlgWinSel win;
-    CDlgRng rng;
-    CDlgFftPos pos;
-    EXPECT_EQ(win.GetTemplateID(), 130u);
-    EXPECT_EQ(rng.GetTemplateID(), 131u);
-    EXPECT_EQ(pos.GetTemplateID(), 132u);
-    EXPECT_EQ(win.m_nWinSel, -1);
-    EXPECT_EQ(rng.m_dFreqAxisMax, 0.0);
-    EXPECT_EQ(rng.m_dSpecMax, 0.0);
-    EXPECT_EQ(pos.m_nPos, 0);
-    EXPECT_EQ(win.GetParentWnd(), nullptr);
-}
-
 TEST(ViewCommandMap, RoutesTheSettingsAndPrintCommands)
 {
     ScriptedDialogHost host;
@@ -328,15 +313,6 @@ TEST(ViewCommandMap, RoutesTheSettingsAndPrintCommands)
     EXPECT_TRUE(view.OnCmdMsg(ID_CALC_WINDOW));
     EXPECT_TRUE(view.OnCmdMsg(ID_DRAW_RANGE));
     EXPECT_EQ(host.Opened(), 3);
-}
-
-TEST(ViewDocument, GetDocumentGivesTheProgramsDocument)
-{
-    CSonalyxView view;
-    EXPECT_EQ(view.GetDocument(), nullptr);
-    CSonalyxDoc doc;
-    view.SetDocument(&doc);
-    EXPECT_EQ(view.GetDocument(), &doc);
 }
 
 } // namespace

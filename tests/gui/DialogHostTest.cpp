@@ -29,6 +29,7 @@
 #include "res/ResourceTables.h"
 #include "res/resource.h"
 #include "support/FakePlatform.h"
+#include "WhenModal.h"
 #include "view/SonalyxView.h"
 
 namespace {
@@ -269,52 +270,47 @@ TEST_F(DialogHostTest, AboutBoxShowsTheApplicationIcon)
     EXPECT_EQ(host->Result(), IDCANCEL);
 }
 
-// Runs `user` once the modal dialog is up; closes it with Esc if the script left it open.
-void WhenModal(std::function<void(QDialog*)> user)
-{
-    QTimer::singleShot(0, [user] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        user(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
-
 TEST_F(DialogHostTest, ViewCommandsRunTheModalDialogs)
 {
     CSonalyxView view;
 
-    WhenModal([](QDialog* dialog) {
-        auto* slider = dialog->findChild<QSlider*>(QString::number(IDC_SLIDER_FFTPOS));
-        ASSERT_NE(slider, nullptr);
-        EXPECT_EQ(slider->value(), 20);
-        slider->setValue(75);
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    });
-    view.OnCalcFftPos();
+    {
+        test::WhenModal<QDialog> user([](QDialog* dialog) {
+            auto* slider = dialog->findChild<QSlider*>(QString::number(IDC_SLIDER_FFTPOS));
+            ASSERT_NE(slider, nullptr);
+            EXPECT_EQ(slider->value(), 20);
+            slider->setValue(75);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        view.OnCalcFftPos();
+    }
     EXPECT_EQ(view.m_nFftPos, 20);
     EXPECT_EQ(view.GetInvalidateCount(), 0);
 
-    WhenModal([](QDialog* dialog) {
-        dialog->findChild<QSlider*>(QString::number(IDC_SLIDER_FFTPOS))->setValue(75);
-        dialog->findChild<QPushButton*>(QString::number(IDOK))->click();
-    });
-    view.OnCalcFftPos();
+    {
+        test::WhenModal<QDialog> user([](QDialog* dialog) {
+            dialog->findChild<QSlider*>(QString::number(IDC_SLIDER_FFTPOS))->setValue(75);
+            dialog->findChild<QPushButton*>(QString::number(IDOK))->click();
+        });
+        view.OnCalcFftPos();
+    }
     EXPECT_EQ(view.m_nFftPos, 75);
     EXPECT_EQ(view.GetInvalidateCount(), 1);
 
-    WhenModal([](QDialog* dialog) {
-        auto* freq = dialog->findChild<QLineEdit*>(QString::number(IDC_EDIT_FREQMAX));
-        EXPECT_EQ(freq->text(), QStringLiteral("44100"));
-        freq->setText(QStringLiteral("abc"));
-        dialog->findChild<QPushButton*>(QString::number(IDOK))->click();
-        EXPECT_TRUE(dialog->isVisible());
-        freq->setText(QStringLiteral("8000"));
-        dialog->findChild<QPushButton*>(QString::number(IDOK))->click();
-        EXPECT_FALSE(dialog->isVisible());
-    });
-    view.OnDrawRange();
+    {
+        test::WhenModal<QDialog> user([](QDialog* dialog) {
+            auto* freq = dialog->findChild<QLineEdit*>(QString::number(IDC_EDIT_FREQMAX));
+            ASSERT_NE(freq, nullptr);
+            EXPECT_EQ(freq->text(), QStringLiteral("44100"));
+            freq->setText(QStringLiteral("abc"));
+            dialog->findChild<QPushButton*>(QString::number(IDOK))->click();
+            EXPECT_TRUE(dialog->isVisible());
+            freq->setText(QStringLiteral("8000"));
+            dialog->findChild<QPushButton*>(QString::number(IDOK))->click();
+            EXPECT_FALSE(dialog->isVisible());
+        });
+        view.OnDrawRange();
+    }
     EXPECT_EQ(view.m_dFreqMax, 8000.0);
     EXPECT_EQ(view.GetInvalidateCount(), 2);
     EXPECT_EQ(messages.size(), 1u);

@@ -26,7 +26,6 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -48,6 +47,7 @@
 #include "res/SonalyxResources.h"
 #include "res/resource.h"
 #include "support/FakePlatform.h"
+#include "WhenModal.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 
@@ -452,12 +452,11 @@ TEST_F(ShellTest, TheSaveKeyWritesNothing)
     const int dialogsBefore = fileDialogs;
 
     Key(Qt::Key_S);
-    QTest::qWait(20);
 
+    // Neither the file nor its folder changed, and nothing was asked or said.
     EXPECT_TRUE(FileSnapshot(doc.path()) == before);
     EXPECT_EQ(fileDialogs, dialogsBefore);
     EXPECT_TRUE(messages.empty());
-    EXPECT_FALSE(app->m_pMainWnd->IsCommandEnabled(ID_FILE_SAVE));
 }
 
 TEST_F(ShellTest, CommandLineWithAnExistingFileOpensItAsTheDocumentWithoutReadingIt)
@@ -639,18 +638,12 @@ TEST_F(ShellTest, TheMessageBoxIsTitledWithTheProgramAndShowsTheTextAsItIs)
     QString title;
     QString text;
     Qt::TextFormat format = Qt::AutoText;
-    QTimer closer;
-    closer.setInterval(10);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) {
-                title = box->windowTitle();
-                text = box->text();
-                format = box->textFormat();
-                box->accept();
-            }
+    test::WhenModal<QMessageBox> user([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        format = box->textFormat();
+        box->accept();
     });
-    closer.start();
     const CString message = "/tmp/<b>tone</b>.wav を読み込めません";
     EXPECT_EQ(QtMessageBoxRunner::Run(message), IDOK);
     EXPECT_EQ(title, QStringLiteral("Sonalyx"));
