@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -517,6 +519,8 @@ TEST_F(ShellTest, ProgramCommandLineOptions)
         {{"doc.txt", "--load=b.wav"}, CCommandLineInfo::FileOpen, "doc.txt", "b.wav", FALSE},
         {{"--load"}, CCommandLineInfo::FileNew, "", "", TRUE},
         {{"--load", "--other", "doc.txt"}, CCommandLineInfo::FileOpen, "doc.txt", "", TRUE},
+        {{"--load", "-x.wav"}, CCommandLineInfo::FileNew, "", "-x.wav", FALSE},
+        {{"--load", "-", "doc.txt"}, CCommandLineInfo::FileOpen, "doc.txt", "-", FALSE},
     };
     for (const Case& c : cases) {
         CSonalyxApp local;
@@ -541,6 +545,35 @@ TEST_F(ShellTest, TheProgramPrintsItsVersion)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(program.readAllStandardOutput().toStdString(), "Sonalyx 1.0.0.1\n");
+}
+
+TEST_F(ShellTest, WithoutAHomeTheProgramWritesNoSettingsIntoTheRoot)
+{
+    // Qt puts the settings of a process without HOME under "/"; the program keeps them in memory then.
+    const QString rootSettings = QStringLiteral("/.config/Local AppWizard-Generated Applications/Sonalyx.conf");
+    const QFileInfo before(rootSettings);
+    const bool existed = before.exists();
+    const QDateTime modified = existed ? before.lastModified() : QDateTime();
+
+    test::TempFile doc(test::Bytes{'x'}, "opened.txt");  // opening it writes the recent-file list
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("HOME"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(SONALYX_APP_PATH), {QString::fromStdString(doc.path())});
+    ASSERT_TRUE(program.waitForStarted());
+    // The window stays up until it is closed; by then the list would long have been written.
+    EXPECT_FALSE(program.waitForFinished(3000)) << program.readAllStandardError().toStdString();
+    program.kill();
+    program.waitForFinished();
+
+    const QFileInfo after(rootSettings);
+    EXPECT_EQ(after.exists(), existed);
+    if (existed) {
+        EXPECT_EQ(after.lastModified(), modified);
+    }
 }
 
 TEST_F(ShellTest, AboutOpensTemplate100AndExitClosesTheMainWindow)

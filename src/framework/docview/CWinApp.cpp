@@ -161,7 +161,8 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) const
             continue;
         }
         // On this system "/" starts a path, so only "-" marks a flag.
-        if (!bOptionsEnded && arg[0] == '-' && arg[1] != '\0') {
+        const bool bValue = rCmdInfo.ExpectsValue() && arg[1] != '-';
+        if (!bOptionsEnded && !bValue && arg[0] == '-' && arg[1] != '\0') {
             const char* flag = arg + (arg[1] == '-' ? 2 : 1);
             rCmdInfo.ParseParam(flag, TRUE, bLast);
         } else {

@@ -14,6 +14,15 @@
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtSettingsStore.h"
 
+namespace {
+
+bool HasConfigHome()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME").startsWith(u'/') || !qEnvironmentVariableIsEmpty("HOME");
+}
+
+} // namespace
+
 QtPlatform::QtPlatform(QCoreApplication& qapp) : m_qapp(qapp)
 {
     // Qt's own dialogs (file, printer, message box buttons) speak the user's language.
@@ -81,8 +90,10 @@ std::unique_ptr<CFrameWndHost> QtPlatform::CreateFrameHost(CFrameWnd& frame, UIN
 
 std::unique_ptr<CSettingsStore> QtPlatform::OpenSettings(const CString& organization, const CString& application)
 {
-    // Without a registry key the settings stay in memory, as nothing names where to keep them.
-    if (organization.IsEmpty())
+    // Without a registry key the settings stay in memory, as nothing names where to keep
+    // them; without a home (HOME unset or empty, no XDG_CONFIG_HOME) too, since Qt would
+    // put the file under "/".
+    if (organization.IsEmpty() || !HasConfigHome())
         return CPlatform::OpenSettings(organization, application);
     return std::make_unique<QtSettingsStore>(organization, application);
 }
