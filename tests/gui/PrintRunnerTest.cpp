@@ -337,7 +337,7 @@ TEST_F(PrintRunnerTest, RealSetupDialogKeepsThePrinterOnCancelAndAsksForOk)
     EXPECT_EQ(runner.Printer().outputFileName().toStdString(), dir.file("kept.pdf"));
 }
 
-TEST(PrintRunnerInstall, DestroyedPlatformLeavesNoDanglingPipeline)
+TEST(QtPlatformLife, DestroyedPlatformLeavesNoDanglingPipeline)
 {
     CWinApp app;
     {
