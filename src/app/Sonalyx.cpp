@@ -4,7 +4,7 @@
 #include "app/SonalyxCommandLineInfo.h"
 #include "app/SonalyxDoc.h"
 #include "dialog/AfxMessageBox.h"
-#include "docview/CDocTemplate.h"
+#include "docview/CSingleDocTemplate.h"
 #include "res/Messages.h"
 #include "res/resource.h"
 #include "view/SonalyxView.h"

@@ -7,6 +7,7 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "res/SonalyxResources.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setApplicationName("sonalyx-cli");
     QCoreApplication::setApplicationVersion(SONALYX_VERSION);
+    AfxSetResourceLoader(&SonalyxResources());  // the view's font face
     // Under a file-size limit a write must fail with EFBIG and be reported, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
     // Every command's output fits this buffer, so it reaches the stream in the final flush,

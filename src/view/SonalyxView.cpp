@@ -28,6 +28,10 @@ CSonalyxView::CSonalyxView()
 
 CSonalyxView::~CSonalyxView() { ReleaseBuffers(); }
 
+// Diagnostics: the record's invariants are kept by the code that changes it.
+void CSonalyxView::AssertValid() const { CView::AssertValid(); }
+void CSonalyxView::Dump() const { CView::Dump(); }
+
 void CSonalyxView::ReleaseBuffers()
 {
     if (m_bAllocated) {

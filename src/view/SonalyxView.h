@@ -23,6 +23,8 @@ public:
 
     CSonalyxView();
     ~CSonalyxView() override;
+    void AssertValid() const override;
+    void Dump() const override;
     CSonalyxView(const CSonalyxView&) = delete;
     CSonalyxView& operator=(const CSonalyxView&) = delete;
 

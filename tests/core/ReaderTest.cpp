@@ -4,8 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "dialog/AfxMessageBox.h"
 #include "dialog/CFileDialog.h"
+#include "docview/CWinApp.h"
+#include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 
@@ -317,26 +318,17 @@ TEST(Reader, LargeFileAcrossManyBlocks)
 
 class LoadCommand : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        CFileDialog::SetRunner(nullptr);
-        AfxSetMessageBoxRunner(nullptr);
-    }
-    std::vector<std::string> messages;
-    void CaptureMessages()
-    {
-        AfxSetMessageBoxRunner([this](const CString& text) {
-            messages.push_back(text.str());
-            return IDOK;
-        });
-    }
+    void SetUp() override { app.SetPlatform(&platform); }
+    test::FakePlatform platform;
+    CWinApp app;
+    std::vector<std::string>& messages = platform.messages;
 };
 
 TEST_F(LoadCommand, AsksForAWaveFileAndRepaintsWhateverHappens)
 {
     test::TempFile good(MakeWave(Spec(1, 8, {0x85})));
     std::string chosen;
-    CFileDialog::SetRunner([&](CFileDialog& dlg) {
+    platform.fileDialog = [&](CFileDialog& dlg) {
         EXPECT_TRUE(dlg.IsOpenDialog());
         EXPECT_EQ(dlg.GetInitialFileName().str(), "*.wav");
         EXPECT_EQ(dlg.GetDefExt().str(), "");  // "NULL" would make "tone" into "tone.NUL"
@@ -345,8 +337,7 @@ TEST_F(LoadCommand, AsksForAWaveFileAndRepaintsWhateverHappens)
             return IDCANCEL;
         dlg.SetPathName(chosen.c_str());
         return IDOK;
-    });
-    CaptureMessages();
+    };
     CSonalyxView v;
 
     v.OnWaveLoad();  // cancelled
@@ -370,11 +361,10 @@ TEST_F(LoadCommand, ARefusedFileSaysWhyAndNamesTheFile)
 {
     WaveSpec bad = Spec(0, 16, {1, 0});
     test::TempFile file(MakeWave(bad), "broken.wav");
-    CFileDialog::SetRunner([&](CFileDialog& dlg) {
+    platform.fileDialog = [&](CFileDialog& dlg) {
         dlg.SetPathName(file.path().c_str());
         return IDOK;
-    });
-    CaptureMessages();
+    };
     CSonalyxView v;
     v.OnWaveLoad();
     EXPECT_FALSE(v.m_bLoaded);

@@ -1,9 +1,7 @@
 // A modal dialog built from a dialog template, with data exchange between its
-// members and its controls. The window system installs the code that shows it;
-// without one, DoModal answers -1 (the dialog could not be created).
+// members and its controls. The platform shows it; without a window system, DoModal
+// answers -1 (the dialog could not be created).
 #pragma once
-
-#include <functional>
 
 #include "base/AfxTypes.h"
 #include "docview/CWnd.h"
@@ -38,10 +36,6 @@ public:
     // The window system attaches the dialog on screen while DoModal runs.
     void AttachSite(CDialogSite* site) { m_pSite = site; }
     CDialogSite* GetSite() const { return m_pSite; }
-
-    // Builds the dialog from its template, runs it and returns its result.
-    using Runner = std::function<int(CDialog&)>;
-    static void SetRunner(Runner runner);
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
