@@ -1,10 +1,12 @@
 #include "cli/CliCommon.h"
 
+#include <QFile>
 #include <QLocale>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
-#include "res/Messages.h"
+#include "cli/LoadErrorText.h"
 
 namespace cli {
 
@@ -126,15 +128,40 @@ std::optional<int> ReadPosOption(const QCommandLineParser& parser, const char* c
     return pos;
 }
 
-bool LoadOrReport(CSonalyxView& view, const QString& path)
+void PrintFileError(const QString& path, const QString& reason)
 {
-    const QByteArray encoded = path.toLocal8Bit();
-    const WaveLoadResult result = view.LoadWave(encoded.constData());
+    std::string name;
+    for (const char c : QFile::encodeName(path)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n')
+            name += "\\n";
+        else if (byte == '\t')
+            name += "\\t";
+        else if (byte < 0x20 || byte == 0x7F) {
+            static const char kHex[] = "0123456789abcdef";
+            name += "\\x";
+            name += kHex[byte >> 4];
+            name += kHex[byte & 0xF];
+        } else
+            name += c;
+    }
+    std::fprintf(stderr, "sonalyx-cli: %s: %s\n", name.c_str(), reason.toLocal8Bit().constData());
+}
+
+bool ReportLoad(const QString& path, const WaveLoadResult& result)
+{
     if (!result) {
-        PrintError(path + ": " + QString::fromUtf8(WaveLoadReasonText(result).GetString()));
+        PrintFileError(path, QString::fromStdString(LoadErrorText(result)));
         return false;
     }
+    if (const std::string warning = LoadWarningText(result); !warning.empty())
+        PrintFileError(path, QString::fromStdString(warning));
     return true;
+}
+
+bool LoadOrReport(CSonalyxView& view, const QString& path)
+{
+    return ReportLoad(path, view.LoadWave(QFile::encodeName(path).constData()));
 }
 
 double FullScale(const CSonalyxView& view) { return view.m_nBitsPerSample == 16 ? 32768.0 : 128.0; }
