@@ -16,10 +16,11 @@ struct CliResult {
     std::string err;
 };
 
-inline CliResult RunCli(const QStringList& args)
+// Runs program (sonalyx-cli, or prlimit or setpriv running it) with args.
+inline CliResult RunProgram(const QString& program, const QStringList& args)
 {
     QProcess p;
-    p.start(QString::fromUtf8(SONALYX_CLI_PATH), args);
+    p.start(program, args);
     p.closeWriteChannel();
     CliResult r;
     if (!p.waitForFinished(60000)) {
@@ -33,6 +34,8 @@ inline CliResult RunCli(const QStringList& args)
     r.err = p.readAllStandardError().toStdString();
     return r;
 }
+
+inline CliResult RunCli(const QStringList& args) { return RunProgram(QString::fromUtf8(SONALYX_CLI_PATH), args); }
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 

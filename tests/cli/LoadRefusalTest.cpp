@@ -4,7 +4,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <sys/stat.h>
@@ -21,25 +20,7 @@ using test::CliResult;
 using test::Lines;
 using test::Q;
 using test::RunCli;
-
-// Another program (prlimit, setpriv) that runs sonalyx-cli.
-CliResult RunVia(const QString& program, QStringList args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.closeWriteChannel();
-    CliResult r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = "timed out";
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
+using test::RunProgram;
 
 std::string ErrorLine(const std::string& path, const std::string& reason)
 {
@@ -103,7 +84,7 @@ TEST(CliLoadRefusal, AFileThatMayNotBeReadSaysPermissionDenied)
     test::TempFile file(test::MakeWave(s));
     ASSERT_EQ(chmod(file.path().c_str(), 0), 0);
     // root reads any file: run as nobody, who may not even enter the temporary folder.
-    const CliResult r = geteuid() == 0 ? RunVia("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+    const CliResult r = geteuid() == 0 ? RunProgram("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
                                                             QString::fromUtf8(SONALYX_CLI_PATH), "info", Q(file.path())})
                                        : RunCli({"info", Q(file.path())});
     EXPECT_EQ(r.exitCode, 1);
@@ -207,7 +188,7 @@ TEST(CliLoad, ALoadThatDoesNotFitIsRefusedWithBothFigures)
     s.data = test::Bytes(1000, 0);
     s.dataSizeOverride = 200000000;
     test::TempFile file(test::MakeWave(s));
-    const CliResult r = RunVia("prlimit", {"--as=1000000000", QString::fromUtf8(SONALYX_CLI_PATH), "spectrum", Q(file.path())});
+    const CliResult r = RunProgram("prlimit", {"--as=1000000000", QString::fromUtf8(SONALYX_CLI_PATH), "spectrum", Q(file.path())});
     EXPECT_EQ(r.exitCode, 1);
     const QRegularExpression line(QRegularExpression::escape(Q("sonalyx-cli: " + file.path() + ": ")) +
                                   "not enough memory for the samples: needs 1\\.6 GB, [1-9][0-9]* MB available "
@@ -216,7 +197,7 @@ TEST(CliLoad, ALoadThatDoesNotFitIsRefusedWithBothFigures)
     EXPECT_EQ(r.out, "");
 
     // The header alone needs no buffers: info answers under the same limit.
-    const CliResult info = RunVia("prlimit", {"--as=1000000000", QString::fromUtf8(SONALYX_CLI_PATH), "info", Q(file.path())});
+    const CliResult info = RunProgram("prlimit", {"--as=1000000000", QString::fromUtf8(SONALYX_CLI_PATH), "info", Q(file.path())});
     EXPECT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("frames            100000000\n"), std::string::npos);
 }
