@@ -182,6 +182,9 @@ TEST(CliLoad, ADataChunkBeyondTheRecordLoadsUpToItWithAWarning)
 
 TEST(CliLoad, ALoadThatDoesNotFitIsRefusedWithBothFigures)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit lets it start";
+#endif
     // 100 million frames stated: 1.6 GB of buffers, under a 1 GB address-space limit.
     test::WaveSpec s;
     s.sampleRate = 8000;
