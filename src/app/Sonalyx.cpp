@@ -57,8 +57,8 @@ void CSonalyxApp::LoadStartupWave(const CString& path)
     const WaveLoadResult result = view->LoadWave(path.GetString());
     // Unlike the menu's load, a file named on the command line that cannot be opened is
     // reported too: the user typed the name and would otherwise see no sign of it.
-    if (!result)
-        AfxMessageBox(WaveLoadErrorText(path.GetString(), result));
+    if (const CString text = WaveLoadMessageText(path.GetString(), result); !text.IsEmpty())
+        AfxMessageBox(text);
     view->InvalidateRect(nullptr, TRUE);
 }
 

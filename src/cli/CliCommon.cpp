@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "res/Messages.h"
+#include "cli/LoadErrorText.h"
 #include "view/NumberFormat.h"
 #include "view/WindowKind.h"
 
@@ -252,15 +253,20 @@ std::optional<int> ReadPosOption(const QCommandLineParser& parser, const char* c
     return pos;
 }
 
-bool LoadOrReport(CSonalyxView& view, const QString& path)
+bool ReportLoad(const QString& path, const WaveLoadResult& result)
 {
-    const QByteArray encoded = FileNameBytes(path);
-    const WaveLoadResult result = view.LoadWave(encoded.constData());
     if (!result) {
-        PrintFileError(path, QString::fromUtf8(WaveLoadReasonText(result).GetString()));
+        PrintFileError(path, QString::fromStdString(LoadErrorText(result)));
         return false;
     }
+    if (const std::string warning = LoadWarningText(result); !warning.empty())
+        PrintFileError(path, QString::fromStdString(warning));
     return true;
+}
+
+bool LoadOrReport(CSonalyxView& view, const QString& path)
+{
+    return ReportLoad(path, view.LoadWave(FileNameBytes(path).constData()));
 }
 
 } // namespace cli

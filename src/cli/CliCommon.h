@@ -56,6 +56,13 @@ void AddPosOption(QCommandLineParser& parser);
 std::optional<int> ReadWindowOption(const QCommandLineParser& parser, const char* command);
 std::optional<int> ReadPosOption(const QCommandLineParser& parser, const char* command);
 
+// "sonalyx-cli: FILE: reason" on stderr, one line: control characters in the file's name
+// are escaped (\n, \t, \xHH).
+void PrintFileError(const QString& path, const QString& reason);
+
+// Says what a load of path gave: the reason of a refusal, or the warning of an accepted
+// load. True when the file was accepted.
+bool ReportLoad(const QString& path, const WaveLoadResult& result);
 // Loads FILE into view; on failure prints "FILE: reason" and returns false.
 bool LoadOrReport(CSonalyxView& view, const QString& path);
 

@@ -55,8 +55,10 @@ inline std::string TempName()
 
 } // namespace detail
 
-// args are the bytes of each argument, as the shell would pass them.
-inline CliResult RunCliBytes(const std::vector<std::string>& args, const CliEnvironment& env = {})
+// Runs program (found on PATH unless it has a slash) with args, the bytes of each argument
+// as the shell would pass them.
+inline CliResult RunProgramBytes(std::string program, const std::vector<std::string>& args,
+                                 const CliEnvironment& env = {})
 {
     const std::string outPath = env.stdoutPath.empty() ? detail::TempName() : env.stdoutPath;
     const std::string errPath = detail::TempName();
@@ -69,7 +71,6 @@ inline CliResult RunCliBytes(const std::vector<std::string>& args, const CliEnvi
     for (std::string& s : envStrings)
         envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string program = SONALYX_CLI_PATH;
     std::vector<std::string> argStrings = args;
     std::vector<char*> argv{program.data()};
     for (std::string& s : argStrings)
@@ -92,7 +93,7 @@ inline CliResult RunCliBytes(const std::vector<std::string>& args, const CliEnvi
             const rlimit limit{env.fileSizeLimit, env.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execvpe(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     int status = 0;
@@ -116,12 +117,22 @@ inline CliResult RunCliBytes(const std::vector<std::string>& args, const CliEnvi
     return r;
 }
 
-inline CliResult RunCli(const QStringList& args, const CliEnvironment& env = {})
+inline CliResult RunCliBytes(const std::vector<std::string>& args, const CliEnvironment& env = {})
+{
+    return RunProgramBytes(SONALYX_CLI_PATH, args, env);
+}
+
+inline CliResult RunProgram(const QString& program, const QStringList& args, const CliEnvironment& env = {})
 {
     std::vector<std::string> bytes;
     for (const QString& arg : args)
         bytes.push_back(arg.toStdString());
-    return RunCliBytes(bytes, env);
+    return RunProgramBytes(program.toStdString(), bytes, env);
+}
+
+inline CliResult RunCli(const QStringList& args, const CliEnvironment& env = {})
+{
+    return RunProgram(QString::fromUtf8(SONALYX_CLI_PATH), args, env);
 }
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
