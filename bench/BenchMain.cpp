@@ -14,6 +14,7 @@
 #include "ExploreBench.h"
 #include "LoadBench.h"
 #include "ToneBench.h"
+#include "RefusalBench.h"
 #include "ViewBench.h"
 #include "view/WindowKind.h"
 
@@ -22,6 +23,8 @@ namespace {
 constexpr double kDurationS = 600.0;  // ten minutes: 106 MB of 16-bit stereo
 constexpr double kGoalVsSndfile = 1.0 / 3.0;
 constexpr double kGoalVsBare = 1.5;
+constexpr double kGoalAtOnceMs = 50.0;
+constexpr double kGoalInfoPeakMb = 30.0;
 
 // The console report, keeping the median of every case for the summary.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -88,7 +91,13 @@ std::string Ratio(double a, double b, double goal)
     return Cell(ratio, "%.2f") + (goal > 0 && ratio > goal ? " (missed)" : "");
 }
 
-void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files)
+// value, marked when it is above goal.
+std::string Within(double value, const char* format, double goal)
+{
+    return Cell(value, format) + (value > goal ? " (missed)" : "");
+}
+
+void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files, const RefusalBenchFiles& refusals)
 {
     std::printf("\nLoad, medians in ms (goals: ours/libsndfile <= %.2f, ours/bare <= %.2f)\n\n", kGoalVsSndfile, kGoalVsBare);
     std::printf("| %.0f min at 44.1 kHz | MB | ours | libsndfile | bare | ours/libsndfile | ours/bare |\n", kDurationS / 60);
@@ -130,6 +139,11 @@ void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files)
         std::printf(" %s", Cell(r.MedianMs("Tone/Estimate_count4/" + std::to_string(kind)) * 1e3, "%.1f").c_str());
     std::printf(" us\n");
     PrintToneAccuracy();
+    std::printf("\nAt once on any size (goals: under %.0f ms, info under %.0f MB peak):\n", kGoalAtOnceMs, kGoalInfoPeakMb);
+    std::printf("  3 GiB of zeros refused: %s ms\n", Within(r.MedianMs("refuse/zeros_3GiB"), "%.3f", kGoalAtOnceMs).c_str());
+    std::printf("  sonalyx-cli info, 1.9 GB file: %s ms, peak %s MB\n",
+                Within(r.MedianMs("info/cli_1.9GB"), "%.1f", kGoalAtOnceMs).c_str(),
+                Within(refusals.PeakInfoRssMb(), "%.1f", kGoalInfoPeakMb).c_str());
     if (!HaveSndfile())
         std::printf("(libsndfile was not found at build time: no comparator)\n");
 }
@@ -138,6 +152,8 @@ void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::string(argv[1]) == "--child-rusage")
+        return RunChildForRusage(argv + 2);
     // The paint needs fonts but no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
@@ -164,6 +180,10 @@ int main(int argc, char** argv)
         return 1;
     RegisterLoadBenchmarks(files);
     RegisterToneBenchmarks();
+    RefusalBenchFiles refusals;
+    if (!VerifyRefusals(refusals))
+        return 1;
+    RegisterRefusalBenchmarks(refusals);
     if (!RegisterViewBenchmarks(files)) {
         std::fprintf(stderr, "the short file cannot be loaded\n");
         return 1;
@@ -175,7 +195,7 @@ int main(int argc, char** argv)
 
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintSummary(reporter, files);
+    PrintSummary(reporter, files, refusals);
     benchmark::Shutdown();
     return 0;
 }

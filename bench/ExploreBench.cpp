@@ -10,7 +10,9 @@
 #include "app/Sonalyx.h"
 #include "explore/ComparisonWindow.h"
 #include "explore/ViewExplorer.h"
-#include "qt/docview/QtApplicationServices.h"
+#include "base/AfxResources.h"
+#include "qt/QtPlatform.h"
+#include "res/SonalyxResources.h"
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtViewWidget.h"
 #include "view/SonalyxView.h"
@@ -38,7 +40,7 @@ protected:
 };
 
 struct RunningProgram {
-    std::unique_ptr<QtApplicationServices> services;
+    std::unique_ptr<QtPlatform> platform;
     std::unique_ptr<CSonalyxApp> app;
     QtMainWindow* window = nullptr;
     QtViewWidget* widget = nullptr;
@@ -96,13 +98,15 @@ void RunKeyToRepaint(benchmark::State& state, bool withComparison)
 bool RegisterExploreBenchmarks(const BenchWaveFiles& files)
 {
     RunningProgram& p = Program();
-    p.services = std::make_unique<QtApplicationServices>(*qApp);
+    AfxSetResourceLoader(&SonalyxResources());  // as the program's entry registers them
+    p.platform = std::make_unique<QtPlatform>(*qApp);
     p.app = std::make_unique<CSonalyxApp>();
+    p.app->SetPlatform(p.platform.get());
     char* argv[] = {const_cast<char*>("sonalyx")};
     p.app->SetCommandLine(1, argv);
     if (!p.app->InitInstance() || p.app->m_pMainWnd == nullptr)
         return false;
-    p.services->AttachMainWindow(p.app->m_pMainWnd);
+    p.platform->AttachMainWindow(p.app->m_pMainWnd);
     p.window = QtFrameHost::WindowOf(p.app->m_pMainWnd);
     p.widget = p.window != nullptr ? p.window->ViewWidget() : nullptr;
     p.explorer = ViewExplorer::Of(p.window);

@@ -1,4 +1,5 @@
-// libFuzzer harness: any bytes as a WAVE file, through the reader and one paint.
+// libFuzzer harness: any bytes as a WAVE file, through the reader, its header-only reading
+// and one paint.
 // A refused file must leave the loaded signal as it was; an accepted one must give a record
 // whose members follow its header and a spectrum the FFT can compute without reading outside
 // the signal.
@@ -13,7 +14,9 @@
 #include "support/RecordSnapshot.h"
 #include "support/ReferenceWaveReader.h"
 #include "support/WaveBuilder.h"
+#include "view/SampleBuffers.h"
 #include "view/SonalyxView.h"
+#include "view/WaveFileReader.h"
 
 namespace {
 
@@ -23,29 +26,31 @@ namespace {
     std::abort();
 }
 
-// A signal on screen before the fuzzed file is opened, set up by hand: a load here would
-// double the cost of every run.
+// A signal on screen before the fuzzed file is opened, put in place as a load does it but
+// from a header made here: a load would double the cost of every run.
 void ShowBaseline(CSonalyxView& view)
 {
-    view.m_nChannels = 2;
-    view.m_nSampleRate = 8000;
-    view.m_nBitsPerSample = 16;
-    view.m_nBytesPerSample = 2;
-    view.m_nDataBytes = 1200;
-    view.m_nRiffSize = 1236;
-    view.m_nBlockAlign = 4;
-    view.m_nByteRate = 32000;
-    view.m_nFrames = 300;
-    view.m_dDuration = 300.0 / 8000.0;
+    WaveHeader h;
+    h.channels = 2;
+    h.sampleRateHz = 8000;
+    h.bitsPerSample = 16;
+    h.bytesPerSample = 2;
+    h.dataBytes = 1200;
+    h.riffSize = 1236;
+    h.blockAlign = 4;
+    h.byteRate = 32000;
+    h.frames = 300;
+    h.durationS = 300.0 / 8000.0;
+    SampleBuffers buffers;
+    if (!buffers.Allocate(300))
+        Fail("baseline", "no buffers for 300 frames");
+    for (int i = 0; i < h.frames; ++i) {
+        buffers.Left()[i] = 1000.0 * std::sin(0.3 * i);
+        buffers.Right()[i] = -buffers.Left()[i];
+    }
+    view.AdoptSignal(h, std::move(buffers));
     view.m_dFreqMax = 4000.0;  // as the user set it
     view.m_dDbMax = 90.0;
-    if (!view.AllocBuffers())
-        Fail("baseline", "no buffers for 300 frames");
-    for (int i = 0; i < view.m_nFrames; ++i) {
-        view.m_pLeft[i] = 1000.0 * std::sin(0.3 * i);
-        view.m_pRight[i] = -view.m_pLeft[i];
-    }
-    view.m_bLoaded = TRUE;
 }
 
 // Takes the device coordinates and texts of a paint and keeps none of them.
@@ -80,6 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test::MemoryFile file(bytes);
     const WaveLoadResult result = view.LoadWave(file.get());
     const test::ReferenceWaveReader reference(bytes);
+
+    // What `sonalyx-cli info` reads: the header and the sizes, the samples untouched.
+    test::MemoryFile again(bytes);
+    WaveHeader header;
+    const WaveLoadResult facts = WaveFileReader(again.get()).ReadFacts(header);
+    if (const std::string fault = test::HeaderFactsFault(facts, header, result, view); !fault.empty())
+        Fail("header only", fault);
     if ((result.error == WaveError::NoDataChunk) == reference.FoundData())
         Fail("walk", reference.FoundData() ? "refused, yet the data chunk can be reached" : "found a data chunk the walk cannot reach");
     if (!result) {

@@ -152,6 +152,36 @@ std::vector<std::pair<std::string, Bytes>> Seeds()
     const Bytes fmt = ByteWriter().u16(1).u16(1).u32(8000).u32(16000).u16(2).u16(16).data();
     noData.insert(noData.end(), fmt.begin(), fmt.end());
     seeds.emplace_back("no-data-chunk", noData);
+
+    // What recording programs write before the format, and the walks' other ends.
+    auto leading = [](const Bytes& chunk, const WaveSpec& spec) {
+        Bytes file = MakeWave(spec);
+        file.insert(file.begin() + 12, chunk.begin(), chunk.end());
+        SetU32(file, 4, static_cast<std::uint32_t>(file.size() - 8));
+        return file;
+    };
+    seeds.emplace_back("junk-first", leading(Chunk("JUNK", Bytes(28, 0), true), Pcm(2, 16)));
+    seeds.emplace_back("bext-first-odd", leading(Chunk("bext", Bytes(11, 'b'), true), Pcm(1, 16)));
+    s = Pcm(1, 16);
+    s.extraFormat = {0};  // format size 17, no pad byte: "data" at 20 + 17
+    seeds.emplace_back("fmt17-no-pad", MakeWave(s));
+    Bytes noFormatTag = MakeWave(Pcm(1, 8));
+    std::memcpy(noFormatTag.data() + 12, "abcd", 4);  // no "fmt ": the chunk at 12 is the format
+    seeds.emplace_back("no-fmt-tag", noFormatTag);
+    s = Pcm(1, 8);
+    s.chunksBeforeData = Bytes(8, 0);  // zeros are no chunk: the walk ends
+    seeds.emplace_back("zero-chunk-before-data", MakeWave(s));
+
+    // 24-bit PCM in 4-byte containers, the high byte set so that a misstep shows.
+    s = Pcm(2, 24);
+    Bytes wide;
+    for (std::size_t i = 0; i < s.data.size(); i += 3)
+        wide.insert(wide.end(), {s.data[i], s.data[i + 1], s.data[i + 2], 0xA5});
+    s.data = wide;
+    Bytes pcm24In32 = MakeWave(s);
+    SetU32(pcm24In32, 28, 8000 * 8);
+    pcm24In32[32] = 8;  // block align: 2 channels of 4 bytes
+    seeds.emplace_back("pcm24-in-32-ch2", pcm24In32);
     return seeds;
 }
 

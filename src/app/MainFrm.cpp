@@ -42,5 +42,6 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
     return TRUE;
 }
 
-void CMainFrame::AssertValid() const {}
-void CMainFrame::Dump() const {}
+// Diagnostics: the frame's bars are the base's to check.
+void CMainFrame::AssertValid() const { CFrameWnd::AssertValid(); }
+void CMainFrame::Dump() const { CFrameWnd::Dump(); }

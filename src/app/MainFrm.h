@@ -13,8 +13,8 @@ public:
     CMainFrame() = default;
     ~CMainFrame() override;
 
-    void AssertValid() const;
-    void Dump() const;
+    void AssertValid() const override;
+    void Dump() const override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
     // The status bar's panes: the message pane, then kana, caps, num and scroll lock.

@@ -4,7 +4,7 @@
 #include "app/SonalyxCommandLineInfo.h"
 #include "app/SonalyxDoc.h"
 #include "dialog/AfxMessageBox.h"
-#include "docview/CDocTemplate.h"
+#include "docview/CSingleDocTemplate.h"
 #include "explore/AttachViewExplorer.h"
 #include "res/Messages.h"
 #include "res/resource.h"
@@ -61,8 +61,8 @@ void CSonalyxApp::LoadStartupWave(const CString& path)
     const WaveLoadResult result = view->LoadWave(path.GetString());
     // Unlike the menu's load, a file named on the command line that cannot be opened is
     // reported too: the user typed the name and would otherwise see no sign of it.
-    if (!result)
-        AfxMessageBox(WaveLoadErrorText(path.GetString(), result));
+    if (const CString text = WaveLoadMessageText(path.GetString(), result); !text.IsEmpty())
+        AfxMessageBox(text);
     view->InvalidateRect(nullptr, TRUE);
 }
 

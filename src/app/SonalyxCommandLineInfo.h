@@ -8,6 +8,7 @@
 class CSonalyxCommandLineInfo : public CCommandLineInfo {
 public:
     void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast) override;
+    BOOL ExpectsValue() const override { return m_bExpectLoadFile; }
 
     CString m_strLoadFile;
     // "--load" came without a file: another option followed it.

@@ -22,6 +22,6 @@ void CSonalyxDoc::Serialize(CArchive& ar)
     }
 }
 
-// Diagnostics: the base document has nothing to check or list beyond itself.
-void CSonalyxDoc::AssertValid() const {}
-void CSonalyxDoc::Dump() const {}
+// Diagnostics: the document has nothing of its own to check or list.
+void CSonalyxDoc::AssertValid() const { CDocument::AssertValid(); }
+void CSonalyxDoc::Dump() const { CDocument::Dump(); }

@@ -12,8 +12,8 @@ public:
     ~CSonalyxDoc() override = default;
 
     void Serialize(CArchive& ar) override;
-    void AssertValid() const;
-    void Dump() const;
+    void AssertValid() const override;
+    void Dump() const override;
     BOOL OnNewDocument() override;
 
     DECLARE_MESSAGE_MAP()

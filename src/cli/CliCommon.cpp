@@ -1,10 +1,13 @@
 #include "cli/CliCommon.h"
 
 #include <QLocale>
-#include <cmath>
+#include <QRegularExpression>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
-#include "res/Messages.h"
+#include "cli/LoadErrorText.h"
 #include "view/NumberFormat.h"
 #include "view/WindowKind.h"
 
@@ -15,13 +18,152 @@ void PrintError(const QString& text)
     std::fprintf(stderr, "sonalyx-cli: %s\n", text.toLocal8Bit().constData());
 }
 
-bool ParseOrReport(QCommandLineParser& parser, const QStringList& args)
+void PrintFileError(const QString& path, const QString& reason)
 {
-    if (!parser.parse(args)) {
-        PrintError(parser.errorText());
-        return false;
+    QByteArray name;
+    for (const char c : FileNameBytes(path)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n')
+            name += "\\n";
+        else if (c == '\t')
+            name += "\\t";
+        else if (byte < 0x20 || byte == 0x7F)
+            name += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
+        else
+            name += c;
     }
-    return true;
+    std::fprintf(stderr, "sonalyx-cli: %s: %s\n", name.constData(), reason.toUtf8().constData());
+}
+
+QString DecodeArgument(const char* bytes)
+{
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};  // shortest form of each length
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    QString text;
+    while (*p != 0) {
+        const unsigned char lead = *p;
+        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
+        bool valid = length > 0;
+        for (int i = 1; valid && i < length; ++i) {
+            valid = (p[i] & 0xC0) == 0x80;  // a NUL ends this too
+            code = (code << 6) | (p[i] & 0x3Fu);
+        }
+        valid = valid && code >= kSmallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        if (!valid) {
+            text += QChar(static_cast<char16_t>(0xDC00 + lead));
+            ++p;
+            continue;
+        }
+        text += QString::fromUcs4(&code, 1);
+        p += length;
+    }
+    return text;
+}
+
+QByteArray FileNameBytes(const QString& name)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            bytes += name.mid(i, 2).toUtf8();
+            ++i;
+        } else if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF) {
+            bytes += static_cast<char>(c.unicode() - 0xDC00);
+        } else {
+            bytes += QString(c).toUtf8();
+        }
+    }
+    return bytes;
+}
+
+namespace {
+
+bool IsNegativeNumber(const QString& text)
+{
+    static const QRegularExpression re("^-(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$");
+    return re.match(text).hasMatch();
+}
+
+// Whether option (as written: "--pos", "-o") takes the next argument as its value.
+bool TakesValue(QCommandLineParser& parser, const QString& command, const QString& option)
+{
+    if (option.contains('='))
+        return false;
+    return !parser.parse({command, option}) && parser.unknownOptionNames().isEmpty();
+}
+
+// QCommandLineParser reads "-1" as an option; a negative number that is not an option's
+// value moves behind "--", where it is a positional argument.
+QStringList NegativeNumbersAsValues(QCommandLineParser& parser, const QStringList& args)
+{
+    if (args.isEmpty())
+        return args;
+    QStringList options{args.front()};
+    QStringList positional;
+    bool moved = false;
+    bool valueNext = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (valueNext) {
+            options << arg;
+            valueNext = false;
+        } else if (arg == "--") {
+            positional << args.mid(i + 1);
+            moved = true;
+            break;
+        } else if (IsNegativeNumber(arg)) {
+            positional << arg;
+            moved = true;
+        } else {
+            options << arg;
+            valueNext = arg.size() > 1 && arg.startsWith('-') && TakesValue(parser, args.front(), arg);
+        }
+    }
+    if (!moved)
+        return args;
+    return options << "--" << positional;
+}
+
+void PrintHelp(const QCommandLineParser& parser, const QString& command)
+{
+    // Qt names the executable only once an application object exists; the usage line
+    // names the program and the command.
+    QString text = parser.helpText();
+    const qsizetype options = text.indexOf("[options]");
+    if (options >= 0 && options < text.indexOf('\n'))
+        text = "Usage: sonalyx-cli " + command + " " + text.mid(options);
+    std::fputs(text.toUtf8().constData(), stdout);
+}
+
+} // namespace
+
+std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args)
+{
+    const QString command = args.value(0);
+    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    parser.addOption(help);
+    if (!parser.parse(NegativeNumbersAsValues(parser, args))) {
+        PrintError(command + ": " + parser.errorText() + " (see sonalyx-cli " + command + " --help)");
+        return kUsageError;
+    }
+    if (parser.isSet(help)) {
+        PrintHelp(parser, command);
+        return kOk;
+    }
+    return std::nullopt;
+}
+
+int FinishStdout(int exitCode)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && std::ferror(stdout) == 0)
+        return exitCode;
+    PrintError(QString("standard output: ") + (error != 0 ? std::strerror(error) : "write error"));
+    return exitCode == kOk ? kFileError : exitCode;
 }
 
 std::optional<int> ParseWindowKind(const QString& text)
@@ -111,22 +253,20 @@ std::optional<int> ReadPosOption(const QCommandLineParser& parser, const char* c
     return pos;
 }
 
-bool LoadOrReport(CSonalyxView& view, const QString& path)
+bool ReportLoad(const QString& path, const WaveLoadResult& result)
 {
-    const QByteArray encoded = path.toLocal8Bit();
-    const WaveLoadResult result = view.LoadWave(encoded.constData());
     if (!result) {
-        PrintError(path + ": " + QString::fromUtf8(WaveLoadReasonText(result).GetString()));
+        PrintFileError(path, QString::fromStdString(LoadErrorText(result)));
         return false;
     }
+    if (const std::string warning = LoadWarningText(result); !warning.empty())
+        PrintFileError(path, QString::fromStdString(warning));
     return true;
 }
 
-QString FormatDouble17(double value)
+bool LoadOrReport(CSonalyxView& view, const QString& path)
 {
-    if (std::isnan(value))
-        return "nan";
-    return QString::fromStdString(FormatGeneral(value, 0, 17));
+    return ReportLoad(path, view.LoadWave(FileNameBytes(path).constData()));
 }
 
 } // namespace cli

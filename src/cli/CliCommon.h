@@ -14,9 +14,23 @@ enum ExitCode { kOk = 0, kFileError = 1, kUsageError = 2 };
 
 // One line on stderr, prefixed with the program's name.
 void PrintError(const QString& text);
+// "sonalyx-cli: FILE: reason", the name's bytes as given and its control characters
+// escaped, so that the message stays one line.
+void PrintFileError(const QString& path, const QString& reason);
 
-// Parses args (the sub-command's own, its name first). On failure prints why and returns false.
-bool ParseOrReport(QCommandLineParser& parser, const QStringList& args);
+// An argument's bytes as text. Bytes that are not UTF-8 are kept as the lone surrogates
+// U+DC80..U+DCFF, so that FileNameBytes gives back exactly the bytes of the argument.
+QString DecodeArgument(const char* bytes);
+QByteArray FileNameBytes(const QString& name);
+
+// Adds --help, then parses args (the sub-command's own, its name first). A negative
+// number is a value, not an option ("window -1"). Returns the exit code when the
+// command is done (its help printed, or a usage error reported), nothing otherwise.
+std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args);
+
+// Flushes stdout; when anything written to it was lost says so and turns success into
+// kFileError. Every command's exit goes through it.
+int FinishStdout(int exitCode);
 
 // KIND: 0..5 (any other integer acts as the rectangle) or a window's name.
 std::optional<int> ParseWindowKind(const QString& text);
@@ -42,9 +56,14 @@ void AddPosOption(QCommandLineParser& parser);
 std::optional<int> ReadWindowOption(const QCommandLineParser& parser, const char* command);
 std::optional<int> ReadPosOption(const QCommandLineParser& parser, const char* command);
 
+// "sonalyx-cli: FILE: reason" on stderr, one line: control characters in the file's name
+// are escaped (\n, \t, \xHH).
+void PrintFileError(const QString& path, const QString& reason);
+
+// Says what a load of path gave: the reason of a refusal, or the warning of an accepted
+// load. True when the file was accepted.
+bool ReportLoad(const QString& path, const WaveLoadResult& result);
 // Loads FILE into view; on failure prints "FILE: reason" and returns false.
 bool LoadOrReport(CSonalyxView& view, const QString& path);
-
-QString FormatDouble17(double value);
 
 } // namespace cli

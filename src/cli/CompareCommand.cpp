@@ -9,13 +9,6 @@
 
 namespace cli {
 
-namespace {
-
-// The screen picture and the legend's three rows under the plot end near (630, 360).
-constexpr QSize kScreenSize(640, 370);
-
-} // namespace
-
 int RunCompare(const QStringList& args)
 {
     QCommandLineParser parser;
@@ -25,14 +18,14 @@ int RunCompare(const QStringList& args)
     AddRangeOptions(parser);
     parser.addOption({"windows", "Comma-separated window KINDs, in drawing order (default all six).", "LIST"});
     AddPictureOptions(parser);
-    if (!ParseOrReport(parser, args))
-        return kUsageError;
+    if (const std::optional<int> done = ParseCommandLine(parser, args))
+        return *done;
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1) {
         PrintError("compare: give exactly one FILE");
         return kUsageError;
     }
-    const std::optional<PictureRequest> picture = ReadPictureOptions(parser, "compare", kScreenSize);
+    const std::optional<PictureRequest> picture = ReadPictureOptions(parser, "compare", exporting::kComparisonScreenSize);
     if (!picture)
         return kUsageError;
     const std::optional<int> pos = ReadPosOption(parser, "compare");
@@ -64,6 +57,8 @@ int RunCompare(const QStringList& args)
             return kUsageError;
         }
     }
+    if (!CheckOutputIsNotInput(files.front(), *picture))
+        return kUsageError;
     if (!LoadOrReport(view, files.front()))
         return kFileError;
     ranges->ApplyTo(view);

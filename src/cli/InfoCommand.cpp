@@ -2,54 +2,58 @@
 #include <QJsonObject>
 #include <cstdio>
 
+
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "view/NumberFormat.h"
+#include "view/WaveFileReader.h"
 
 namespace cli {
 
 int RunInfo(const QStringList& args)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription("The header facts of a WAVE file after loading it.");
+    parser.setApplicationDescription("The header facts of a WAVE file, as a load would give them.");
     parser.addPositionalArgument("FILE", "WAVE file");
     parser.addOption({"json", "One JSON object instead of text."});
-    if (!ParseOrReport(parser, args))
-        return kUsageError;
+    if (const std::optional<int> done = ParseCommandLine(parser, args))
+        return *done;
     if (parser.positionalArguments().size() != 1) {
         PrintError("info: give exactly one FILE");
         return kUsageError;
     }
-    CSonalyxView view;
-    if (!LoadOrReport(view, parser.positionalArguments().front()))
+    // The header and the sizes only: the same facts as a load, at once on any size.
+    const QString path = parser.positionalArguments().front();
+    WaveHeader h;
+    if (!ReportLoad(path, WaveFileReader::ReadFacts(FileNameBytes(path).constData(), h)))
         return kFileError;
 
     if (parser.isSet("json")) {
         QJsonObject o;
-        o["channels"] = view.m_nChannels;
-        o["sample_rate"] = view.m_nSampleRate;
-        o["bits_per_sample"] = view.m_nBitsPerSample;
-        o["block_align"] = view.m_nBlockAlign;
-        o["byte_rate"] = view.m_nByteRate;
-        o["riff_size"] = view.m_nRiffSize;
-        o["data_bytes"] = view.m_nDataBytes;
-        o["bytes_per_sample"] = view.m_nBytesPerSample;
-        o["frames"] = view.m_nFrames;
-        o["duration_s"] = view.m_dDuration;
+        o["channels"] = h.channels;
+        o["sample_rate"] = h.sampleRateHz;
+        o["bits_per_sample"] = h.bitsPerSample;
+        o["block_align"] = h.blockAlign;
+        o["byte_rate"] = h.byteRate;
+        o["riff_size"] = h.riffSize;
+        o["data_bytes"] = h.dataBytes;
+        o["bytes_per_sample"] = h.bytesPerSample;
+        o["frames"] = h.frames;
+        o["duration_s"] = h.durationS;
         std::fputs(QJsonDocument(o).toJson(QJsonDocument::Compact).constData(), stdout);
         std::fputc('\n', stdout);
         return kOk;
     }
-    std::printf("channels          %d\n", view.m_nChannels);
-    std::printf("sample rate       %d Hz\n", view.m_nSampleRate);
-    std::printf("bits per sample   %d\n", view.m_nBitsPerSample);
-    std::printf("block align       %d\n", view.m_nBlockAlign);
-    std::printf("byte rate         %d\n", view.m_nByteRate);
-    std::printf("RIFF size         %d\n", view.m_nRiffSize);
-    std::printf("data bytes        %d\n", view.m_nDataBytes);
-    std::printf("bytes per sample  %d\n", view.m_nBytesPerSample);
-    std::printf("frames            %d\n", view.m_nFrames);
-    std::printf("duration          %s s\n", FormatFixed(view.m_dDuration, 0, 6).c_str());
+    std::printf("channels          %d\n", h.channels);
+    std::printf("sample rate       %d Hz\n", h.sampleRateHz);
+    std::printf("bits per sample   %d\n", h.bitsPerSample);
+    std::printf("block align       %d\n", h.blockAlign);
+    std::printf("byte rate         %d\n", h.byteRate);
+    std::printf("RIFF size         %d\n", h.riffSize);
+    std::printf("data bytes        %d\n", h.dataBytes);
+    std::printf("bytes per sample  %d\n", h.bytesPerSample);
+    std::printf("frames            %d\n", h.frames);
+    std::printf("duration          %s s\n", FormatFixed(h.durationS, 0, 6).c_str());
     return kOk;
 }
 

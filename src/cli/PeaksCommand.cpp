@@ -60,8 +60,8 @@ int RunPeaks(const QStringList& args)
     AddPosOption(parser);
     parser.addOption({"count", "How many tones, strongest first (default 1).", "N", "1"});
     parser.addOption({"json", "A JSON array instead of a table."});
-    if (!ParseOrReport(parser, args))
-        return kUsageError;
+    if (const std::optional<int> done = ParseCommandLine(parser, args))
+        return *done;
     if (parser.positionalArguments().size() != 1) {
         PrintError("peaks: give exactly one FILE");
         return kUsageError;
@@ -93,10 +93,6 @@ int RunPeaks(const QStringList& args)
         PrintJson(tones);
     else
         PrintTable(tones);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        PrintError("peaks: cannot write the output");
-        return kFileError;
-    }
     return kOk;
 }
 

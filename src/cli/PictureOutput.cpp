@@ -1,41 +1,20 @@
 #include "cli/PictureOutput.h"
 
-#include <QFileInfo>
+#include <QFontDatabase>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QSvgGenerator>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "cli/CliCommon.h"
-#include "gdi/CDC.h"
-#include "docview/CPrintInfo.h"
-#include "qt/paint/QtPainterSurface.h"
+#include "export/AllOrNothingWriter.h"
 
 namespace cli {
 
 namespace {
 
-constexpr int kPrinterDpi = 600;
 constexpr int kMaxSide = 20000;
-
-std::optional<PictureFormat> FormatOf(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == "png")
-        return PictureFormat::Png;
-    if (suffix == "svg")
-        return PictureFormat::Svg;
-    if (suffix == "pdf")
-        return PictureFormat::Pdf;
-    return std::nullopt;
-}
 
 std::optional<QSize> ParseSize(const QString& text)
 {
@@ -48,64 +27,6 @@ std::optional<QSize> ParseSize(const QString& text)
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
         return std::nullopt;
     return QSize(w, h);
-}
-
-// The very paint of the window, or the printed page with its mapping and font.
-void Paint(CSonalyxView& view, QPainter& painter, bool printLayout)
-{
-    QtPainterSurface surface(painter);
-    CDC dc(&surface);
-    if (printLayout) {
-        CPrintInfo info;
-        view.OnPrint(&dc, &info);
-    } else {
-        view.OnDraw(&dc);
-    }
-}
-
-// Paints into device (already open on file) and tells whether all went well.
-bool PaintOn(QPaintDevice& device, CSonalyxView& view, bool printLayout, const QSize& whiteArea)
-{
-    QPainter painter;
-    if (!painter.begin(&device))
-        return false;
-    painter.fillRect(QRect(QPoint(0, 0), whiteArea), Qt::white);
-    Paint(view, painter, printLayout);
-    return painter.end();
-}
-
-bool Write(PictureFormat format, QSaveFile& file, CSonalyxView& view, bool printLayout, const QSize& size)
-{
-    switch (format) {
-    case PictureFormat::Png: {
-        QImage image(size, QImage::Format_RGB32);
-        if (image.isNull())
-            return false;
-        if (!PaintOn(image, view, printLayout, size))
-            return false;
-        return image.save(&file, "PNG");
-    }
-    case PictureFormat::Svg: {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setResolution(printLayout ? kPrinterDpi : 96);
-        svg.setTitle("Sonalyx");
-        return PaintOn(svg, view, printLayout, size);
-    }
-    case PictureFormat::Pdf: {
-        // One A4 page at the printer's resolution, painted through OnPrint.
-        QPdfWriter pdf(&file);
-        pdf.setResolution(kPrinterDpi);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageOrientation(QPageLayout::Portrait);
-        pdf.setTitle("Sonalyx");
-        pdf.setCreator("sonalyx-cli");
-        return PaintOn(pdf, view, true, QSize(pdf.width(), pdf.height()));
-    }
-    }
-    return false;
 }
 
 // The offscreen platform asks for a runtime directory it never uses; without a
@@ -121,6 +42,19 @@ void QuietenRuntimeDirWarning()
         else
             std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
     });
+}
+
+// The captions and the idle text are Japanese; without such a font they come out as boxes.
+void WarnWithoutJapaneseFont()
+{
+    if (QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        PrintError("warning: no font with Japanese glyphs was found, the picture's Japanese texts will show as "
+                   "boxes (install fonts-ipafont-gothic)");
+}
+
+QString WriteFailureText(const exporting::FileWriteResult& result)
+{
+    return QString::fromLocal8Bit(std::strerror(result.error));
 }
 
 } // namespace
@@ -142,17 +76,17 @@ std::optional<PictureRequest> ReadPictureOptions(const QCommandLineParser& parse
     }
     PictureRequest request;
     request.out = parser.value("output");
-    const std::optional<PictureFormat> format = FormatOf(request.out);
+    const std::optional<exporting::PictureFormat> format = exporting::PictureFormatOf(request.out);
     if (!format) {
         PrintError(name + ": OUT must end in .png, .svg or .pdf, not '" + request.out + "'");
         return std::nullopt;
     }
-    request.format = *format;
-    request.printLayout = parser.isSet("print-layout");
-    const SIZE printed = CSonalyxView::PrintedExtent({screenSize.width(), screenSize.height()});
-    request.size = request.printLayout ? QSize(printed.cx, printed.cy) : screenSize;
+    exporting::PictureSettings& settings = request.settings;
+    settings.format = *format;
+    settings.printLayout = parser.isSet("print-layout");
+    settings.size = exporting::DefaultPictureSize(screenSize, settings.printLayout);
     if (parser.isSet("size")) {
-        if (request.format == PictureFormat::Pdf) {
+        if (settings.format == exporting::PictureFormat::Pdf) {
             PrintError(name + ": --size is for PNG and SVG; a PDF is one A4 page");
             return std::nullopt;
         }
@@ -162,9 +96,17 @@ std::optional<PictureRequest> ReadPictureOptions(const QCommandLineParser& parse
                        "'");
             return std::nullopt;
         }
-        request.size = *parsed;
+        settings.size = *parsed;
     }
     return request;
+}
+
+bool CheckOutputIsNotInput(const QString& input, const PictureRequest& request)
+{
+    if (!exporting::IsSameFile(FileNameBytes(input), FileNameBytes(request.out)))
+        return true;
+    PrintFileError(request.out, "is the input file; refusing to overwrite it");
+    return false;
 }
 
 int WritePicture(CSonalyxView& view, const PictureRequest& request)
@@ -178,22 +120,21 @@ int WritePicture(CSonalyxView& view, const PictureRequest& request)
     std::unique_ptr<QGuiApplication> app;
     if (QCoreApplication::instance() == nullptr)
         app = std::make_unique<QGuiApplication>(argc, argv);
+    WarnWithoutJapaneseFont();
 
-    QSaveFile file(request.out);
-    if (!file.open(QIODevice::WriteOnly)) {
-        PrintError(request.out + ": " + file.errorString());
+    const exporting::PictureExportResult result =
+        exporting::ExportPicture(view, request.settings, FileNameBytes(request.out));
+    switch (result.error) {
+    case exporting::PictureExportError::None:
+        return kOk;
+    case exporting::PictureExportError::Paint:
+        PrintFileError(request.out, "the picture could not be made");
+        return kFileError;
+    case exporting::PictureExportError::Write:
+        PrintFileError(request.out, WriteFailureText(result.write));
         return kFileError;
     }
-    if (!Write(request.format, file, view, request.printLayout, request.size)) {
-        file.cancelWriting();
-        PrintError(request.out + ": the image could not be written");
-        return kFileError;
-    }
-    if (!file.commit()) {
-        PrintError(request.out + ": " + file.errorString());
-        return kFileError;
-    }
-    return kOk;
+    return kFileError;
 }
 
 } // namespace cli

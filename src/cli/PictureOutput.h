@@ -1,5 +1,4 @@
-// Writing a view's picture to a PNG, SVG or PDF file: the output options and the file
-// writing that render and compare share.
+// The output options that render and compare share, and writing their picture.
 #pragma once
 
 #include <QCommandLineParser>
@@ -7,17 +6,14 @@
 #include <QString>
 #include <optional>
 
+#include "export/PictureExport.h"
 #include "view/SonalyxView.h"
 
 namespace cli {
 
-enum class PictureFormat { Png, Svg, Pdf };
-
 struct PictureRequest {
     QString out;
-    PictureFormat format = PictureFormat::Png;
-    bool printLayout = false;  // the printed page's mapping and font (always so for PDF)
-    QSize size;                // pixels of a PNG or SVG
+    exporting::PictureSettings settings;
 };
 
 // -o OUT, --print-layout and --size WxH.
@@ -29,9 +25,12 @@ void AddPictureOptions(QCommandLineParser& parser);
 std::optional<PictureRequest> ReadPictureOptions(const QCommandLineParser& parser, const char* command,
                                                  QSize screenSize);
 
-// Paints view (its OnDraw, or its OnPrint for the printed layout) into the file. The
-// file is written beside OUT and renamed over it only once complete; on failure prints
-// why and returns kFileError.
+// OUT must not be the input (nor a link to it): the recording would be overwritten.
+// Reports it and returns false when it is.
+bool CheckOutputIsNotInput(const QString& input, const PictureRequest& request);
+
+// Paints view (its OnDraw, or its OnPrint for the printed layout) and writes the file
+// all or nothing; on failure prints why and returns kFileError.
 int WritePicture(CSonalyxView& view, const PictureRequest& request);
 
 } // namespace cli

@@ -8,13 +8,6 @@
 
 namespace cli {
 
-namespace {
-
-// What holds the whole drawing: on screen the plot and its labels end near (630, 290).
-constexpr QSize kScreenSize(640, 300);
-
-} // namespace
-
 int RunRender(const QStringList& args)
 {
     QCommandLineParser parser;
@@ -26,8 +19,8 @@ int RunRender(const QStringList& args)
     AddPictureOptions(parser);
     parser.addOption({"idle", "The screen before any file is loaded; no FILE."});
     parser.addOption({"peaks", "Mark the N strongest tones on the plot, as the window's peak marks do (1 to 4).", "N"});
-    if (!ParseOrReport(parser, args))
-        return kUsageError;
+    if (const std::optional<int> done = ParseCommandLine(parser, args))
+        return *done;
 
     const QStringList files = parser.positionalArguments();
     const bool idle = parser.isSet("idle");
@@ -35,7 +28,7 @@ int RunRender(const QStringList& args)
         PrintError(idle ? "render: --idle takes no FILE" : "render: give exactly one FILE (or --idle)");
         return kUsageError;
     }
-    const std::optional<PictureRequest> picture = ReadPictureOptions(parser, "render", kScreenSize);
+    const std::optional<PictureRequest> picture = ReadPictureOptions(parser, "render", exporting::kViewScreenSize);
     if (!picture)
         return kUsageError;
     const std::optional<int> kind = ReadWindowOption(parser, "render");
@@ -60,6 +53,8 @@ int RunRender(const QStringList& args)
     }
     CSonalyxView view;
     if (!idle) {
+        if (!CheckOutputIsNotInput(files.front(), *picture))
+            return kUsageError;
         if (!LoadOrReport(view, files.front()))
             return kFileError;
         ranges->ApplyTo(view);

@@ -1,9 +1,8 @@
-#include <cmath>
 #include <cstdio>
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-#include "view/SpectrumPlot.h"
+#include "export/SpectrumCsv.h"
 
 namespace cli {
 
@@ -14,8 +13,8 @@ int RunSpectrum(const QStringList& args)
     parser.addPositionalArgument("FILE", "WAVE file");
     AddWindowOption(parser);
     AddPosOption(parser);
-    if (!ParseOrReport(parser, args))
-        return kUsageError;
+    if (const std::optional<int> done = ParseCommandLine(parser, args))
+        return *done;
     if (parser.positionalArguments().size() != 1) {
         PrintError("spectrum: give exactly one FILE");
         return kUsageError;
@@ -32,17 +31,8 @@ int RunSpectrum(const QStringList& args)
         return kFileError;
     view.m_nWinType = *kind;
     view.m_nFftPos = *pos;
-    view.MakeWindow(view.m_nWinType);
-    view.Fft(view.m_pLeft, view.m_dSpectrum);
-
-    std::printf("bin,frequency_hz,magnitude,dbfs\n");
-    for (int k = 0; k < CSonalyxView::kFftLength; ++k) {
-        const double magnitude = view.m_dSpectrum[k];
-        const double frequency = static_cast<double>(k) * view.m_nSampleRate / CSonalyxView::kFftLength;
-        const double dbfs = SpectrumPlot::MagnitudeDb(magnitude, view.m_nBitsPerSample);
-        std::printf("%d,%s,%s,%s\n", k, FormatDouble17(frequency).toLatin1().constData(),
-                    FormatDouble17(magnitude).toLatin1().constData(), FormatDouble17(dbfs).toLatin1().constData());
-    }
+    const QByteArray csv = exporting::SpectrumCsv(view);
+    std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
     return kOk;
 }
 

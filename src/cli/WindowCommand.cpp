@@ -9,6 +9,7 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "export/DoubleText.h"
 #include "view/WindowFiguresTable.h"
 #include "view/WindowKind.h"
 
@@ -69,8 +70,8 @@ int RunWindow(const QStringList& args)
     parser.addOption(figuresOption);
     parser.addOption(jsonOption);
     parser.addOption(allOption);
-    if (!ParseOrReport(parser, args))
-        return kUsageError;
+    if (const std::optional<int> done = ParseCommandLine(parser, args))
+        return *done;
     const bool all = parser.isSet(allOption);
     const bool json = parser.isSet(jsonOption);
     const QStringList positional = parser.positionalArguments();
@@ -107,7 +108,7 @@ int RunWindow(const QStringList& args)
         CSonalyxView view;
         view.MakeWindow(*kind);
         for (double w : view.m_dWindow)
-            std::printf("%s\n", FormatDouble17(w).toLatin1().constData());
+            std::printf("%s\n", exporting::FormatDouble17(w).c_str());
         return kOk;
     }
     const std::optional<WindowFigures> f = FiguresOf(*kind);

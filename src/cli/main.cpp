@@ -1,11 +1,13 @@
 // sonalyx-cli: the analysis of the Sonalyx window, for scripts.
 #include <QCoreApplication>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "res/SonalyxResources.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ const Command kCommands[] = {
     {"peaks", cli::RunPeaks, "peaks FILE [--window KIND] [--pos PERCENT] [--count N] [--json]   the strongest tones:\n"
                              "         frequency, level, amplitude, phase"},
     {"render", cli::RunRender, "render FILE|--idle -o OUT [--window KIND] [--pos PERCENT] [--freq-max HZ] [--db-max DB]\n"
-                               "         [--print-layout] [--size WxH]   the window's picture as PNG, SVG or PDF"},
+                               "         [--print-layout] [--size WxH] [--peaks N]   the window's picture as PNG, SVG or PDF"},
     {"compare", cli::RunCompare, "compare FILE -o OUT [--pos PERCENT] [--windows LIST] [--freq-max HZ] [--db-max DB]\n"
                                  "         [--print-layout] [--size WxH]   one frame under several windows (all six by default) in one plot"},
 };
@@ -35,15 +37,12 @@ void PrintUsage(FILE* out)
         std::fprintf(out, "  %s\n", c.summary);
     std::fprintf(out,
                  "\nKIND is 0..5 or rectangle, hanning (hann), hamming, blackman, blackman-harris, bartlett.\n"
-                 "Exit status: 0 success, 1 file cannot be opened or is refused, 2 usage error.\n");
+                 "Each command takes --help. Exit status: 0 success, 1 a file cannot be opened, is refused or\n"
+                 "cannot be written (an existing OUT is then left as it was), 2 usage error.\n");
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
-    QCoreApplication::setApplicationName("sonalyx-cli");
-    QCoreApplication::setApplicationVersion(SONALYX_VERSION);
     if (argc < 2) {
         PrintUsage(stderr);
         return cli::kUsageError;
@@ -57,13 +56,30 @@ int main(int argc, char** argv)
         std::printf("sonalyx-cli %s\n", SONALYX_VERSION);
         return cli::kOk;
     }
+    // File names are bytes; DecodeArgument keeps those that are not UTF-8.
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << cli::DecodeArgument(argv[i]);
     for (const Command& c : kCommands)
         if (std::strcmp(name, c.name) == 0)
             return c.run(args);
-    cli::PrintError(QString("unknown command '%1'").arg(QString::fromLocal8Bit(name)));
+    cli::PrintError(QString("unknown command '%1'").arg(args.front()));
     PrintUsage(stderr);
     return cli::kUsageError;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setApplicationName("sonalyx-cli");
+    QCoreApplication::setApplicationVersion(SONALYX_VERSION);
+    AfxSetResourceLoader(&SonalyxResources());  // the view's font face
+    // Under a file-size limit a write must fail with EFBIG and be reported, not end the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Every command's output fits this buffer, so it reaches the stream in the final flush,
+    // whose failure then comes with its errno.
+    static char outputBuffer[1 << 16];
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+    return cli::FinishStdout(Run(argc, argv));
 }

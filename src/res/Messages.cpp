@@ -1,11 +1,64 @@
 #include "res/Messages.h"
 
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <string>
+
+#include <sys/stat.h>
+
+#include "res/ByteSizeText.h"
 
 namespace {
 std::string WithValue(const char* text, const char* field, std::int64_t value)
 {
     return std::string(text) + " (" + field + " = " + std::to_string(value) + ")";
+}
+
+std::string OpenFailure(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return "ファイルが見つかりません";
+    case EACCES:
+    case EPERM:
+        return "ファイルへのアクセスが拒否されました";
+    case ENAMETOOLONG:
+        return "ファイル名が長すぎます";
+    default:
+        return std::string("ファイルを開けません (") + std::strerror(error) + ")";
+    }
+}
+
+const char* FileKind(std::int64_t mode)
+{
+    switch (static_cast<mode_t>(mode)) {
+    case S_IFIFO:
+        return "FIFO";
+    case S_IFCHR:
+        return "キャラクターデバイス";
+    case S_IFBLK:
+        return "ブロックデバイス";
+    case S_IFSOCK:
+        return "ソケット";
+    default:
+        return "特殊ファイル";
+    }
+}
+
+const char* LimitName(MemoryLimit limit)
+{
+    switch (limit) {
+    case MemoryLimit::AddressSpace:
+        return "プロセスのアドレス空間の制限";
+    case MemoryLimit::Cgroup:
+        return "cgroup のメモリ制限";
+    case MemoryLimit::System:
+        return "システムの空きメモリ";
+    case MemoryLimit::None:
+        break;
+    }
+    return "";
 }
 } // namespace
 
@@ -15,7 +68,13 @@ CString WaveLoadReasonText(const WaveLoadResult& r)
     case WaveError::None:
         return "";
     case WaveError::CannotOpen:
-        return "ファイルを開けません";
+        return OpenFailure(r.osError);
+    case WaveError::IsDirectory:
+        return "フォルダーは読み込めません (is a directory)";
+    case WaveError::NotRegularFile:
+        return std::string("通常のファイルではありません (") + FileKind(r.value) + ")";
+    case WaveError::ReadError:
+        return std::string("読み取りに失敗しました (") + std::strerror(r.osError) + ")";
     case WaveError::NoDataChunk:
         return "data チャンクがありません (no data chunk)";
     case WaveError::BadChannels:
@@ -28,6 +87,9 @@ CString WaveLoadReasonText(const WaveLoadResult& r)
         return WithValue("サンプリング周波数が不正です", "sample_rate", r.value);
     case WaveError::NoFrames:
         return WithValue("サンプルがありません", "data_bytes", r.value);
+    case WaveError::NotEnoughMemory:
+        return "メモリが足りません: " + ByteSizeText(r.value) + " 必要ですが、使えるのは " +
+               ByteSizeText(r.availableBytes) + " です (" + LimitName(r.limit) + ")";
     case WaveError::OutOfMemory:
         return WithValue("サンプル用のメモリを確保できません", "frames", r.value);
     }
@@ -37,4 +99,15 @@ CString WaveLoadReasonText(const WaveLoadResult& r)
 CString WaveLoadErrorText(const char* path, const WaveLoadResult& result)
 {
     return std::string(path != nullptr ? path : "") + " を読み込めません: " + WaveLoadReasonText(result).str();
+}
+
+CString WaveLoadMessageText(const char* path, const WaveLoadResult& result)
+{
+    if (!result)
+        return WaveLoadErrorText(path, result);
+    if (result.warning == WaveWarning::DataCut)
+        return std::string(path != nullptr ? path : "") + " の data チャンクは " + std::to_string(result.dataBytesInFile) +
+               " バイトあります。読み込んだのは先頭の " + std::to_string(std::numeric_limits<std::int32_t>::max()) +
+               " バイトだけです。";
+    return "";
 }

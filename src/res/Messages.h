@@ -8,3 +8,6 @@
 CString WaveLoadReasonText(const WaveLoadResult& result);
 // The whole message for a refused file: the file's name, then the reason.
 CString WaveLoadErrorText(const char* path, const WaveLoadResult& result);
+// What the window says after a load: the refusal, or what an accepted load lacks; empty
+// when there is nothing to say.
+CString WaveLoadMessageText(const char* path, const WaveLoadResult& result);

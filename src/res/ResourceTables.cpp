@@ -137,10 +137,34 @@ constexpr StringResource kStrings[] = {
     {AFX_IDS_PREVIEW_CLOSE, "印刷ﾌﾟﾚﾋﾞｭｰ ﾓｰﾄﾞの終わり\nﾌﾟﾚﾋﾞｭｰのｷｬﾝｾﾙ"},
 };
 
+// ---- The framework's own texts, ascending by number ----
+
+constexpr StringResource kFrameworkStrings[] = {
+    {AFX_IDS_UNTITLED, "無題"},
+    {AFX_IDS_ALLFILTER, "すべてのファイル (*)|*||"},
+    {AFX_IDS_OPENFILE, "ファイルを開く"},
+    {AFX_IDS_SAVEFILE, "名前を付けて保存"},
+    {AFX_IDP_FAILED_TO_OPEN_DOC, "%1\nを開けません。%2"},
+    {AFX_IDS_FILE_NOT_FOUND, "ファイルが見つかりません。"},
+    {AFX_IDS_FILE_ACCESS_DENIED, "ファイルへのアクセスが拒否されました。"},
+    {AFX_IDS_FILE_IS_FOLDER, "フォルダーはドキュメントとして開けません。"},
+    {AFX_IDS_FILE_UNREADABLE, "ファイルを読み取れません。"},
+    {AFX_IDP_PARSE_REAL, "数値を入力してください。"},
+    {AFX_IDP_FAILED_TO_START_PRINT, "印刷を開始できませんでした。"},
+    {AFX_IDS_PRINT_CAPTION, "印刷"},
+    {AFX_IDS_PRINTSETUP_CAPTION, "ﾌﾟﾘﾝﾀの設定"},
+    {AFX_IDS_OK_BUTTON, "OK"},
+    {AFX_IDS_PREVIEW_PRINT, "印刷(&P)..."},
+    {AFX_IDS_PREVIEW_ZOOMIN, "拡大(&I)"},
+    {AFX_IDS_PREVIEW_ZOOMOUT, "縮小(&O)"},
+    {AFX_IDS_PREVIEW_CLOSEBUTTON, "閉じる(&C)"},
+    {AFX_IDS_UI_LOCALE, "ja_JP"},
+};
+
 // ---- Dialog templates ----
 
 constexpr DWORD kDialogFrame = kDlgPopup | kDlgCaption | kDlgSysMenu | kDlgModalFrame | kDlgSetFont;
-constexpr const char* kDialogFont = "ＭＳ Ｐゴシック";
+constexpr const char* kDialogFont = kSonalyxFontFace;
 constexpr int kDialogFontPoints = 9;
 
 using K = DialogControlKind;
@@ -249,6 +273,15 @@ const T* FindById(const T (&table)[N], UINT nID)
     return nullptr;
 }
 
+// Tables of strings are sorted by number.
+template <std::size_t N>
+const char* FindString(const StringResource (&table)[N], UINT nID)
+{
+    const auto* it = std::lower_bound(std::begin(table), std::end(table), nID,
+                                      [](const StringResource& s, UINT id) { return s.nID < id; });
+    return it != std::end(table) && it->nID == nID ? it->text : nullptr;
+}
+
 } // namespace
 
 const MenuResource* FindMenuResource(UINT nID) { return FindById(kMenus, nID); }
@@ -260,14 +293,13 @@ std::span<const AcceleratorResource> FindAcceleratorTable(UINT nID)
     return {};
 }
 
-const char* LoadResourceString(UINT nID)
-{
-    const auto* it = std::lower_bound(std::begin(kStrings), std::end(kStrings), nID,
-                                      [](const StringResource& s, UINT id) { return s.nID < id; });
-    return it != std::end(kStrings) && it->nID == nID ? it->text : nullptr;
-}
+const char* LoadResourceString(UINT nID) { return FindString(kStrings, nID); }
 
 std::span<const StringResource> AllResourceStrings() { return kStrings; }
+
+const char* LoadFrameworkString(UINT nID) { return FindString(kFrameworkStrings, nID); }
+
+std::span<const StringResource> AllFrameworkStrings() { return kFrameworkStrings; }
 
 const DialogTemplateResource* FindDialogTemplate(UINT nID) { return FindById(kDialogs, nID); }
 

@@ -1,191 +1,35 @@
 // The program's user-interface resources as plain data: menu, accelerators, strings,
 // dialog templates, icons, tool bar and version block, addressed by their numbers
-// (res/resource.h). The window-system binding builds real menus, shortcuts and
-// dialogs from these tables; nothing here depends on a window system.
+// (res/resource.h). Their types are the framework's (base/AfxResources.h); the
+// window-system binding builds real menus, shortcuts and dialogs from them.
 #pragma once
 
-#include <cstddef>
-#include <span>
-
-#include "base/AfxTypes.h"
-
-// ---- Menus ----
-
-// One item of a pop-up menu; a separator has no text and command 0.
-struct MenuItemResource {
-    const char* text;  // "&" marks the mnemonic, "\t" starts the shortcut column
-    UINT nID;
-    bool IsSeparator() const { return text == nullptr; }
-};
-
-struct MenuPopupResource {
-    const char* text;
-    std::span<const MenuItemResource> items;
-};
-
-// A menu bar: its pop-ups from left to right. No item starts greyed or checked.
-struct MenuResource {
-    UINT nID;
-    std::span<const MenuPopupResource> popups;
-};
+#include "base/AfxResources.h"
 
 const MenuResource* FindMenuResource(UINT nID);
 
-// ---- Accelerators ----
-
-// Keys by their virtual-key codes; letters are their upper-case character codes.
-enum class AccelKey : WORD {
-    Back = 0x08,
-    Insert = 0x2D,
-    Delete = 0x2E,
-    C = 'C',
-    N = 'N',
-    O = 'O',
-    P = 'P',
-    S = 'S',
-    V = 'V',
-    X = 'X',
-    Z = 'Z',
-    F6 = 0x75,
-};
-
-enum AccelModifier : WORD {
-    kAccelNone = 0,
-    kAccelShift = 1u << 0,
-    kAccelControl = 1u << 1,
-    kAccelAlt = 1u << 2,
-};
-
-struct AcceleratorResource {
-    AccelKey key;
-    WORD modifiers;  // AccelModifier bits
-    UINT nCmd;
-};
-
 // The table in its declared order; empty when there is none under nID.
 std::span<const AcceleratorResource> FindAcceleratorTable(UINT nID);
-
-// ---- Strings ----
-
-struct StringResource {
-    UINT nID;
-    const char* text;  // UTF-8
-};
 
 // The string under nID, or nullptr when the table has none.
 const char* LoadResourceString(UINT nID);
 // Every string of the table, in ascending order of number.
 std::span<const StringResource> AllResourceStrings();
-
-// ---- Dialog templates ----
-
-// Window styles of a dialog frame.
-enum DialogStyle : DWORD {
-    kDlgPopup = 1u << 0,
-    kDlgCaption = 1u << 1,
-    kDlgSysMenu = 1u << 2,
-    kDlgModalFrame = 1u << 3,
-    kDlgSetFont = 1u << 4,
-};
-
-enum class DialogControlKind {
-    DefPushButton,    // the button that Enter presses
-    PushButton,
-    AutoRadioButton,  // checks itself and unchecks the others of its group
-    Edit,
-    StaticText,       // left-aligned
-    StaticIcon,       // shows the icon named by DialogControlResource::nImage
-    Trackbar,         // the common-controls slider, window class "msctls_trackbar32"
-};
-
-// Style bits of a control. Every control is a visible child.
-enum DialogControlFlag : DWORD {
-    kCtlTabStop = 1u << 0,
-    kCtlGroup = 1u << 1,       // starts a group (radio buttons: the group runs to the next one)
-    kCtlBorder = 1u << 2,
-    kCtlAutoHScroll = 1u << 3,
-    kCtlNoPrefix = 1u << 4,    // "&" is shown, not taken as a mnemonic
-    kCtlHorizontal = 1u << 5,
-    kCtlNoTicks = 1u << 6,
-    kCtlBothSides = 1u << 7,   // trackbar thumb pointing both ways
-};
-
-struct DialogControlResource {
-    int nID;                 // -1: a control the code never addresses
-    DialogControlKind kind;
-    const char* text;        // "" for none
-    int x, y, cx, cy;        // dialog units
-    DWORD flags;             // DialogControlFlag bits
-    UINT nImage = 0;         // icon number of a StaticIcon
-};
-
-struct DialogTemplateResource {
-    UINT nID;
-    const char* caption;
-    int x, y, cx, cy;  // dialog units
-    DWORD style;       // DialogStyle bits
-    const char* fontName;
-    int fontPoints;
-    std::span<const DialogControlResource> controls;  // template order = tab order
-};
+// The framework's own texts in the program's language (messages, captions, button
+// labels), kept apart from the string table above; nullptr when there is none.
+const char* LoadFrameworkString(UINT nID);
+std::span<const StringResource> AllFrameworkStrings();
 
 const DialogTemplateResource* FindDialogTemplate(UINT nID);
 
-// ---- Icons ----
-
-// A picture kept as SVG source and PNG renderings under src/res/icons/:
-// "<baseName>.svg" and "<baseName>-<size>.png" for every size in kIconSizes.
-struct IconResource {
-    UINT nID;
-    const char* baseName;
-};
-
-inline constexpr int kIconSizes[] = {16, 32, 48, 256};
-
 const IconResource* FindIconResource(UINT nID);
-
-// ---- Tool bar and its bitmap (declared, never loaded: the frame creates no tool bar) ----
-
-struct ToolBarResource {
-    UINT nID;
-    int version;
-    int buttonWidth, buttonHeight;  // pixels
-    std::span<const UINT> items;    // commands; ID_SEPARATOR (0) for a gap
-};
-
-// The bitmap holds one button image per non-separator tool-bar item, side by side.
-struct BitmapResource {
-    UINT nID;
-    int width, height;  // pixels
-    int bitsPerPixel;
-};
 
 const ToolBarResource* FindToolBarResource(UINT nID);
 const BitmapResource* FindBitmapResource(UINT nID);
 
-// ---- Version block ----
-
-enum VersionFileFlag : DWORD { kVersionDebug = 1u << 0 };
-enum class VersionOs { Windows32 };
-enum class VersionFileType { Application };
-
-struct VersionStringResource {
-    const char* key;
-    const char* value;
-};
-
-struct VersionResource {
-    UINT nID;
-    WORD fileVersion[4];
-    WORD productVersion[4];
-    DWORD fileFlags;  // VersionFileFlag bits
-    VersionOs os;
-    VersionFileType fileType;
-    WORD language;  // 0x0411 Japanese
-    WORD codePage;  // 1200, UTF-16
-    std::span<const VersionStringResource> strings;
-};
-
 const VersionResource& GetVersionResource();
 // The value under key in the version block's string table, or nullptr.
 const char* FindVersionString(const char* key);
+
+// The font of the dialog templates, and of the view.
+inline constexpr const char* kSonalyxFontFace = "ＭＳ Ｐゴシック";

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "view/SampleBuffers.h"
+
 IMPLEMENT_DYNCREATE(CSonalyxView, CView)
 
 CSonalyxView::CSonalyxView()
@@ -28,6 +30,10 @@ CSonalyxView::CSonalyxView()
 
 CSonalyxView::~CSonalyxView() { ReleaseBuffers(); }
 
+// Diagnostics: the record's invariants are kept by the code that changes it.
+void CSonalyxView::AssertValid() const { CView::AssertValid(); }
+void CSonalyxView::Dump() const { CView::Dump(); }
+
 void CSonalyxView::ReleaseBuffers()
 {
     if (m_bAllocated) {
@@ -39,28 +45,15 @@ void CSonalyxView::ReleaseBuffers()
     m_bAllocated = FALSE;
 }
 
-void CSonalyxView::AdoptSignal(CSonalyxView& fresh)
+void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers)
 {
-    m_nChannels = fresh.m_nChannels;
-    m_nSampleRate = fresh.m_nSampleRate;
-    m_nBitsPerSample = fresh.m_nBitsPerSample;
-    m_nDataBytes = fresh.m_nDataBytes;
-    m_nRiffSize = fresh.m_nRiffSize;
-    m_nBlockAlign = fresh.m_nBlockAlign;
-    m_nBytesPerSample = fresh.m_nBytesPerSample;
-    m_nByteRate = fresh.m_nByteRate;
-    m_nFrames = fresh.m_nFrames;
-    m_dDuration = fresh.m_dDuration;
-    m_dFreqMax = fresh.m_dFreqMax;
-    m_dDbMax = fresh.m_dDbMax;
+    ForEachLoadedMember([&](const char*, auto member, auto field) { this->*member = header.*field; });
+    // A load puts the axes back to the file's full scale.
+    m_dFreqMax = static_cast<double>(header.sampleRateHz);
+    m_dDbMax = 160.0;
 
     ReleaseBuffers();
-    m_pLeft = fresh.m_pLeft;
-    m_pRight = fresh.m_pRight;
-    m_bAllocated = fresh.m_bAllocated;
-    fresh.m_pLeft = nullptr;
-    fresh.m_pRight = nullptr;
-    fresh.m_bAllocated = FALSE;
-
+    buffers.Release(m_pLeft, m_pRight);
+    m_bAllocated = TRUE;
     m_bLoaded = TRUE;
 }

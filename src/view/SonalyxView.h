@@ -12,12 +12,15 @@
 #include "docview/CView.h"
 #include "view/SpectrumPlot.h"
 #include "view/ToneEstimator.h"
+#include "view/WaveHeader.h"
 #include "view/WaveLoadResult.h"
 #include "view/WindowKind.h"
 
 class CDC;
 class CPrintInfo;
 class CSonalyxDoc;
+class SampleBuffers;
+struct MemorySources;
 
 class CSonalyxView : public CView {
 public:
@@ -27,6 +30,8 @@ public:
 
     CSonalyxView();
     ~CSonalyxView() override;
+    void AssertValid() const override;
+    void Dump() const override;
     CSonalyxView(const CSonalyxView&) = delete;
     CSonalyxView& operator=(const CSonalyxView&) = delete;
 
@@ -61,11 +66,49 @@ public:
     // Reads a file into the record. All or nothing: a refused file changes nothing.
     WaveLoadResult LoadWave(const char* path);
     WaveLoadResult LoadWave(FILE* fp);
+    // The same, with the memory limits read from the given sources.
+    WaveLoadResult LoadWave(FILE* fp, const MemorySources& memory);
     static std::int32_t ReadInt32(FILE* fp);
     static std::int32_t ReadInt16(FILE* fp);
     // Replaces the two sample buffers with zero-filled ones of m_nFrames doubles.
     // FALSE when they cannot be allocated; the old ones are then kept.
     BOOL AllocBuffers();
+    // Takes over an accepted header's fields and the buffers of its samples, and shows
+    // the signal. Every member a load writes is written here.
+    void AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers);
+
+    // The members a load writes, each with the header field it comes from, by name:
+    // visit(name, member pointer, header field pointer).
+    template <class Visit>
+    static void ForEachLoadedMember(Visit&& visit)
+    {
+        visit("m_nChannels", &CSonalyxView::m_nChannels, &WaveHeader::channels);
+        visit("m_nSampleRate", &CSonalyxView::m_nSampleRate, &WaveHeader::sampleRateHz);
+        visit("m_nBitsPerSample", &CSonalyxView::m_nBitsPerSample, &WaveHeader::bitsPerSample);
+        visit("m_nDataBytes", &CSonalyxView::m_nDataBytes, &WaveHeader::dataBytes);
+        visit("m_nRiffSize", &CSonalyxView::m_nRiffSize, &WaveHeader::riffSize);
+        visit("m_nBlockAlign", &CSonalyxView::m_nBlockAlign, &WaveHeader::blockAlign);
+        visit("m_nBytesPerSample", &CSonalyxView::m_nBytesPerSample, &WaveHeader::bytesPerSample);
+        visit("m_nByteRate", &CSonalyxView::m_nByteRate, &WaveHeader::byteRate);
+        visit("m_nFrames", &CSonalyxView::m_nFrames, &WaveHeader::frames);
+        visit("m_dDuration", &CSonalyxView::m_dDuration, &WaveHeader::durationS);
+    }
+    // Every member of the record, by name: visit(name, member pointer).
+    template <class Visit>
+    static void ForEachRecordMember(Visit&& visit)
+    {
+        visit("m_nFftPos", &CSonalyxView::m_nFftPos);
+        visit("m_nWinType", &CSonalyxView::m_nWinType);
+        visit("m_dFreqMax", &CSonalyxView::m_dFreqMax);
+        visit("m_dDbMax", &CSonalyxView::m_dDbMax);
+        visit("m_dSpectrum", &CSonalyxView::m_dSpectrum);
+        visit("m_dWindow", &CSonalyxView::m_dWindow);
+        ForEachLoadedMember([&visit](const char* name, auto member, auto) { visit(name, member); });
+        visit("m_pLeft", &CSonalyxView::m_pLeft);
+        visit("m_pRight", &CSonalyxView::m_pRight);
+        visit("m_bAllocated", &CSonalyxView::m_bAllocated);
+        visit("m_bLoaded", &CSonalyxView::m_bLoaded);
+    }
 
     // ---- Analysis ----
     void MakeWindow(int nWinType);
@@ -153,7 +196,5 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Takes over the header fields and buffers of a freshly read record.
-    void AdoptSignal(CSonalyxView& fresh);
     void ReleaseBuffers();
 };

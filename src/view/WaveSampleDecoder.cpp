@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-WaveSampleDecoder::WaveSampleDecoder(int nBytesPerSample, int nChannels, bool bFloat)
-    : m_nBytesPerSample(nBytesPerSample), m_nChannels(nChannels), m_bFloat(bFloat)
+WaveSampleDecoder::WaveSampleDecoder(int nBytesPerSample, int nChannels, bool bFloat, int nStepBytes)
+    : m_nBytesPerSample(nBytesPerSample), m_nChannels(nChannels), m_bFloat(bFloat),
+      m_nStepBytes(nStepBytes > 0 ? nStepBytes : nBytesPerSample)
 {
 }
 
@@ -47,24 +48,25 @@ double WaveSampleDecoder::DecodeSample(const unsigned char* p) const
 void WaveSampleDecoder::DecodeFrames(const unsigned char* src, std::size_t nFrames, double* left, double* right) const
 {
     // The common layouts get loops of their own; the generic one serves the rest.
-    if (m_nBytesPerSample == 2 && m_nChannels == 1) {
+    const bool packed = m_nStepBytes == m_nBytesPerSample;
+    if (packed && m_nBytesPerSample == 2 && m_nChannels == 1) {
         for (std::size_t f = 0; f < nFrames; ++f, src += 2)
             left[f] = static_cast<std::int16_t>(static_cast<std::uint16_t>(src[0] | (src[1] << 8)));
         return;
     }
-    if (m_nBytesPerSample == 2 && m_nChannels == 2) {
+    if (packed && m_nBytesPerSample == 2 && m_nChannels == 2) {
         for (std::size_t f = 0; f < nFrames; ++f, src += 4) {
             left[f] = static_cast<std::int16_t>(static_cast<std::uint16_t>(src[0] | (src[1] << 8)));
             right[f] = static_cast<std::int16_t>(static_cast<std::uint16_t>(src[2] | (src[3] << 8)));
         }
         return;
     }
-    if (m_nBytesPerSample == 1 && m_nChannels == 1) {
+    if (packed && m_nBytesPerSample == 1 && m_nChannels == 1) {
         for (std::size_t f = 0; f < nFrames; ++f)
             left[f] = static_cast<int>(src[f]) - 128;
         return;
     }
-    if (m_nBytesPerSample == 1 && m_nChannels == 2) {
+    if (packed && m_nBytesPerSample == 1 && m_nChannels == 2) {
         for (std::size_t f = 0; f < nFrames; ++f, src += 2) {
             left[f] = static_cast<int>(src[0]) - 128;
             right[f] = static_cast<int>(src[1]) - 128;
@@ -75,6 +77,6 @@ void WaveSampleDecoder::DecodeFrames(const unsigned char* src, std::size_t nFram
     for (std::size_t f = 0; f < nFrames; ++f, src += frameBytes) {
         left[f] = DecodeSample(src);
         if (m_nChannels >= 2)
-            right[f] = DecodeSample(src + m_nBytesPerSample);
+            right[f] = DecodeSample(src + m_nStepBytes);
     }
 }

@@ -125,7 +125,7 @@ TEST(CliPeaks, BadOptionsAndFiles)
     p.start(QString::fromUtf8(SONALYX_CLI_PATH), {"peaks", Q(tone.path()), "--count", "4", "--json"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_NE(p.readAllStandardError().indexOf("cannot write"), -1);
+    EXPECT_NE(p.readAllStandardError().indexOf("sonalyx-cli: standard output: No space left on device"), -1);
 }
 
 } // namespace

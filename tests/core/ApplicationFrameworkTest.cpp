@@ -8,10 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "app/SonalyxDoc.h"
-#include "dialog/AfxMessageBox.h"
 #include "base/AfxStrings.h"
+#include "base/CPlatform.h"
+#include "dialog/AfxMessageBox.h"
 #include "docview/CCommandLineInfo.h"
-#include "docview/CDocTemplate.h"
+#include "docview/CSingleDocTemplate.h"
 #include "docview/CFrameWnd.h"
 #include "docview/CRecentFileList.h"
 #include "docview/CSettingsStore.h"
@@ -19,6 +20,7 @@
 #include "docview/CWinApp.h"
 #include "res/ResourceTables.h"
 #include "res/resource.h"
+#include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 
@@ -74,22 +76,10 @@ BEGIN_MESSAGE_MAP(CRoutingApp, CWinApp)
     ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 END_MESSAGE_MAP()
 
-// The program's string table and a message box that only records.
+// The applications under test run on a platform that records what it is asked.
 class ApplicationFrameworkTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Calls().clear();
-        AfxSetStringLoader(&LoadResourceString);
-        AfxSetMessageBoxRunner([this](const CString& text) {
-            messages.push_back(text.str());
-            return IDOK;
-        });
-    }
-    void TearDown() override
-    {
-        AfxSetMessageBoxRunner(nullptr);
-    }
+    void SetUp() override { Calls().clear(); }
 
     CSingleDocTemplate* AddTemplate(CWinApp& app, const CRuntimeClass* frame = RUNTIME_CLASS(CRoutingFrame))
     {
@@ -98,7 +88,8 @@ protected:
         return tmpl;
     }
 
-    std::vector<std::string> messages;
+    test::FakePlatform platform;
+    std::vector<std::string>& messages = platform.messages;
 };
 
 TEST_F(ApplicationFrameworkTest, RuntimeClassesNameTheirBasesAndCreateTheirObjects)
@@ -124,6 +115,7 @@ TEST_F(ApplicationFrameworkTest, RuntimeClassesNameTheirBasesAndCreateTheirObjec
 TEST_F(ApplicationFrameworkTest, NewAndOpenReuseTheOneDocumentFrameAndView)
 {
     CRoutingApp app;
+    app.SetPlatform(&platform);
     CSingleDocTemplate* tmpl = AddTemplate(app);
     CCommandLineInfo newCmd;
     ASSERT_TRUE(app.ProcessShellCommand(newCmd));
@@ -158,6 +150,7 @@ TEST_F(ApplicationFrameworkTest, NewAndOpenReuseTheOneDocumentFrameAndView)
 TEST_F(ApplicationFrameworkTest, AFileThatCannotBeOpenedIsReportedAndChangesNothing)
 {
     CRoutingApp app;
+    app.SetPlatform(&platform);
     CSingleDocTemplate* tmpl = AddTemplate(app);
     test::TempFile dirHolder(test::Bytes{}, "placeholder");
     const std::string missing = dirHolder.dir() + "/missing.wav";
@@ -186,6 +179,7 @@ TEST_F(ApplicationFrameworkTest, AFileThatCannotBeOpenedIsReportedAndChangesNoth
 TEST_F(ApplicationFrameworkTest, CommandsGoViewThenFrameThenApplicationAndOnlyHandledOnesAreEnabled)
 {
     CRoutingApp app;
+    app.SetPlatform(&platform);
     AddTemplate(app);
     CCommandLineInfo newCmd;
     ASSERT_TRUE(app.ProcessShellCommand(newCmd));
@@ -220,17 +214,39 @@ TEST_F(ApplicationFrameworkTest, CommandsGoViewThenFrameThenApplicationAndOnlyHa
 TEST_F(ApplicationFrameworkTest, ExitClosesTheDocumentAndTheMainWindow)
 {
     CRoutingApp app;
+    app.SetPlatform(&platform);
     CSingleDocTemplate* tmpl = AddTemplate(app);
-    int quitCode = -1;
-    AfxSetQuitHandler([&quitCode](int code) { quitCode = code; });
     CCommandLineInfo newCmd;
     ASSERT_TRUE(app.ProcessShellCommand(newCmd));
 
     EXPECT_TRUE(app.m_pMainWnd->OnCmdMsg(ID_APP_EXIT));
     EXPECT_EQ(app.m_pMainWnd, nullptr);
     EXPECT_EQ(tmpl->GetOnlyDocument(), nullptr);
-    EXPECT_EQ(quitCode, 0);
-    AfxSetQuitHandler(nullptr);
+    EXPECT_EQ(platform.quitCodes, std::vector<int>{0});
+}
+
+TEST_F(ApplicationFrameworkTest, ThePlatformIsTheCurrentApplicationsAndLeavesWithEither)
+{
+    CWinApp app;
+    EXPECT_EQ(&AfxGetPlatform(), &CWinApp::Headless());
+    app.SetPlatform(&platform);
+    {
+        test::FakePlatform innerPlatform;
+        CWinApp inner;  // the newest application is the current one
+        inner.SetPlatform(&innerPlatform);
+        AfxMessageBox("inner");
+        EXPECT_EQ(innerPlatform.messages, std::vector<std::string>{"inner"});
+    }
+    AfxMessageBox("outer");  // the place went back to the outer application
+    EXPECT_EQ(messages, std::vector<std::string>{"outer"});
+    {
+        test::FakePlatform gone;
+        app.SetPlatform(&gone);
+    }
+    // A platform destroyed first leaves nothing behind to call.
+    EXPECT_EQ(app.GetPlatform(), nullptr);
+    EXPECT_EQ(&AfxGetPlatform(), &CWinApp::Headless());
+    EXPECT_EQ(AfxMessageBox("nobody"), IDOK);
 }
 
 TEST_F(ApplicationFrameworkTest, StatusBarTakesItsPaneTextsFromTheStringTable)
@@ -315,6 +331,7 @@ TEST_F(ApplicationFrameworkTest, RecentFileListKeepsTheLatestFourAndPersistsThem
 TEST_F(ApplicationFrameworkTest, OpenedDocumentsEnterTheRecentFileListOfTheSettings)
 {
     CRoutingApp app;
+    app.SetPlatform(&platform);
     AddTemplate(app);
     app.SetRegistryKey("Local AppWizard-Generated Applications");
     EXPECT_EQ(app.GetProfileName(), CString("Sonalyx"));  // the application title

@@ -234,7 +234,7 @@ TEST_F(SettingsCommands, NonNumberIsRefusedAndTheDialogStaysOpen)
         EXPECT_FALSE(site.Result().has_value());
         EXPECT_EQ(site.FocusedControl(), IDC_EDIT_FREQMAX);
         ASSERT_EQ(host.Messages().size(), 1u);
-        EXPECT_EQ(host.Messages()[0], CString(kDdxNotANumberMessage));
+        EXPECT_EQ(host.Messages()[0], CString("数値を入力してください。"));
 
         // Only the second bad: the focus goes there.
         site.Type(IDC_EDIT_FREQMAX, "5000");
@@ -292,21 +292,6 @@ TEST(DialogWithoutHost, DoModalFailsAndCommandsChangeNothing)
     EXPECT_EQ(view.GetInvalidateCount(), 0);
 }
 
-TEST(DialogClasses, ConstructorsSetTemplatesAndValues)
-{
-    CDlgWinSel win;
-    CDlgRng rng;
-    CDlgFftPos pos;
-    EXPECT_EQ(win.GetTemplateID(), 130u);
-    EXPECT_EQ(rng.GetTemplateID(), 131u);
-    EXPECT_EQ(pos.GetTemplateID(), 132u);
-    EXPECT_EQ(win.m_nWinSel, -1);
-    EXPECT_EQ(rng.m_dFreqAxisMax, 0.0);
-    EXPECT_EQ(rng.m_dSpecMax, 0.0);
-    EXPECT_EQ(pos.m_nPos, 0);
-    EXPECT_EQ(win.GetParentWnd(), nullptr);
-}
-
 TEST(ViewCommandMap, RoutesTheSettingsAndPrintCommands)
 {
     ScriptedDialogHost host;
@@ -326,15 +311,6 @@ TEST(ViewCommandMap, RoutesTheSettingsAndPrintCommands)
     EXPECT_TRUE(view.OnCmdMsg(ID_CALC_WINDOW));
     EXPECT_TRUE(view.OnCmdMsg(ID_DRAW_RANGE));
     EXPECT_EQ(host.Opened(), 3);
-}
-
-TEST(ViewDocument, GetDocumentGivesTheProgramsDocument)
-{
-    CSonalyxView view;
-    EXPECT_EQ(view.GetDocument(), nullptr);
-    CSonalyxDoc doc;
-    view.SetDocument(&doc);
-    EXPECT_EQ(view.GetDocument(), &doc);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Every input in fuzz/regression/ (the seed files and each input the fuzzer ever failed on)
-// goes through the reader and one paint's analysis, from the file and from memory alike.
+// goes through the reader, its header-only reading and one paint's analysis, from the file
+// and from memory alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "support/ReferenceWaveReader.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
+#include "view/WaveFileReader.h"
 
 namespace {
 
@@ -44,6 +46,9 @@ TEST(FuzzRegression, EveryInputLoadsOrIsRefusedAndPaints)
         const WaveLoadResult again = fromMemory.LoadWave(memory.get());
         EXPECT_EQ(again.error, result.error);
         EXPECT_EQ(again.value, result.value);
+
+        WaveHeader header;
+        EXPECT_EQ(test::HeaderFactsFault(WaveFileReader::ReadFacts(path.c_str(), header), header, result, fromFile), "");
 
         const test::ReferenceWaveReader reference(bytes);
         EXPECT_EQ(result.error == WaveError::NoDataChunk, !reference.FoundData());

@@ -2,6 +2,8 @@
 // defines or refused with its reason, and a refusal leaves the shown signal exactly as it was.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -10,6 +12,7 @@
 #include "support/RecordSnapshot.h"
 #include "support/ReferenceWaveReader.h"
 #include "support/WaveBuilder.h"
+#include "view/MemoryBudget.h"
 #include "view/SonalyxView.h"
 
 namespace {
@@ -133,13 +136,45 @@ TEST_F(HostileWave, EachHeaderLoadsAsDefinedOrIsRefusedWithItsReason)
     }
 }
 
-// 2^31 - 1 frames of 8-bit mono from a 48-byte file: 32 GiB of buffers. Where they can be
-// had they come lazily from calloc and the reader touches only what it fills.
-TEST_F(HostileWave, TwoGigaFramesLoadOrAreRefusedForWantOfMemory)
+// Memory limits read from files of the test's own: MemAvailable as given, no swap, no
+// cgroup, no address-space limit.
+struct FakeMemory {
+    explicit FakeMemory(std::int64_t availableKiB)
+    {
+        test::WriteFileBytes(dir.file("meminfo"), ToBytes("MemTotal: 99999999 kB\nMemAvailable: " +
+                                                          std::to_string(availableKiB) + " kB\nSwapFree: 0 kB\n"));
+        sources.meminfo = dir.file("meminfo");
+        sources.status = dir.file("none");
+        sources.cgroup = dir.file("none");
+        sources.mountinfo = dir.file("none");
+        sources.addressSpaceLimit = [] { return std::optional<std::uint64_t>(); };
+    }
+    static Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+    test::TempDir dir;
+    MemorySources sources;
+};
+
+// 2^31 - 1 frames of 8-bit mono from a 48-byte file: 32 GiB of buffers. Where the limits
+// allow them they come lazily from calloc and the reader touches only what it fills;
+// where they do not, the load is refused before anything is allocated.
+TEST_F(HostileWave, TwoGigaFramesLoadWhereTheyFitAndAreRefusedWhereNot)
 {
     const Bytes bytes = Head(16, 1, 8).tag("data").u32(0x7FFFFFFF).bytes({0x00, 0x80, 0xFF, 0x81}).data();
+    constexpr std::int64_t kNeed = 16 * std::int64_t{0x7FFFFFFF};
+
     const RecordSnapshot before(view);
-    const WaveLoadResult result = Load(bytes);
+    const FakeMemory small(1 << 20);  // 1 GiB
+    MemoryFile refused(bytes);
+    const WaveLoadResult r = view.LoadWave(refused.get(), small.sources);
+    EXPECT_EQ(r.error, WaveError::NotEnoughMemory);
+    EXPECT_EQ(r.value, kNeed);
+    EXPECT_EQ(r.availableBytes, std::int64_t{1} << 30);
+    EXPECT_EQ(r.limit, MemoryLimit::System);
+    EXPECT_EQ(RecordSnapshot(view).DifferenceFrom(before), "");
+
+    const FakeMemory ample(std::int64_t{1} << 40);
+    MemoryFile f(bytes);
+    const WaveLoadResult result = view.LoadWave(f.get(), ample.sources);
     if (!result) {
         EXPECT_EQ(result.error, WaveError::OutOfMemory);
         EXPECT_EQ(result.value, 0x7FFFFFFF);
@@ -157,14 +192,21 @@ TEST_F(HostileWave, TwoGigaFramesLoadOrAreRefusedForWantOfMemory)
         EXPECT_EQ(m, 0.0);
 }
 
-// Devices that read on for ever and cannot say how long they are: the walk still ends.
+// Devices that read on for ever and cannot say how long they are: named by path they are
+// refused before a byte is read; handed over as an open stream, the walk still ends.
 TEST_F(HostileWave, EndlessDevicesAreRefused)
 {
     for (const char* path : {"/dev/zero", "/dev/urandom"}) {
         SCOPED_TRACE(path);
         const RecordSnapshot before(view);
-        const WaveLoadResult result = view.LoadWave(path);
-        EXPECT_EQ(result.error, WaveError::NoDataChunk);
+        const WaveLoadResult byPath = view.LoadWave(path);
+        EXPECT_EQ(byPath.error, WaveError::NotRegularFile);
+        EXPECT_EQ(byPath.value, S_IFCHR);
+        FILE* fp = std::fopen(path, "rb");
+        ASSERT_NE(fp, nullptr);
+        const WaveLoadResult byStream = view.LoadWave(fp);
+        std::fclose(fp);
+        EXPECT_EQ(byStream.error, WaveError::NoDataChunk);
         EXPECT_EQ(RecordSnapshot(view).DifferenceFrom(before), "");
     }
 }

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "dialog/AfxMessageBox.h"
 #include "dialog/CFileDialog.h"
+#include "docview/CWinApp.h"
+#include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 
@@ -315,28 +320,163 @@ TEST(Reader, LargeFileAcrossManyBlocks)
     EXPECT_EQ(v.m_pRight[frames - 1], 0.0);
 }
 
+// The format chunk of a file, its fields each different so that a misread one shows.
+ByteWriter FormatChunk(std::uint32_t size, std::uint16_t tag, std::uint16_t channels, std::uint16_t bits,
+                       std::uint16_t blockAlign)
+{
+    ByteWriter w;
+    w.tag("fmt ").u32(size).u16(tag).u16(channels).u32(11025).u32(11025u * blockAlign).u16(blockAlign).u16(bits);
+    return w;
+}
+
+Bytes RiffOf(const ByteWriter& chunks)
+{
+    return ByteWriter().tag("RIFF").u32(static_cast<std::uint32_t>(4 + chunks.data().size())).tag("WAVE").bytes(chunks.data()).data();
+}
+
+TEST(Reader, FilesAsRecordingProgramsWriteThem)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::int16_t channels, bits, blockAlign;
+        std::int32_t frames;
+        std::vector<double> left, right;
+    };
+    const Bytes stereo16 = {1, 0, 2, 0, 3, 0, 4, 0};
+    const Case cases[] = {
+        // The chunk at offset 12 is not "fmt ": the format is where a RIFF-aligned walk finds it.
+        {"JUNK first", RiffOf(ByteWriter().tag("JUNK").u32(28).bytes(Bytes(28, 0)).bytes(FormatChunk(16, 1, 2, 16, 4).data())
+                                  .tag("data").u32(8).bytes(stereo16)),
+         2, 16, 4, 2, {1, 3}, {2, 4}},
+        {"bext of odd size first, padded", RiffOf(ByteWriter().tag("bext").u32(3).bytes({7, 7, 7, 0})
+                                                      .bytes(FormatChunk(16, 1, 2, 16, 4).data()).tag("data").u32(8).bytes(stereo16)),
+         2, 16, 4, 2, {1, 3}, {2, 4}},
+        // No "fmt " anywhere: the chunk at 12 is the format whatever its tag, as always.
+        {"no fmt tag", [] {
+             Bytes f = RiffOf(FormatChunk(16, 1, 2, 16, 4).tag("data").u32(8).bytes({1, 0, 2, 0, 3, 0, 4, 0}));
+             std::memcpy(f.data() + 12, "abcd", 4);
+             return f;
+         }(),
+         2, 16, 4, 2, {1, 3}, {2, 4}},
+        // An odd format size: "data" right after the chunk, or after its pad byte.
+        {"odd format size, no pad byte", RiffOf(FormatChunk(17, 1, 1, 8, 1).bytes({0}).tag("data").u32(2).bytes({0x81, 0x7F})),
+         1, 8, 1, 2, {1, -1}, {0, 0}},
+        {"odd format size, padded", RiffOf(FormatChunk(17, 1, 1, 8, 1).bytes({0, 0}).tag("data").u32(2).bytes({0x81, 0x7F})),
+         1, 8, 1, 2, {1, -1}, {0, 0}},
+        // PCM in wider containers: the value in the low bytes, the frame by the block align.
+        {"24 bits in 4 bytes", RiffOf(FormatChunk(16, 1, 1, 24, 4).tag("data").u32(8)
+                                          .bytes({0x00, 0x00, 0x80, 0xAB, 0x00, 0x80, 0x00, 0xCD})),
+         1, 24, 4, 2, {-128.0, 0.5}, {0, 0}},
+        {"16 bits in 4 bytes, stereo", RiffOf(FormatChunk(16, 1, 2, 16, 8).tag("data").u32(16)
+                                                  .bytes({1, 0, 9, 9, 2, 0, 9, 9, 3, 0, 9, 9, 0xFF, 0xFF, 9, 9})),
+         2, 16, 8, 2, {1, 3}, {2, -1}},
+        // The extensible format names its container in its bits: unchanged.
+        {"extensible 32-bit container", RiffOf(FormatChunk(40, 0xFFFE, 1, 32, 4).u16(22).u16(24).u32(4).u16(1).bytes(Bytes(14, 0))
+                                                   .tag("data").u32(4).bytes({0x00, 0x00, 0x00, 0xC0})),
+         1, 32, 4, 1, {-64.0}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSonalyxView v;
+        ASSERT_TRUE(Load(v, c.file));
+        EXPECT_EQ(v.m_nChannels, c.channels);
+        EXPECT_EQ(v.m_nSampleRate, 11025);
+        EXPECT_EQ(v.m_nByteRate, 11025 * c.blockAlign);
+        EXPECT_EQ(v.m_nBitsPerSample, c.bits);
+        EXPECT_EQ(v.m_nBlockAlign, c.blockAlign);
+        EXPECT_EQ(v.m_nFrames, c.frames);
+        EXPECT_EQ(v.m_dDuration, c.frames / 11025.0);
+        EXPECT_EQ(Left(v), c.left);
+        EXPECT_EQ(Right(v), c.right);
+    }
+}
+
+// Counts the reads and seeks a load makes of its file.
+class CountingFile {
+public:
+    explicit CountingFile(Bytes bytes) : m_bytes(std::move(bytes))
+    {
+        cookie_io_functions_t io{};
+        io.read = [](void* self, char* buf, std::size_t n) -> ssize_t {
+            auto* f = static_cast<CountingFile*>(self);
+            ++f->calls;
+            const std::size_t left = f->m_bytes.size() - f->m_at;
+            const std::size_t k = n < left ? n : left;
+            std::memcpy(buf, f->m_bytes.data() + f->m_at, k);
+            f->m_at += k;
+            return static_cast<ssize_t>(k);
+        };
+        io.seek = [](void* self, off64_t* offset, int whence) -> int {
+            auto* f = static_cast<CountingFile*>(self);
+            ++f->calls;
+            const auto base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off64_t>(f->m_at)
+                                                                         : static_cast<off64_t>(f->m_bytes.size());
+            if (base + *offset < 0)
+                return -1;
+            f->m_at = static_cast<std::size_t>(base + *offset);
+            *offset = static_cast<off64_t>(f->m_at);
+            return 0;
+        };
+        m_fp = fopencookie(this, "rb", io);
+    }
+    ~CountingFile() { std::fclose(m_fp); }
+    CountingFile(const CountingFile&) = delete;
+    CountingFile& operator=(const CountingFile&) = delete;
+    FILE* get() const { return m_fp; }
+    int calls = 0;
+
+private:
+    Bytes m_bytes;
+    std::size_t m_at = 0;
+    FILE* m_fp = nullptr;
+};
+
+TEST(Reader, WalksCostNoReadPerChunk)
+{
+    // 100000 empty chunks before the data (800 KB): both walks go through them, the first
+    // with its pad-free sizes, the second after it misses the odd chunk's pad byte.
+    constexpr int kChunks = 100000;
+    ByteWriter chunks;
+    for (int i = 0; i < kChunks; ++i)
+        chunks.tag("fill").u32(0);
+    chunks.tag("odd ").u32(1).bytes({0, 0});
+    WaveSpec s = Spec(1, 8, {0x90});
+    s.chunksBeforeData = chunks.data();
+    CountingFile file(MakeWave(s));
+    CSonalyxView v;
+    ASSERT_TRUE(v.LoadWave(file.get()));
+    EXPECT_EQ(Left(v), std::vector<double>{16.0});
+    // The stream reads in 8 KiB pieces: a few hundred calls, where a seek per chunk makes
+    // a hundred thousand.
+    EXPECT_LT(file.calls, kChunks / 100);
+}
+
+TEST(Reader, AByteThatIsNoTagCharacterEndsTheWalk)
+{
+    // Zeros read as an empty chunk; walking on through them would step 8 bytes at a time.
+    for (const Bytes& chunk : {Bytes(8, 0), ByteWriter().bytes({'L', 'I', 'S', 0x01}).u32(0).data(),
+                               ByteWriter().bytes({'L', 'I', 'S', 0x7F}).u32(0).data()}) {
+        WaveSpec s = Spec(1, 8, {0x90});
+        s.chunksBeforeData = chunk;
+        CSonalyxView v;
+        EXPECT_EQ(Load(v, MakeWave(s)).error, WaveError::NoDataChunk);
+    }
+}
+
 class LoadCommand : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        CFileDialog::SetRunner(nullptr);
-        AfxSetMessageBoxRunner(nullptr);
-    }
-    std::vector<std::string> messages;
-    void CaptureMessages()
-    {
-        AfxSetMessageBoxRunner([this](const CString& text) {
-            messages.push_back(text.str());
-            return IDOK;
-        });
-    }
+    void SetUp() override { app.SetPlatform(&platform); }
+    test::FakePlatform platform;
+    CWinApp app;
+    std::vector<std::string>& messages = platform.messages;
 };
 
 TEST_F(LoadCommand, AsksForAWaveFileAndRepaintsWhateverHappens)
 {
     test::TempFile good(MakeWave(Spec(1, 8, {0x85})));
     std::string chosen;
-    CFileDialog::SetRunner([&](CFileDialog& dlg) {
+    platform.fileDialog = [&](CFileDialog& dlg) {
         EXPECT_TRUE(dlg.IsOpenDialog());
         EXPECT_EQ(dlg.GetInitialFileName().str(), "*.wav");
         EXPECT_EQ(dlg.GetDefExt().str(), "");  // "NULL" would make "tone" into "tone.NUL"
@@ -345,8 +485,7 @@ TEST_F(LoadCommand, AsksForAWaveFileAndRepaintsWhateverHappens)
             return IDCANCEL;
         dlg.SetPathName(chosen.c_str());
         return IDOK;
-    });
-    CaptureMessages();
+    };
     CSonalyxView v;
 
     v.OnWaveLoad();  // cancelled
@@ -370,17 +509,49 @@ TEST_F(LoadCommand, ARefusedFileSaysWhyAndNamesTheFile)
 {
     WaveSpec bad = Spec(0, 16, {1, 0});
     test::TempFile file(MakeWave(bad), "broken.wav");
-    CFileDialog::SetRunner([&](CFileDialog& dlg) {
+    platform.fileDialog = [&](CFileDialog& dlg) {
         dlg.SetPathName(file.path().c_str());
         return IDOK;
-    });
-    CaptureMessages();
+    };
     CSonalyxView v;
     v.OnWaveLoad();
     EXPECT_FALSE(v.m_bLoaded);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("broken.wav"), std::string::npos);
     EXPECT_NE(messages[0].find("channels = 0"), std::string::npos);
+}
+
+TEST_F(LoadCommand, AFifoIsRefusedAndALoadCutShortIsToldAfterIt)
+{
+    test::TempDir dir;
+    const std::string fifo = dir.file("fifo.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // 1000 channels of 8 bytes, the data running 8000 bytes past what the record holds.
+    const std::string cut = dir.file("cut.wav");
+    ByteWriter head;
+    head.tag("RIFF").u32(0xFFFFFFFF).tag("WAVE").tag("fmt ").u32(16);
+    head.u16(1).u16(1000).u32(8000).u32(64000000).u16(8000).u16(64).tag("data").u32(0xFFFFFFFF);
+    test::WriteSparseFile(cut, head.data(), 44 + (std::int64_t{1} << 31) + 8000);
+
+    std::string chosen;
+    platform.fileDialog = [&](CFileDialog& dlg) {
+        dlg.SetPathName(chosen.c_str());
+        return IDOK;
+    };
+    CSonalyxView v;
+    chosen = fifo;
+    v.OnWaveLoad();  // returns at once: the FIFO has no writer
+    EXPECT_FALSE(v.m_bLoaded);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], fifo + " を読み込めません: 通常のファイルではありません (FIFO)");
+
+    chosen = cut;
+    v.OnWaveLoad();
+    EXPECT_TRUE(v.m_bLoaded);
+    EXPECT_EQ(v.m_nDataBytes, 2147483647);
+    EXPECT_EQ(v.m_nFrames, 268435);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], cut + " の data チャンクは 2147491648 バイトあります。読み込んだのは先頭の 2147483647 バイトだけです。");
 }
 
 } // namespace

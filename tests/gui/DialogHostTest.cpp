@@ -21,10 +21,15 @@
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgRng.h"
 #include "dialogs/DlgWinSel.h"
-#include "dialog/AfxMessageBox.h"
 #include "dialog/CDataExchange.h"
+#include "docview/CWinApp.h"
+#include "qt/QtPlatform.h"
 #include "qt/dialog/QtDialogHost.h"
 #include "qt/docview/QtResourceIcon.h"
+#include "res/ResourceTables.h"
+#include "res/resource.h"
+#include "support/FakePlatform.h"
+#include "WhenModal.h"
 #include "view/SonalyxView.h"
 
 namespace {
@@ -35,20 +40,10 @@ public:
     AboutDialog() : CDialog(IDD_ABOUTBOX) {}
 };
 
+// Dialogs on Qt; message boxes only recorded.
 class DialogHostTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        AfxSetMessageBoxRunner([this](const CString& text) {
-            messages.push_back(text.str());
-            return IDOK;
-        });
-    }
-    void TearDown() override
-    {
-        AfxSetMessageBoxRunner(nullptr);
-        UninstallQtDialogHost();
-    }
+    void SetUp() override { app.SetPlatform(&platform); }
 
     // Builds and shows the dialog, active, so that keys reach it.
     std::unique_ptr<QtDialogHost> Open(CDialog& dlg)
@@ -81,7 +76,10 @@ protected:
         QTest::keyClicks(edit, text);
     }
 
-    std::vector<std::string> messages;
+    QtPlatform qtPlatform{*qApp};
+    test::FakePlatform platform{&qtPlatform};
+    CWinApp app;
+    std::vector<std::string>& messages = platform.messages;
 };
 
 std::vector<std::string> TextsOf(const QtDialogHost& host)
@@ -221,7 +219,7 @@ TEST_F(DialogHostTest, RangeDialogRefusesANonNumberAndStaysOpen)
     EXPECT_FALSE(host->Result().has_value());
     EXPECT_TRUE(host->Dialog()->isVisible());
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], kDdxNotANumberMessage);
+    EXPECT_EQ(messages[0], "数値を入力してください。");
     EXPECT_EQ(QApplication::focusWidget(), db);
     EXPECT_EQ(db->selectedText(), QStringLiteral("12dB"));
 
@@ -277,54 +275,48 @@ TEST_F(DialogHostTest, AboutBoxShowsTheApplicationIcon)
     EXPECT_EQ(host->Result(), IDCANCEL);
 }
 
-// Runs `user` once the modal dialog is up; closes it with Esc if the script left it open.
-void WhenModal(std::function<void(QDialog*)> user)
-{
-    QTimer::singleShot(0, [user] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        user(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
-
 TEST_F(DialogHostTest, ViewCommandsRunTheModalDialogs)
 {
-    InstallQtDialogHost();
     CSonalyxView view;
 
-    WhenModal([](QDialog* dialog) {
-        auto* slider = dialog->findChild<QSlider*>(QString::number(IDC_SLIDER_FFTPOS));
-        ASSERT_NE(slider, nullptr);
-        EXPECT_EQ(slider->value(), 20);
-        slider->setValue(75);
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    });
-    view.OnCalcFftPos();
+    {
+        test::WhenModal<QDialog> user([](QDialog* dialog) {
+            auto* slider = dialog->findChild<QSlider*>(QString::number(IDC_SLIDER_FFTPOS));
+            ASSERT_NE(slider, nullptr);
+            EXPECT_EQ(slider->value(), 20);
+            slider->setValue(75);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        view.OnCalcFftPos();
+    }
     // The view showed the moved thumb, and Cancel put the old position back.
     EXPECT_EQ(view.m_nFftPos, 20);
     EXPECT_EQ(view.GetInvalidateCount(), 2);
 
-    WhenModal([](QDialog* dialog) {
-        dialog->findChild<QSlider*>(QString::number(IDC_SLIDER_FFTPOS))->setValue(75);
-        dialog->findChild<QPushButton*>(QString::number(IDOK))->click();
-    });
-    view.OnCalcFftPos();
+    {
+        test::WhenModal<QDialog> user([](QDialog* dialog) {
+            dialog->findChild<QSlider*>(QString::number(IDC_SLIDER_FFTPOS))->setValue(75);
+            dialog->findChild<QPushButton*>(QString::number(IDOK))->click();
+        });
+        view.OnCalcFftPos();
+    }
     EXPECT_EQ(view.m_nFftPos, 75);
     EXPECT_EQ(view.GetInvalidateCount(), 4);  // the move, then OK
 
-    WhenModal([](QDialog* dialog) {
-        auto* freq = dialog->findChild<QLineEdit*>(QString::number(IDC_EDIT_FREQMAX));
-        EXPECT_EQ(freq->text(), QStringLiteral("44100"));
-        freq->setText(QStringLiteral("abc"));
-        dialog->findChild<QPushButton*>(QString::number(IDOK))->click();
-        EXPECT_TRUE(dialog->isVisible());
-        freq->setText(QStringLiteral("8000"));
-        dialog->findChild<QPushButton*>(QString::number(IDOK))->click();
-        EXPECT_FALSE(dialog->isVisible());
-    });
-    view.OnDrawRange();
+    {
+        test::WhenModal<QDialog> user([](QDialog* dialog) {
+            auto* freq = dialog->findChild<QLineEdit*>(QString::number(IDC_EDIT_FREQMAX));
+            ASSERT_NE(freq, nullptr);
+            EXPECT_EQ(freq->text(), QStringLiteral("44100"));
+            freq->setText(QStringLiteral("abc"));
+            dialog->findChild<QPushButton*>(QString::number(IDOK))->click();
+            EXPECT_TRUE(dialog->isVisible());
+            freq->setText(QStringLiteral("8000"));
+            dialog->findChild<QPushButton*>(QString::number(IDOK))->click();
+            EXPECT_FALSE(dialog->isVisible());
+        });
+        view.OnDrawRange();
+    }
     EXPECT_EQ(view.m_dFreqMax, 8000.0);
     EXPECT_EQ(view.GetInvalidateCount(), 5);
     EXPECT_EQ(messages.size(), 1u);

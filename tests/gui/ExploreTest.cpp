@@ -34,7 +34,6 @@
 
 #include "app/Sonalyx.h"
 #include "cli/CliRunner.h"
-#include "dialog/AfxMessageBox.h"
 #include "dialog/CDialog.h"
 #include "dialog/CFileDialog.h"
 #include "dialogs/DlgFftPos.h"
@@ -42,11 +41,12 @@
 #include "explore/ComparisonWindow.h"
 #include "explore/FiguresWindow.h"
 #include "explore/ViewExplorer.h"
-#include "qt/docview/QtApplicationServices.h"
+#include "qt/QtPlatform.h"
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtViewWidget.h"
 #include "res/ResourceTables.h"
 #include "res/resource.h"
+#include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 #include "view/WindowKind.h"
@@ -83,33 +83,30 @@ protected:
         s_settingsDir = new QTemporaryDir;
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, s_settingsDir->path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, s_settingsDir->path());
-        s_services = new QtApplicationServices(*qApp);
+        s_qt = new QtPlatform(*qApp);
     }
     static void TearDownTestSuite()
     {
-        delete s_services;
-        s_services = nullptr;
+        delete s_qt;
+        s_qt = nullptr;
         delete s_settingsDir;
         s_settingsDir = nullptr;
     }
 
     void SetUp() override
     {
-        AfxSetMessageBoxRunner([this](const CString& text) {
-            messages.push_back(text.str());
-            return IDOK;
-        });
-        CFileDialog::SetRunner([this](CFileDialog& dlg) {
+        platform.fileDialog = [this](CFileDialog& dlg) {
             if (nextFile.empty())
                 return IDCANCEL;
             dlg.SetPathName(nextFile);
             return IDOK;
-        });
+        };
         app = std::make_unique<CSonalyxApp>();
+        app->SetPlatform(&platform);
         char* argv[] = {const_cast<char*>("sonalyx")};
         app->SetCommandLine(1, argv);
         ASSERT_TRUE(app->InitInstance());
-        s_services->AttachMainWindow(app->m_pMainWnd);
+        s_qt->AttachMainWindow(app->m_pMainWnd);
         Window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
         paints = std::make_unique<PaintCounter>(Widget());
@@ -119,14 +116,11 @@ protected:
     {
         paints.reset();
         QToolTip::hideText();
-        CDialog::SetRunner(nullptr);
         if (app) {
             app->ExitInstance();
             app.reset();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AfxSetMessageBoxRunner(nullptr);
-        CFileDialog::SetRunner(nullptr);
     }
 
     QtMainWindow* Window() const { return QtFrameHost::WindowOf(app->m_pMainWnd); }
@@ -146,17 +140,19 @@ protected:
         Widget()->repaint();
     }
 
-    static QtApplicationServices* s_services;
+    static QtPlatform* s_qt;
     static QTemporaryDir* s_settingsDir;
 
+    // Message boxes and file dialogs are the test's; the rest is Qt's.
+    test::FakePlatform platform{s_qt};
     std::unique_ptr<CSonalyxApp> app;
     std::unique_ptr<PaintCounter> paints;
     std::unique_ptr<test::TempFile> wave;
-    std::vector<std::string> messages;
+    std::vector<std::string>& messages = platform.messages;
     std::string nextFile;
 };
 
-QtApplicationServices* ExploreTest::s_services = nullptr;
+QtPlatform* ExploreTest::s_qt = nullptr;
 QTemporaryDir* ExploreTest::s_settingsDir = nullptr;
 
 // The pixels of widget's top-left corner that differ from sonalyx-cli's PNG of args.
@@ -227,13 +223,13 @@ TEST_F(ExploreTest, KeysWorkBeforeALoadAndTheDialogsOpenOnTheNewValues)
 
     int shownPos = -1;
     int shownKind = -1;
-    CDialog::SetRunner([&](CDialog& dlg) {
+    platform.modalDialog = [&](CDialog& dlg) {
         if (auto* pos = dynamic_cast<CDlgFftPos*>(&dlg))
             shownPos = pos->m_nPos;
         if (auto* win = dynamic_cast<CDlgWinSel*>(&dlg))
             shownKind = win->m_nWinSel;
         return IDCANCEL;
-    });
+    };
     Window()->RunCommand(ID_CALC_FFTPOS);
     Window()->RunCommand(ID_CALC_WINDOW);
     EXPECT_EQ(shownPos, 99);
@@ -608,8 +604,8 @@ TEST(QtTranslationTest, QtsOwnTextsAreJapaneseUnderAnEnglishLocale)
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     {
-        QtApplicationServices services(*qApp);
-        EXPECT_TRUE(services.HasTranslations());
+        QtPlatform platform(*qApp);
+        EXPECT_TRUE(platform.HasTranslations());
         EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open").toStdString(), "開く(&O)");
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "キャンセル");
         EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print").toStdString(), "印刷");

@@ -21,13 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "dialog/AfxMessageBox.h"
+#include "docview/CWinApp.h"
+#include "qt/QtPlatform.h"
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
 #include "docview/CPrintInfo.h"
 #include "docview/CView.h"
 #include "qt/print/QtPrintPreviewDialog.h"
 #include "qt/print/QtPrintRunner.h"
+#include "support/FakePlatform.h"
+#include "WhenModal.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 
@@ -94,7 +97,7 @@ int PdfPageCount(const std::string& path)
     return static_cast<int>(QString::fromLatin1(ReadAll(path)).count(page));
 }
 
-// The first page rendered to an image at dpi; null when poppler's pdftoppm is missing.
+// The first page rendered to an image at dpi; null when poppler's pdftoppm is missing or fails.
 QImage RenderPdf(const std::string& path, int dpi)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
@@ -122,40 +125,9 @@ QRect RedBounds(const QImage& image)
     return box;
 }
 
-// Runs act once the next modal window of type T is up (polling, as exec() blocks the
-// caller); records a failure if none appears within five seconds.
-template <typename T>
-void WhenModal(std::function<void(T*)> act)
-{
-    auto* timer = new QTimer(qApp);  // owned by the application if it never fires to the end
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, waited, act] {
-        if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            timer->deleteLater();
-            timer->stop();
-            act(w);
-            return;
-        }
-        if (++*waited > 500) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no modal window appeared";
-        }
-    });
-    timer->start(10);
-}
-
 class PrintRunnerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        runner.Install();
-        AfxSetMessageBoxRunner([this](const CString& text) {
-            messages.push_back(text.str());
-            return IDOK;
-        });
-    }
-    void TearDown() override { AfxSetMessageBoxRunner({}); }
+    void SetUp() override { app.SetPlatform(&platform); }
 
     // Replaces the printer dialog by one that sends the job to a PDF file.
     void PrintDialogWritesPdf(const std::string& path)
@@ -169,8 +141,11 @@ protected:
     }
 
     test::TempDir dir;
-    QtPrintRunner runner;
-    std::vector<std::string> messages;
+    QtPlatform qtPlatform{*qApp};
+    test::FakePlatform platform{&qtPlatform};
+    CWinApp app;
+    QtPrintRunner& runner = qtPlatform.PrintRunner();
+    std::vector<std::string>& messages = platform.messages;
     int printDialogs = 0;
 };
 
@@ -205,7 +180,7 @@ TEST_F(PrintRunnerTest, CancelledPrinterDialogStopsBeforeAnythingIsDrawn)
 TEST_F(PrintRunnerTest, RealPrinterDialogIsShownAndItsCancelStopsTheJob)
 {
     bool shown = false;
-    WhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
+    test::WhenModal<QPrintDialog> user([&](QPrintDialog* dialog) {
         shown = true;
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("印刷"));
         EXPECT_EQ(dialog->printer(), &runner.Printer());
@@ -243,8 +218,7 @@ TEST_F(PrintRunnerTest, PrintedPdfIsOnePageWithTheSpectrumTraceInsideThePlot)
 
     constexpr int kDpi = 100;
     const QImage page = RenderPdf(pdf, kDpi);
-    if (page.isNull())
-        GTEST_SKIP() << "pdftoppm (poppler-utils) is needed to look at the page";
+    ASSERT_FALSE(page.isNull()) << "pdftoppm (poppler-utils, see scripts/install-deps) did not render the page";
     // The plot spans logical x 60..570 and y 100..260; printed at 5.5 and 7 device
     // units per logical unit from the printable area's corner, at 600 dpi.
     const QRectF printable = runner.Printer().pageLayout().paintRectPixels(QtPrintRunner::kPrinterDpi);
@@ -267,7 +241,7 @@ TEST_F(PrintRunnerTest, PreviewShowsThePageWithJapaneseControlsAndClosesBackToTh
     RecordingView view;
 
     bool shown = false;
-    WhenModal<QtPrintPreviewDialog>([&](QtPrintPreviewDialog* preview) {
+    test::WhenModal<QtPrintPreviewDialog> user([&](QtPrintPreviewDialog* preview) {
         shown = true;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
         EXPECT_EQ(preview->PreviewWidget()->pageCount(), 1);
@@ -320,9 +294,7 @@ TEST_F(PrintRunnerTest, PreviewZoomsAboutTheDrawingsTopLeftUpToItsLimit)
     mainWindow.show();
     runner.SetParent(&mainWindow);
     RecordingView view;
-    bool shown = false;
-    WhenModal<QtPrintPreviewDialog>([&](QtPrintPreviewDialog* preview) {
-        shown = true;
+    test::WhenModal<QtPrintPreviewDialog> user([&](QtPrintPreviewDialog* preview) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
         for (int step = 1; step <= QtPrintPreviewDialog::kMaxZoomSteps; ++step) {
             QTest::mouseClick(preview->ZoomInButton(), Qt::LeftButton);
@@ -338,7 +310,6 @@ TEST_F(PrintRunnerTest, PreviewZoomsAboutTheDrawingsTopLeftUpToItsLimit)
         QTest::mouseClick(preview->CloseButton(), Qt::LeftButton);
     });
     view.OnFilePrintPreview();
-    EXPECT_TRUE(shown);
 }
 
 TEST_F(PrintRunnerTest, PreviewsPrintControlClosesThePreviewAndPrintsThroughThePrinterDialog)
@@ -346,7 +317,7 @@ TEST_F(PrintRunnerTest, PreviewsPrintControlClosesThePreviewAndPrintsThroughTheP
     const std::string pdf = dir.file("from-preview.pdf");
     PrintDialogWritesPdf(pdf);
     RecordingView view;
-    WhenModal<QtPrintPreviewDialog>([&](QtPrintPreviewDialog* preview) {
+    test::WhenModal<QtPrintPreviewDialog> user([&](QtPrintPreviewDialog* preview) {
         view.calls.clear();
         view.infos.clear();
         QTest::mouseClick(preview->PrintButton(), Qt::LeftButton);
@@ -386,7 +357,7 @@ TEST_F(PrintRunnerTest, RealSetupDialogIsThePageSetupAndKeepsThePrinterOnCancel)
     runner.Printer().setOutputFormat(QPrinter::PdfFormat);
     runner.Printer().setOutputFileName(QString::fromStdString(dir.file("kept.pdf")));
     bool shown = false;
-    WhenModal<QPageSetupDialog>([&](QPageSetupDialog* dialog) {
+    test::WhenModal<QPageSetupDialog> user([&](QPageSetupDialog* dialog) {
         shown = true;
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ﾌﾟﾘﾝﾀの設定"));
         auto* buttons = dialog->findChild<QDialogButtonBox*>();
@@ -410,25 +381,28 @@ TEST_F(PrintRunnerTest, SetupOfAPrinterThatWritesAFileNeitherAsksAboutItNorWrite
     runner.Printer().setOutputFormat(QPrinter::PdfFormat);
     runner.Printer().setOutputFileName(QString::fromStdString(pdf));
     std::vector<QString> modals;
-    WhenModal<QDialog>([&](QDialog* dialog) {
-        modals.push_back(QString::fromLatin1(dialog->metaObject()->className()));
-        dialog->accept();
-    });
-    EXPECT_TRUE(runner.PrintSetup());
+    {
+        test::WhenModal<QDialog> user([&](QDialog* dialog) {
+            modals.push_back(QString::fromLatin1(dialog->metaObject()->className()));
+            dialog->accept();
+        });
+        EXPECT_TRUE(runner.PrintSetup());
+    }
     ASSERT_EQ(modals.size(), 1u);
     EXPECT_EQ(modals[0], QStringLiteral("QPageSetupDialog"));
     EXPECT_EQ(ReadAll(pdf), QByteArray("keep"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST(PrintRunnerInstall, DestroyedRunnerLeavesNoDanglingPipeline)
+TEST(QtPlatformLife, DestroyedPlatformLeavesNoDanglingPipeline)
 {
+    CWinApp app;
     {
-        QtPrintRunner runner;
-        runner.Install();
-        EXPECT_EQ(QtPrintRunner::Installed(), &runner);
+        QtPlatform platform(*qApp);
+        app.SetPlatform(&platform);
+        EXPECT_EQ(app.GetPlatform(), &platform);
     }
-    EXPECT_EQ(QtPrintRunner::Installed(), nullptr);
+    EXPECT_EQ(app.GetPlatform(), nullptr);
     RecordingView view;
     view.OnFilePrint();  // no pipeline: nothing happens, nothing crashes
     EXPECT_TRUE(view.calls.empty());

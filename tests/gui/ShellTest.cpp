@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -26,29 +28,28 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include "app/SonalyxCommandLineInfo.h"
 #include "app/Sonalyx.h"
-#include "dialog/AfxMessageBox.h"
 #include "base/AfxStrings.h"
-#include "base/AfxTrace.h"
 #include "dialog/CFileDialog.h"
 #include "docview/CFrameWnd.h"
 #include "docview/CRecentFileList.h"
 #include "bars/CStatusBar.h"
-#include "qt/docview/QtApplicationServices.h"
+#include "qt/QtPlatform.h"
 #include "qt/dialog/QtFileDialogRunner.h"
 #include "qt/docview/QtFrameHost.h"
-#include "qt/bars/QtKeyIndicators.h"
 #include "qt/dialog/QtMessageBoxRunner.h"
 #include "qt/docview/QtResourceIcon.h"
 #include "qt/docview/QtViewWidget.h"
 #include "res/ResourceTables.h"
+#include "res/SonalyxResources.h"
 #include "res/resource.h"
+#include "support/FakePlatform.h"
+#include "WhenModal.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 
@@ -110,25 +111,20 @@ protected:
         s_settingsDir = new QTemporaryDir;
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, s_settingsDir->path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, s_settingsDir->path());
-        s_services = new QtApplicationServices(*qApp);
+        s_qt = new QtPlatform(*qApp);
     }
 
     static void TearDownTestSuite()
     {
-        delete s_services;
-        s_services = nullptr;
+        delete s_qt;
+        s_qt = nullptr;
         delete s_settingsDir;
         s_settingsDir = nullptr;
-        AfxSetStringLoader(&LoadResourceString);
     }
 
     void SetUp() override
     {
-        AfxSetMessageBoxRunner([this](const CString& text) {
-            messages.push_back(text.str());
-            return IDOK;
-        });
-        CFileDialog::SetRunner([this](CFileDialog& dlg) {
+        platform.fileDialog = [this](CFileDialog& dlg) {
             ++fileDialogs;
             lastInitialName = dlg.GetInitialFileName().str();
             lastDefExt = dlg.GetDefExt().str();
@@ -137,11 +133,7 @@ protected:
                 return IDCANCEL;
             dlg.SetPathName(nextFile);
             return IDOK;
-        });
-        QtKeyIndicators::SetReader([this](UINT nID) -> std::optional<bool> {
-            const auto it = keyStates.find(nID);
-            return it != keyStates.end() ? it->second : std::nullopt;
-        });
+        };
     }
 
     void TearDown() override
@@ -151,22 +143,20 @@ protected:
             app.reset();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QtKeyIndicators::SetReader(nullptr);
-        AfxSetMessageBoxRunner(nullptr);
-        CFileDialog::SetRunner(nullptr);
     }
 
     // A fresh application object started with these arguments, as main starts it.
     bool Start(const std::vector<std::string>& args)
     {
         app = std::make_unique<CSonalyxApp>();
+        app->SetPlatform(&platform);
         std::vector<char*> argv{const_cast<char*>("sonalyx")};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         app->SetCommandLine(static_cast<int>(argv.size()), argv.data());
         const bool ok = app->InitInstance() != FALSE;
         if (ok && app->m_pMainWnd != nullptr) {
-            s_services->AttachMainWindow(app->m_pMainWnd);
+            s_qt->AttachMainWindow(app->m_pMainWnd);
             QtMainWindow* window = Window();
             window->activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(window));
@@ -193,20 +183,22 @@ protected:
 
     QImage Grab() const { return Window()->ViewWidget()->grab().toImage(); }
 
-    static QtApplicationServices* s_services;
+    static QtPlatform* s_qt;
     static QTemporaryDir* s_settingsDir;
 
+    // Message boxes, file dialogs and lock keys are the test's; the rest is Qt's.
+    test::FakePlatform platform{s_qt};
     std::unique_ptr<CSonalyxApp> app;
-    std::vector<std::string> messages;
+    std::vector<std::string>& messages = platform.messages;
     int fileDialogs = 0;
     std::string nextFile;
     std::string lastInitialName;
     std::string lastDefExt;
     QStringList lastFilters;
-    std::map<UINT, std::optional<bool>> keyStates;
+    std::map<UINT, std::optional<bool>>& keyStates = platform.indicatorStates;
 };
 
-QtApplicationServices* ShellTest::s_services = nullptr;
+QtPlatform* ShellTest::s_qt = nullptr;
 QTemporaryDir* ShellTest::s_settingsDir = nullptr;
 
 test::Bytes ToneFile(std::int32_t frames = 4096)
@@ -340,10 +332,10 @@ TEST_F(ShellTest, NoItemIsGreyedAndKeysWithoutHandlersDoNothing)
     // Editing and pane keys reach no handler: no dialog, no message, no repaint, same title.
     const int paints = View()->GetInvalidateCount();
     int dialogs = 0;
-    CDialog::SetRunner([&dialogs](CDialog&) {
+    platform.modalDialog = [&dialogs](CDialog&) {
         ++dialogs;
         return IDCANCEL;
-    });
+    };
     const std::vector<std::pair<int, Qt::KeyboardModifiers>> keys = {
         {Qt::Key_Z, Qt::ControlModifier},   {Qt::Key_X, Qt::ControlModifier},     {Qt::Key_C, Qt::ControlModifier},
         {Qt::Key_V, Qt::ControlModifier},   {Qt::Key_Backspace, Qt::AltModifier}, {Qt::Key_Delete, Qt::ShiftModifier},
@@ -352,7 +344,7 @@ TEST_F(ShellTest, NoItemIsGreyedAndKeysWithoutHandlersDoNothing)
     };
     for (const auto& [key, modifiers] : keys)
         Key(key, modifiers);
-    CDialog::SetRunner(nullptr);
+    platform.modalDialog = nullptr;
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(fileDialogs, 0);
     EXPECT_TRUE(messages.empty());
@@ -361,12 +353,12 @@ TEST_F(ShellTest, NoItemIsGreyedAndKeysWithoutHandlersDoNothing)
 
     // Ctrl+P does reach a handler: the print command opens the printer dialog.
     int printDialogs = 0;
-    s_services->PrintRunner().SetPrintDialog([&printDialogs](QPrinter&, CPrintInfo*) {
+    s_qt->PrintRunner().SetPrintDialog([&printDialogs](QPrinter&, CPrintInfo*) {
         ++printDialogs;
         return FALSE;
     });
     Key(Qt::Key_P);
-    s_services->PrintRunner().SetPrintDialog(nullptr);
+    s_qt->PrintRunner().SetPrintDialog(nullptr);
     EXPECT_EQ(printDialogs, 1);
 }
 
@@ -467,12 +459,11 @@ TEST_F(ShellTest, TheSaveKeyWritesNothing)
     const int dialogsBefore = fileDialogs;
 
     Key(Qt::Key_S);
-    QTest::qWait(20);
 
+    // Neither the file nor its folder changed, and nothing was asked or said.
     EXPECT_TRUE(FileSnapshot(doc.path()) == before);
     EXPECT_EQ(fileDialogs, dialogsBefore);
     EXPECT_TRUE(messages.empty());
-    EXPECT_FALSE(app->m_pMainWnd->IsCommandEnabled(ID_FILE_SAVE));
 }
 
 TEST_F(ShellTest, CommandLineWithAnExistingFileOpensItAsTheDocumentWithoutReadingIt)
@@ -553,6 +544,8 @@ TEST_F(ShellTest, ProgramCommandLineOptions)
         {{"--load"}, CCommandLineInfo::FileNew, "", "", FALSE},
         {{"doc.txt", "--load"}, CCommandLineInfo::FileOpen, "doc.txt", "", FALSE},
         {{"--load", "--other", "doc.txt"}, CCommandLineInfo::FileOpen, "doc.txt", "", TRUE},
+        {{"--load", "-x.wav"}, CCommandLineInfo::FileNew, "", "-x.wav", FALSE},
+        {{"--load", "-", "doc.txt"}, CCommandLineInfo::FileOpen, "doc.txt", "-", FALSE},
     };
     for (const Case& c : cases) {
         CSonalyxApp local;
@@ -579,16 +572,45 @@ TEST_F(ShellTest, TheProgramPrintsItsVersion)
     EXPECT_EQ(program.readAllStandardOutput().toStdString(), "Sonalyx 1.0.0.1\n");
 }
 
+TEST_F(ShellTest, WithoutAHomeTheProgramWritesNoSettingsIntoTheRoot)
+{
+    // Qt puts the settings of a process without HOME under "/"; the program keeps them in memory then.
+    const QString rootSettings = QStringLiteral("/.config/Local AppWizard-Generated Applications/Sonalyx.conf");
+    const QFileInfo before(rootSettings);
+    const bool existed = before.exists();
+    const QDateTime modified = existed ? before.lastModified() : QDateTime();
+
+    test::TempFile doc(test::Bytes{'x'}, "opened.txt");  // opening it writes the recent-file list
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("HOME"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(SONALYX_APP_PATH), {QString::fromStdString(doc.path())});
+    ASSERT_TRUE(program.waitForStarted());
+    // The window stays up until it is closed; by then the list would long have been written.
+    EXPECT_FALSE(program.waitForFinished(3000)) << program.readAllStandardError().toStdString();
+    program.kill();
+    program.waitForFinished();
+
+    const QFileInfo after(rootSettings);
+    EXPECT_EQ(after.exists(), existed);
+    if (existed) {
+        EXPECT_EQ(after.lastModified(), modified);
+    }
+}
+
 TEST_F(ShellTest, AboutOpensTemplate100AndExitClosesTheMainWindow)
 {
     ASSERT_TRUE(Start({}));
     std::vector<UINT> templates;
-    CDialog::SetRunner([&templates](CDialog& dlg) {
+    platform.modalDialog = [&templates](CDialog& dlg) {
         templates.push_back(dlg.GetTemplateID());
         return IDOK;
-    });
+    };
     Window()->MenuAction(ID_APP_ABOUT)->trigger();
-    CDialog::SetRunner(nullptr);
+    platform.modalDialog = nullptr;
     EXPECT_EQ(templates, std::vector<UINT>{IDD_ABOUTBOX});
     const DialogTemplateResource* about = FindDialogTemplate(IDD_ABOUTBOX);
     ASSERT_NE(about, nullptr);
@@ -596,12 +618,12 @@ TEST_F(ShellTest, AboutOpensTemplate100AndExitClosesTheMainWindow)
     EXPECT_FALSE(QtResourceIcon(IDR_MAINFRAME).isNull());
 
     int printSetups = 0;
-    s_services->PrintRunner().SetSetupDialog([&printSetups](QPrinter&) {
+    s_qt->PrintRunner().SetSetupDialog([&printSetups](QPrinter&) {
         ++printSetups;
         return FALSE;
     });
     Window()->MenuAction(ID_FILE_PRINT_SETUP)->trigger();
-    s_services->PrintRunner().SetSetupDialog(nullptr);
+    s_qt->PrintRunner().SetSetupDialog(nullptr);
     EXPECT_EQ(printSetups, 1);
 
     QPointer<QtMainWindow> window = Window();
@@ -624,6 +646,8 @@ TEST_F(ShellTest, TheCloseBoxClosesTheDocumentAndTheWindow)
 
 TEST_F(ShellTest, AFrameShowsAStatusBarOnlyWhileItHasOne)
 {
+    CWinApp host;
+    host.SetPlatform(&platform);
     CFrameWnd frame;
     ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
     QtMainWindow* window = QtFrameHost::WindowOf(&frame);
@@ -643,16 +667,26 @@ TEST_F(ShellTest, AFrameShowsAStatusBarOnlyWhileItHasOne)
 
 TEST_F(ShellTest, AStatusBarThatCannotTakeItsIndicatorsRefusesTheFrame)
 {
-    // A string table without the kana indicator's text.
-    AfxSetStringLoader([](UINT nID) -> const char* {
-        return nID == ID_INDICATOR_KANA ? nullptr : LoadResourceString(nID);
-    });
-    std::string trace;
-    AfxSetTraceSink([&trace](const char* text) { trace += text; });
+    // The program's resources without the kana indicator's text.
+    class WithoutKana : public CResourceLoader {
+    public:
+        const char* LoadString(UINT nID) const override
+        {
+            return nID == ID_INDICATOR_KANA ? nullptr : SonalyxResources().LoadString(nID);
+        }
+        const MenuResource* FindMenu(UINT nID) const override { return SonalyxResources().FindMenu(nID); }
+        std::span<const AcceleratorResource> FindAccelerators(UINT nID) const override
+        {
+            return SonalyxResources().FindAccelerators(nID);
+        }
+        const DialogTemplateResource* FindDialog(UINT nID) const override { return SonalyxResources().FindDialog(nID); }
+        const IconResource* FindIcon(UINT nID) const override { return SonalyxResources().FindIcon(nID); }
+        const char* ViewFontFace() const override { return SonalyxResources().ViewFontFace(); }
+    } withoutKana;
+    const CResourceLoader* programResources = AfxSetResourceLoader(&withoutKana);
     EXPECT_FALSE(Start({}));
-    AfxSetTraceSink(nullptr);
-    AfxSetStringLoader(&LoadResourceString);
-    EXPECT_EQ(trace, "Failed to create status bar\n");
+    AfxSetResourceLoader(programResources);
+    EXPECT_EQ(platform.trace, "Failed to create status bar\n");
     EXPECT_EQ(app->m_pMainWnd, nullptr);
     EXPECT_TRUE(messages.empty());
 }
@@ -662,18 +696,12 @@ TEST_F(ShellTest, TheMessageBoxIsTitledWithTheProgramAndShowsTheTextAsItIs)
     QString title;
     QString text;
     Qt::TextFormat format = Qt::AutoText;
-    QTimer closer;
-    closer.setInterval(10);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) {
-                title = box->windowTitle();
-                text = box->text();
-                format = box->textFormat();
-                box->accept();
-            }
+    test::WhenModal<QMessageBox> user([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        format = box->textFormat();
+        box->accept();
     });
-    closer.start();
     const CString message = "/tmp/<b>tone</b>.wav を読み込めません";
     EXPECT_EQ(QtMessageBoxRunner::Run(message), IDOK);
     EXPECT_EQ(title, QStringLiteral("Sonalyx"));

@@ -6,47 +6,19 @@
 namespace test {
 
 RecordSnapshot::RecordSnapshot(const CSonalyxView& v)
-    : m_nFftPos(v.m_nFftPos), m_nWinType(v.m_nWinType), m_dFreqMax(v.m_dFreqMax), m_dDbMax(v.m_dDbMax),
-      m_nChannels(v.m_nChannels), m_nSampleRate(v.m_nSampleRate), m_nBitsPerSample(v.m_nBitsPerSample),
-      m_nDataBytes(v.m_nDataBytes), m_nRiffSize(v.m_nRiffSize), m_nBlockAlign(v.m_nBlockAlign),
-      m_nBytesPerSample(v.m_nBytesPerSample), m_nByteRate(v.m_nByteRate), m_nFrames(v.m_nFrames),
-      m_dDuration(v.m_dDuration), m_pLeft(v.m_pLeft), m_pRight(v.m_pRight), m_bAllocated(v.m_bAllocated),
-      m_bLoaded(v.m_bLoaded)
 {
-    // The work arrays have no value before the first paint; compare them as bytes.
-    std::memcpy(m_dSpectrum, v.m_dSpectrum, sizeof m_dSpectrum);
-    std::memcpy(m_dWindow, v.m_dWindow, sizeof m_dWindow);
+    CSonalyxView::ForEachRecordMember([&](const char* name, auto member) {
+        const auto& value = v.*member;
+        m_members.emplace_back(name, std::string(reinterpret_cast<const char*>(&value), sizeof value));
+    });
 }
 
 std::string RecordSnapshot::DifferenceFrom(const RecordSnapshot& o) const
 {
     std::string diff;
-    auto check = [&diff](bool same, const char* name) {
-        if (!same)
-            diff += diff.empty() ? name : std::string(", ") + name;
-    };
-    // Doubles compared by their bits: a NaN that stayed a NaN is unchanged.
-    auto sameBits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    check(m_nFftPos == o.m_nFftPos, "m_nFftPos");
-    check(m_nWinType == o.m_nWinType, "m_nWinType");
-    check(sameBits(m_dFreqMax, o.m_dFreqMax), "m_dFreqMax");
-    check(sameBits(m_dDbMax, o.m_dDbMax), "m_dDbMax");
-    check(sameBits(m_dSpectrum, o.m_dSpectrum), "m_dSpectrum");
-    check(sameBits(m_dWindow, o.m_dWindow), "m_dWindow");
-    check(m_nChannels == o.m_nChannels, "m_nChannels");
-    check(m_nSampleRate == o.m_nSampleRate, "m_nSampleRate");
-    check(m_nBitsPerSample == o.m_nBitsPerSample, "m_nBitsPerSample");
-    check(m_nDataBytes == o.m_nDataBytes, "m_nDataBytes");
-    check(m_nRiffSize == o.m_nRiffSize, "m_nRiffSize");
-    check(m_nBlockAlign == o.m_nBlockAlign, "m_nBlockAlign");
-    check(m_nBytesPerSample == o.m_nBytesPerSample, "m_nBytesPerSample");
-    check(m_nByteRate == o.m_nByteRate, "m_nByteRate");
-    check(m_nFrames == o.m_nFrames, "m_nFrames");
-    check(sameBits(m_dDuration, o.m_dDuration), "m_dDuration");
-    check(m_pLeft == o.m_pLeft, "m_pLeft");
-    check(m_pRight == o.m_pRight, "m_pRight");
-    check(m_bAllocated == o.m_bAllocated, "m_bAllocated");
-    check(m_bLoaded == o.m_bLoaded, "m_bLoaded");
+    for (std::size_t i = 0; i < m_members.size(); ++i)
+        if (m_members[i].second != o.m_members[i].second)
+            diff += diff.empty() ? m_members[i].first : std::string(", ") + m_members[i].first;
     return diff;
 }
 
@@ -58,7 +30,11 @@ std::string LoadedRecordFault(const CSonalyxView& v, std::size_t fileBytes)
         return "header outside the limits accepted";
     if (v.m_nBytesPerSample != v.m_nBitsPerSample / 8 || v.m_nBytesPerSample > 8)
         return "bytes per sample do not follow the bits";
-    if (v.m_nFrames < 1 || v.m_nFrames != v.m_nDataBytes / (v.m_nChannels * v.m_nBytesPerSample))
+    // PCM samples may sit in wider containers, which the block align gives.
+    const int container = v.m_nBlockAlign / v.m_nChannels;
+    const bool containerStep = container > v.m_nBytesPerSample && container <= 8 &&
+                               v.m_nFrames == v.m_nDataBytes / (v.m_nChannels * container);
+    if (v.m_nFrames < 1 || (!containerStep && v.m_nFrames != v.m_nDataBytes / (v.m_nChannels * v.m_nBytesPerSample)))
         return "frame count does not follow the data size";
     if (v.m_dDuration != static_cast<double>(v.m_nFrames) / v.m_nSampleRate || v.m_dFreqMax != v.m_nSampleRate ||
         v.m_dDbMax != 160.0)
@@ -85,6 +61,27 @@ std::string LoadedRecordFault(const CSonalyxView& v, std::size_t fileBytes)
                 return "mono file with a right channel";
     }
     return {};
+}
+
+std::string HeaderFactsFault(const WaveLoadResult& facts, const WaveHeader& h, const WaveLoadResult& load,
+                             const CSonalyxView& v)
+{
+    // Only the samples' memory is beyond what the header tells.
+    const bool memory = load.error == WaveError::NotEnoughMemory || load.error == WaveError::OutOfMemory;
+    if (memory ? !facts.ok() : facts.error != load.error || facts.value != load.value)
+        return "header-only reading gives error " + std::to_string(static_cast<int>(facts.error)) + " (" +
+               std::to_string(facts.value) + "), the load " + std::to_string(static_cast<int>(load.error)) + " (" +
+               std::to_string(load.value) + ")";
+    if (facts.warning != load.warning || facts.dataBytesInFile != load.dataBytesInFile)
+        return "header-only reading warns otherwise than the load";
+    if (!load.ok())
+        return {};
+    std::string diff;
+    CSonalyxView::ForEachLoadedMember([&](const char* name, auto member, auto field) {
+        if (diff.empty() && !(v.*member == h.*field))
+            diff = std::string(name) + " differs from the header-only reading";
+    });
+    return diff;
 }
 
 } // namespace test

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "view/SonalyxView.h"
 
@@ -15,24 +17,18 @@ public:
     std::string DifferenceFrom(const RecordSnapshot& other) const;
 
 private:
-    std::int32_t m_nFftPos, m_nWinType;
-    double m_dFreqMax, m_dDbMax;
-    double m_dSpectrum[CSonalyxView::kFftLength];
-    double m_dWindow[CSonalyxView::kFftLength];
-    std::int16_t m_nChannels;
-    std::int32_t m_nSampleRate;
-    std::int16_t m_nBitsPerSample;
-    std::int32_t m_nDataBytes, m_nRiffSize;
-    std::int16_t m_nBlockAlign, m_nBytesPerSample;
-    std::int32_t m_nByteRate, m_nFrames;
-    double m_dDuration;
-    const double* m_pLeft;
-    const double* m_pRight;
-    BOOL m_bAllocated, m_bLoaded;
+    // Each member's bytes, by name: doubles compare by their bits, so a NaN that stayed
+    // a NaN is unchanged, and the work arrays need no value before the first paint.
+    std::vector<std::pair<const char*, std::string>> m_members;
 };
 
 // What is wrong with the record after an accepted load of a file of fileBytes bytes;
 // empty when it holds. Reads only the samples such a file can have filled.
 std::string LoadedRecordFault(const CSonalyxView& view, std::size_t fileBytes);
+
+// Where the header-only reading of a file (factsResult, header) tells other facts than a
+// load of the same file did (loadResult, view); empty when it tells the same.
+std::string HeaderFactsFault(const WaveLoadResult& factsResult, const WaveHeader& header,
+                             const WaveLoadResult& loadResult, const CSonalyxView& view);
 
 } // namespace test

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "dialog/AfxMessageBox.h"
 
 namespace test {
 
@@ -108,18 +107,11 @@ void ScriptedDialogSite::EndModal(int nResult) { m_result = nResult; }
 
 ScriptedDialogHost::ScriptedDialogHost()
 {
-    CDialog::SetRunner([this](CDialog& dlg) { return Run(dlg); });
-    AfxSetMessageBoxRunner([this](const CString& text) {
-        m_messages.push_back(text);
-        return IDOK;
-    });
+    m_platform.modalDialog = [this](CDialog& dlg) { return Run(dlg); };
+    m_app.SetPlatform(&m_platform);
 }
 
-ScriptedDialogHost::~ScriptedDialogHost()
-{
-    CDialog::SetRunner(nullptr);
-    AfxSetMessageBoxRunner(nullptr);
-}
+ScriptedDialogHost::~ScriptedDialogHost() = default;
 
 int ScriptedDialogHost::Run(CDialog& dlg)
 {

@@ -11,6 +11,8 @@
 
 #include "dialog/CDialog.h"
 #include "dialog/CDialogSite.h"
+#include "docview/CWinApp.h"
+#include "support/FakePlatform.h"
 #include "base/CString.h"
 #include "res/ResourceTables.h"
 
@@ -51,7 +53,8 @@ private:
     std::optional<int> m_result;
 };
 
-// Installs itself as the dialog runner for its lifetime and records the messages shown.
+// For its lifetime the modal dialogs of the current application, through a fake
+// platform of its own; records the messages shown.
 class ScriptedDialogHost {
 public:
     // Plays the user while the dialog is open; the dialog ends when the script presses OK
@@ -65,7 +68,7 @@ public:
 
     void SetScript(Script script) { m_script = std::move(script); }
     int Opened() const { return m_nOpened; }
-    const std::vector<CString>& Messages() const { return m_messages; }
+    std::vector<CString> Messages() const { return {m_platform.messages.begin(), m_platform.messages.end()}; }
 
     // Presses a push button: the dialog takes it as the command of the button's number.
     static void Press(CDialog& dlg, int nID) { dlg.OnCmdMsg(static_cast<UINT>(nID)); }
@@ -78,7 +81,8 @@ private:
 
     Script m_script;
     int m_nOpened = 0;
-    std::vector<CString> m_messages;
+    FakePlatform m_platform;
+    CWinApp m_app;  // the newest application: its platform is the one of every dialog
 };
 
 } // namespace test

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace test {
 
 ByteWriter& ByteWriter::tag(const char (&fourcc)[5])
@@ -126,6 +128,13 @@ TempDir::~TempDir()
 {
     std::error_code ec;
     std::filesystem::remove_all(m_dir, ec);
+}
+
+void WriteSparseFile(const std::string& path, const Bytes& head, std::int64_t totalBytes)
+{
+    WriteFileBytes(path, head);
+    if (truncate(path.c_str(), static_cast<off_t>(totalBytes)) != 0)
+        throw std::runtime_error("cannot extend " + path);
 }
 
 Bytes ReadFileBytes(const std::string& path)

@@ -93,6 +93,10 @@ private:
     std::string m_dir;
 };
 
+// A file of totalBytes bytes that begins with head and holds zeros after it, written as a
+// hole (ftruncate): gigabytes that take no disk.
+void WriteSparseFile(const std::string& path, const Bytes& head, std::int64_t totalBytes);
+
 Bytes ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 

@@ -20,10 +20,8 @@ public:
 
     UINT GetDlgCtrlID() const { return m_nID; }
     DWORD GetStyle() const { return m_dwStyle; }
-    BOOL IsWindow() const { return m_pDockSite != nullptr; }
     BOOL IsVisible() const { return m_bVisible; }
     void SetVisible(BOOL bVisible) { m_bVisible = bVisible; }
-    CFrameWnd* GetDockingFrame() const { return m_pDockSite; }
 
 protected:
     // Joins the frame pParentWnd; FALSE when the parent is not a frame window.

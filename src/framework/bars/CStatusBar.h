@@ -27,8 +27,6 @@ public:
     BOOL SetIndicators(const UINT* lpIDArray, int nIDCount);
 
     int GetCount() const { return static_cast<int>(m_panes.size()); }
-    UINT GetItemID(int nIndex) const;
-    int CommandToIndex(UINT nIDFind) const;  // -1 when absent
     CString GetPaneText(int nIndex) const;
     BOOL SetPaneText(int nIndex, const CString& text);
     const std::vector<Pane>& GetPanes() const { return m_panes; }

@@ -53,3 +53,26 @@
 #define AFX_IDS_SCRESTORE 61202
 #define AFX_IDS_SCTASKLIST 61203
 #define AFX_IDS_PREVIEW_CLOSE 61445
+
+// The framework's own texts: messages, captions and button labels. The program's
+// resource loader gives them in its language.
+#define AFX_IDS_UNTITLED 61952
+#define AFX_IDS_ALLFILTER 61953
+#define AFX_IDS_OPENFILE 61954
+#define AFX_IDS_SAVEFILE 61955
+#define AFX_IDP_FAILED_TO_OPEN_DOC 61956  // %1 the file, %2 the reason
+#define AFX_IDS_FILE_NOT_FOUND 61957
+#define AFX_IDS_FILE_ACCESS_DENIED 61958
+#define AFX_IDS_FILE_IS_FOLDER 61959
+#define AFX_IDS_FILE_UNREADABLE 61960
+#define AFX_IDP_PARSE_REAL 61961
+#define AFX_IDP_FAILED_TO_START_PRINT 61962
+#define AFX_IDS_PRINT_CAPTION 61963
+#define AFX_IDS_PRINTSETUP_CAPTION 61964
+#define AFX_IDS_OK_BUTTON 61965
+#define AFX_IDS_PREVIEW_PRINT 61966
+#define AFX_IDS_PREVIEW_ZOOMIN 61967
+#define AFX_IDS_PREVIEW_ZOOMOUT 61968
+#define AFX_IDS_PREVIEW_CLOSEBUTTON 61969
+// The locale of the program's texts ("ja_JP"): the window system's own dialogs speak it too.
+#define AFX_IDS_UI_LOCALE 61970

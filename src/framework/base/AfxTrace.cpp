@@ -1,25 +1,5 @@
 #include "base/AfxTrace.h"
 
-#include <cstdio>
-#include <utility>
+#include "base/CPlatform.h"
 
-namespace {
-std::function<void(const char*)>& CurrentSink()
-{
-    static std::function<void(const char*)> sink;
-    return sink;
-}
-} // namespace
-
-void AfxTrace(const char* text)
-{
-    if (CurrentSink()) {
-        CurrentSink()(text);
-        return;
-    }
-#ifndef NDEBUG
-    std::fputs(text, stderr);
-#endif
-}
-
-void AfxSetTraceSink(std::function<void(const char*)> sink) { CurrentSink() = std::move(sink); }
+void AfxTrace(const char* text) { AfxGetPlatform().Trace(text); }

@@ -34,6 +34,11 @@ public:
     // Whether this object's map chain has a handler for nID.
     virtual BOOL HasCommandHandler(UINT nID) const;
 
+    // Diagnostics: a class checks its own state and lists its members after its base's.
+    // The base has nothing to check or list.
+    virtual void AssertValid() const {}
+    virtual void Dump() const {}
+
 protected:
     virtual const AFX_MSGMAP* GetMessageMap() const;
     static const AFX_MSGMAP* GetThisMessageMap();

@@ -1,23 +1,5 @@
 #include "dialog/AfxMessageBox.h"
 
-#include <cstdio>
-#include <utility>
+#include "base/CPlatform.h"
 
-namespace {
-AfxMessageBoxRunner& CurrentRunner()
-{
-    static AfxMessageBoxRunner runner;
-    return runner;
-}
-} // namespace
-
-int AfxMessageBox(const CString& text)
-{
-    AfxMessageBoxRunner& runner = CurrentRunner();
-    if (runner)
-        return runner(text);
-    std::fprintf(stderr, "%s\n", text.GetString());
-    return IDOK;
-}
-
-void AfxSetMessageBoxRunner(AfxMessageBoxRunner runner) { CurrentRunner() = std::move(runner); }
+int AfxMessageBox(const CString& text) { return AfxGetPlatform().MessageBox(text); }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/AfxRes.h"
+#include "base/AfxStrings.h"
 #include "dialog/AfxMessageBox.h"
 #include "dialog/CDialog.h"
 #include "dialog/CDialogSite.h"
@@ -14,10 +16,10 @@ CDataExchange::CDataExchange(CDialog* pDlgWnd, BOOL bSaveAndValidate)
 
 CDialogSite& CDataExchange::Site() const { return *m_pDlgWnd->GetSite(); }
 
-void CDataExchange::Fail(int nIDC, const char* message)
+void CDataExchange::Fail(int nIDC, UINT nIDPrompt)
 {
     m_nFailedControl = nIDC;
-    AfxMessageBox(message);
+    AfxMessageBox(AfxLoadString(nIDPrompt));
     // After the message, so that closing the message box does not take the focus back.
     Site().SetControlFocus(nIDC);
 }
@@ -42,7 +44,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
     }
     const std::optional<double> parsed = ParseDialogDouble(pDX->Site().GetControlText(nIDC));
     if (!parsed) {
-        pDX->Fail(nIDC, kDdxNotANumberMessage);
+        pDX->Fail(nIDC, AFX_IDP_PARSE_REAL);
         return;
     }
     value = *parsed;

@@ -19,10 +19,9 @@ public:
     CDialog* m_pDlgWnd;
 
     CDialogSite& Site() const;
-    // Refuses the control's content: tells the user why, focuses the control and stops the pass.
-    void Fail(int nIDC, const char* message);
+    // Refuses the control's content: shows string nIDPrompt, focuses the control and stops the pass.
+    void Fail(int nIDC, UINT nIDPrompt);
     bool HasFailed() const { return m_nFailedControl.has_value(); }
-    std::optional<int> FailedControl() const { return m_nFailedControl; }
 
 private:
     std::optional<int> m_nFailedControl;
@@ -40,6 +39,3 @@ std::string FormatDialogDouble(double value);
 // A finite number written in the C locale, the whole text, blanks around it allowed;
 // nullopt for anything else.
 std::optional<double> ParseDialogDouble(std::string_view text);
-
-// Shown when an edit does not hold a number.
-inline constexpr const char* kDdxNotANumberMessage = "数値を入力してください。";

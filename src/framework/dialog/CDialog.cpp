@@ -1,17 +1,8 @@
 #include "dialog/CDialog.h"
 
-#include <utility>
-
+#include "base/CPlatform.h"
 #include "dialog/CDataExchange.h"
 #include "dialog/CDialogSite.h"
-
-namespace {
-CDialog::Runner& CurrentRunner()
-{
-    static CDialog::Runner runner;
-    return runner;
-}
-} // namespace
 
 // The OK and Cancel buttons send their control numbers as commands.
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -21,15 +12,7 @@ END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
-int CDialog::DoModal()
-{
-    Runner& runner = CurrentRunner();
-    if (!runner)
-        return -1;
-    return runner(*this);
-}
-
-void CDialog::SetRunner(Runner runner) { CurrentRunner() = std::move(runner); }
+int CDialog::DoModal() { return AfxGetPlatform().RunModalDialog(*this); }
 
 BOOL CDialog::OnInitDialog()
 {

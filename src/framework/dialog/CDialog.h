@@ -1,6 +1,6 @@
 // A modal dialog built from a dialog template, with data exchange between its
-// members and its controls. The window system installs the code that shows it;
-// without one, DoModal answers -1 (the dialog could not be created).
+// members and its controls. The platform shows it; without a window system, DoModal
+// answers -1 (the dialog could not be created).
 #pragma once
 
 #include <functional>
@@ -49,10 +49,6 @@ public:
         if (m_onChange)
             m_onChange(nID);
     }
-
-    // Builds the dialog from its template, runs it and returns its result.
-    using Runner = std::function<int(CDialog&)>;
-    static void SetRunner(Runner runner);
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);

@@ -1,15 +1,8 @@
 #include "dialog/CFileDialog.h"
 
 #include <cstring>
-#include <utility>
 
-namespace {
-CFileDialog::Runner& CurrentRunner()
-{
-    static CFileDialog::Runner runner;
-    return runner;
-}
-} // namespace
+#include "base/CPlatform.h"
 
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName, DWORD dwFlags,
                          LPCTSTR lpszFilter, CWnd* pParentWnd)
@@ -23,12 +16,4 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszF
 {
 }
 
-int CFileDialog::DoModal()
-{
-    Runner& runner = CurrentRunner();
-    if (!runner)
-        return IDCANCEL;
-    return runner(*this);
-}
-
-void CFileDialog::SetRunner(Runner runner) { CurrentRunner() = std::move(runner); }
+int CFileDialog::DoModal() { return AfxGetPlatform().RunFileDialog(*this); }

@@ -1,8 +1,6 @@
-// The open/save file dialog. The window system installs the code that shows it;
-// without one, DoModal answers IDCANCEL.
+// The open/save file dialog. The platform shows it; without a window system, DoModal
+// answers IDCANCEL.
 #pragma once
-
-#include <functional>
 
 #include "base/AfxTypes.h"
 #include "base/CString.h"
@@ -25,11 +23,8 @@ public:
     DWORD GetFlags() const { return m_dwFlags; }
     const CString& GetFilter() const { return m_strFilter; }
     CWnd* GetParentWnd() const { return m_pParentWnd; }
+    // The platform's dialog gives the chosen path here.
     void SetPathName(const CString& path) { m_strPathName = path; }
-
-    // Shows the dialog for real: fills the path through SetPathName and returns IDOK or IDCANCEL.
-    using Runner = std::function<int(CFileDialog&)>;
-    static void SetRunner(Runner runner);
 
 private:
     BOOL m_bOpenFileDialog;

@@ -6,9 +6,11 @@
 #include <string>
 #include <system_error>
 
+#include "base/AfxRes.h"
+#include "base/AfxStrings.h"
 #include "dialog/AfxMessageBox.h"
 #include "docview/CArchive.h"
-#include "docview/CDocTemplate.h"
+#include "docview/CSingleDocTemplate.h"
 #include "docview/CWinApp.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
@@ -22,24 +24,24 @@ BOOL CDocument::OnNewDocument()
 
 CString CDocument::OpenFailedMessage(const char* path, int errorNumber)
 {
-    const char* reason;
+    UINT nReason;
     switch (errorNumber) {
     case ENOENT:
     case ENOTDIR:
-        reason = "ファイルが見つかりません。";
+        nReason = AFX_IDS_FILE_NOT_FOUND;
         break;
     case EACCES:
     case EPERM:
-        reason = "ファイルへのアクセスが拒否されました。";
+        nReason = AFX_IDS_FILE_ACCESS_DENIED;
         break;
     case EISDIR:
-        reason = "フォルダーはドキュメントとして開けません。";
+        nReason = AFX_IDS_FILE_IS_FOLDER;
         break;
     default:
-        reason = "ファイルを読み取れません。";
+        nReason = AFX_IDS_FILE_UNREADABLE;
         break;
     }
-    return std::string(path != nullptr ? path : "") + "\nを開けません。" + reason;
+    return AfxFormatString(AFX_IDP_FAILED_TO_OPEN_DOC, {CString(path), AfxLoadString(nReason)});
 }
 
 BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
@@ -58,7 +60,7 @@ BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
     }
     DeleteContents();
     {
-        CArchive ar(fp, CArchive::load);
+        CArchive ar(CArchive::load);
         Serialize(ar);
     }
     std::fclose(fp);

@@ -6,7 +6,7 @@
 #include "base/CString.h"
 
 class CArchive;
-class CDocTemplate;
+class CSingleDocTemplate;
 
 class CDocument : public CCmdTarget {
 public:
@@ -27,8 +27,8 @@ public:
     const CString& GetTitle() const { return m_strTitle; }
     virtual void SetTitle(const CString& title);
 
-    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
-    void SetDocTemplate(CDocTemplate* pTemplate) { m_pDocTemplate = pTemplate; }
+    CSingleDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+    void SetDocTemplate(CSingleDocTemplate* pTemplate) { m_pDocTemplate = pTemplate; }
 
     // The text of the framework's message for a file that cannot be opened.
     static CString OpenFailedMessage(const char* path, int errorNumber);
@@ -36,5 +36,5 @@ public:
 private:
     CString m_strPathName;
     CString m_strTitle;
-    CDocTemplate* m_pDocTemplate = nullptr;
+    CSingleDocTemplate* m_pDocTemplate = nullptr;
 };

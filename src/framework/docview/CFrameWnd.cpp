@@ -4,21 +4,14 @@
 #include <utility>
 
 #include "base/AfxStrings.h"
+#include "base/CPlatform.h"
 #include "bars/CControlBar.h"
-#include "docview/CDocTemplate.h"
+#include "docview/CSingleDocTemplate.h"
 #include "docview/CDocument.h"
 #include "bars/CStatusBar.h"
 #include "docview/CView.h"
 #include "docview/CWinApp.h"
 #include "base/AfxRes.h"
-
-namespace {
-CFrameWnd::HostFactory& CurrentHostFactory()
-{
-    static CFrameWnd::HostFactory factory;
-    return factory;
-}
-} // namespace
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
@@ -26,8 +19,6 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_COMMAND(ID_VIEW_STATUS_BAR, OnViewStatusBar)
     ON_COMMAND(ID_VIEW_TOOLBAR, OnViewToolBar)
 END_MESSAGE_MAP()
-
-void CFrameWnd::SetHostFactory(HostFactory factory) { CurrentHostFactory() = std::move(factory); }
 
 CFrameWnd::CFrameWnd() = default;
 
@@ -39,7 +30,6 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)
 {
     if (m_bCreated)
         return FALSE;
-    m_nIDResource = nIDResource;
     m_strTitle = AfxExtractSubString(AfxLoadString(nIDResource), 0);
 
     CREATESTRUCT cs;
@@ -48,8 +38,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)
     if (!PreCreateWindow(cs))
         return FALSE;
 
-    if (CurrentHostFactory())
-        m_pHost = CurrentHostFactory()(*this, nIDResource);
+    m_pHost = AfxGetPlatform().CreateFrameHost(*this, nIDResource);
     m_pDocument = pContext != nullptr ? pContext->m_pCurrentDoc : nullptr;
     m_pNewViewClass = pContext != nullptr ? pContext->m_pNewViewClass : nullptr;
     m_bCreated = TRUE;

@@ -3,7 +3,6 @@
 // commands are enabled: those that some object on that route handles.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,7 +11,6 @@
 #include "docview/CWnd.h"
 
 class CControlBar;
-class CDocTemplate;
 class CDocument;
 class CView;
 
@@ -20,7 +18,6 @@ class CView;
 struct CCreateContext {
     const CRuntimeClass* m_pNewViewClass = nullptr;
     CDocument* m_pCurrentDoc = nullptr;
-    CDocTemplate* m_pNewDocTemplate = nullptr;
 };
 
 class CFrameWnd : public CWnd {
@@ -42,8 +39,6 @@ public:
     virtual void OnClose();
     void DestroyWindow();
 
-    BOOL IsWindow() const { return m_bCreated; }
-    UINT GetResourceId() const { return m_nIDResource; }
     void ShowWindow(int nCmdShow);
     void UpdateWindow();
     BOOL IsWindowVisible() const;
@@ -68,7 +63,6 @@ public:
     void AddControlBar(CControlBar* pBar);
     void RemoveControlBar(CControlBar* pBar);
     CControlBar* GetControlBar(UINT nID) const;
-    const std::vector<CControlBar*>& GetControlBars() const { return m_controlBars; }
     void ShowControlBar(CControlBar* pBar, BOOL bShow);
     void RecalcLayout();
 
@@ -82,10 +76,9 @@ public:
     void OnMenuSelect(UINT nID) { SetMessageText(nID); }
     void OnExitMenuLoop();
 
+    // The frame's window, made by the platform; nullptr without a window system
+    // (everything works, nothing is shown).
     CFrameWndHost* GetHost() const { return m_pHost.get(); }
-    using HostFactory = std::function<std::unique_ptr<CFrameWndHost>(CFrameWnd& frame, UINT nIDResource)>;
-    // Without a factory a frame has no window: everything works, nothing is shown.
-    static void SetHostFactory(HostFactory factory);
 
     void OnViewStatusBar();
     void OnViewToolBar();
@@ -103,7 +96,6 @@ private:
     CDocument* m_pDocument = nullptr;
     const CRuntimeClass* m_pNewViewClass = nullptr;
     std::vector<CControlBar*> m_controlBars;
-    UINT m_nIDResource = 0;
     CString m_strTitle;
     CString m_strWindowText;
     BOOL m_bCreated = FALSE;

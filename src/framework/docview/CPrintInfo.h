@@ -1,5 +1,5 @@
 // What one print or preview job tells the view: which page, whether it is a preview,
-// and the page range the framework prints (one page unless the view sets more).
+// and the page range the framework prints (one page).
 #pragma once
 
 #include "base/AfxTypes.h"
@@ -10,8 +10,6 @@ public:
     BOOL m_bDirect = FALSE;
     UINT m_nCurPage = 1;
 
-    void SetMinPage(UINT n) { m_nMinPage = n; }
-    void SetMaxPage(UINT n) { m_nMaxPage = n; }
     UINT GetMinPage() const { return m_nMinPage; }
     UINT GetMaxPage() const { return m_nMaxPage; }
 

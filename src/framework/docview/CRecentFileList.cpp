@@ -22,12 +22,6 @@ void CRecentFileList::Add(const CString& path)
         m_files.resize(static_cast<std::size_t>(m_nSize));
 }
 
-void CRecentFileList::Remove(int nIndex)
-{
-    if (nIndex >= 0 && nIndex < GetCount())
-        m_files.erase(m_files.begin() + nIndex);
-}
-
 void CRecentFileList::ReadList(const CSettingsStore& store)
 {
     m_files.clear();

@@ -19,7 +19,6 @@ public:
 
     // Moves path to the front (adding it if new) and drops what no longer fits.
     void Add(const CString& path);
-    void Remove(int nIndex);
 
     void ReadList(const CSettingsStore& store);
     // Writes every slot: the files, then removes the entries of empty slots.

@@ -1,10 +1,9 @@
-// Per-user settings as sections of named string values. The window system installs
-// a factory for a persistent store; without one the settings live only in memory.
+// Per-user settings as sections of named string values. The platform opens a
+// persistent store; without a window system the settings live only in memory.
 #pragma once
 
-#include <functional>
 #include <map>
-#include <memory>
+#include <string>
 #include <utility>
 
 #include "base/AfxTypes.h"
@@ -18,12 +17,6 @@ public:
     virtual CString GetString(const CString& section, const CString& entry, const CString& def) const = 0;
     virtual void WriteString(const CString& section, const CString& entry, const CString& value) = 0;
     virtual void RemoveValue(const CString& section, const CString& entry) = 0;
-
-    // A store for the settings of application `application` kept under `organization`.
-    using Factory = std::function<std::unique_ptr<CSettingsStore>(const CString& organization, const CString& application)>;
-    static void SetFactory(Factory factory);
-    // The installed factory's store, or a fresh memory store.
-    static std::unique_ptr<CSettingsStore> Open(const CString& organization, const CString& application);
 };
 
 class CMemorySettingsStore : public CSettingsStore {

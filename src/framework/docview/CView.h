@@ -1,9 +1,7 @@
 // A view: draws a document into a device context and takes part in printing.
-// A plain object; a window system may attach a peer to it (see CWnd) and install
-// the print pipeline (see SetPrintRunner).
+// A plain object; a window system may attach a peer to it (see CWnd), and the
+// platform runs its print jobs (base/CPlatform.h).
 #pragma once
-
-#include <functional>
 
 #include "docview/CWnd.h"
 
@@ -29,15 +27,7 @@ public:
     void OnFilePrint();
     void OnFilePrintPreview();
 
-    CDocument* GetDocumentPtr() const { return m_pDocument; }
     void SetDocument(CDocument* doc) { m_pDocument = doc; }
-
-    // The window system's print pipeline: shows the printer dialog, or runs a job or a preview.
-    struct PrintRunner {
-        std::function<BOOL(CView&, CPrintInfo*)> preparePrinting;  // the printer dialog; FALSE cancels
-        std::function<void(CView&, BOOL bPreview)> run;            // print or preview the view
-    };
-    static void SetPrintRunner(PrintRunner runner);
 
 protected:
     BOOL DoPreparePrinting(CPrintInfo* pInfo);

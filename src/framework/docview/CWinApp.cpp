@@ -1,11 +1,11 @@
 #include "docview/CWinApp.h"
 
 #include <cstring>
-#include <utility>
 
 #include "base/AfxStrings.h"
+#include "base/CPlatform.h"
 #include "docview/CCommandLineInfo.h"
-#include "docview/CDocTemplate.h"
+#include "docview/CSingleDocTemplate.h"
 #include "dialog/CFileDialog.h"
 #include "docview/CFrameWnd.h"
 #include "docview/CRecentFileList.h"
@@ -13,23 +13,8 @@
 #include "base/AfxRes.h"
 
 namespace {
-CWinApp*& CurrentApp()
-{
-    static CWinApp* app = nullptr;
-    return app;
-}
-
-std::function<void()>& CurrentPrintSetupRunner()
-{
-    static std::function<void()> runner;
-    return runner;
-}
-
-std::function<void(int)>& CurrentQuitHandler()
-{
-    static std::function<void(int)> handler;
-    return handler;
-}
+// The newest application object; the framework's one way to its platform.
+constinit CWinApp* g_pCurrentApp = nullptr;
 
 constexpr const char* kRecentFileSection = "Recent File List";
 } // namespace
@@ -40,27 +25,44 @@ BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
     ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
-CWinApp* AfxGetApp() { return CurrentApp(); }
+CWinApp* AfxGetApp() { return g_pCurrentApp; }
 
-void AfxPostQuitMessage(int nExitCode)
+CPlatform& AfxGetPlatform()
 {
-    if (CurrentQuitHandler())
-        CurrentQuitHandler()(nExitCode);
+    return g_pCurrentApp != nullptr ? g_pCurrentApp->Platform() : CWinApp::Headless();
 }
 
-void AfxSetQuitHandler(std::function<void(int)> handler) { CurrentQuitHandler() = std::move(handler); }
-
-void CWinApp::SetPrintSetupRunner(std::function<void()> runner) { CurrentPrintSetupRunner() = std::move(runner); }
+void AfxPostQuitMessage(int nExitCode) { AfxGetPlatform().PostQuitMessage(nExitCode); }
 
 // The newest application object is the current one; a test's own object gives the
 // place back when it goes.
-CWinApp::CWinApp(LPCTSTR lpszAppName) : m_strAppName(lpszAppName), m_pPreviousApp(CurrentApp()) { CurrentApp() = this; }
+CWinApp::CWinApp(LPCTSTR lpszAppName) : m_strAppName(lpszAppName), m_pPreviousApp(g_pCurrentApp) { g_pCurrentApp = this; }
 
 CWinApp::~CWinApp()
 {
     CloseAllDocuments();
-    if (CurrentApp() == this)
-        CurrentApp() = m_pPreviousApp;
+    SetPlatform(nullptr);
+    if (g_pCurrentApp == this)
+        g_pCurrentApp = m_pPreviousApp;
+}
+
+CPlatform& CWinApp::Headless()
+{
+    static CPlatform headless;
+    return headless;
+}
+
+void CWinApp::SetPlatform(CPlatform* pPlatform)
+{
+    if (pPlatform == m_pPlatform)
+        return;
+    if (m_pPlatform != nullptr)
+        std::erase(m_pPlatform->m_apps, this);
+    m_pPlatform = pPlatform;
+    if (m_pPlatform != nullptr)
+        m_pPlatform->m_apps.push_back(this);
+    // A store the old platform opened is not kept: the settings come from the new one.
+    m_pSettings.reset();
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
@@ -98,7 +100,9 @@ void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
 CSettingsStore& CWinApp::GetSettingsStore() const
 {
     if (!m_pSettings)
-        m_pSettings = CSettingsStore::Open(m_strRegistryKey, m_strProfileName);
+        m_pSettings = Platform().OpenSettings(m_strRegistryKey, m_strProfileName);
+    if (!m_pSettings)
+        m_pSettings = std::make_unique<CMemorySettingsStore>();
     return *m_pSettings;
 }
 
@@ -117,17 +121,6 @@ CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTST
     return GetSettingsStore().GetString(lpszSection, lpszEntry, lpszDefault);
 }
 
-BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue)
-{
-    if (lpszSection == nullptr || lpszEntry == nullptr)
-        return FALSE;
-    if (lpszValue == nullptr)
-        GetSettingsStore().RemoveValue(lpszSection, lpszEntry);
-    else
-        GetSettingsStore().WriteString(lpszSection, lpszEntry, lpszValue);
-    return TRUE;
-}
-
 void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName)
 {
     if (!m_pRecentFileList || lpszPathName == nullptr)
@@ -139,7 +132,7 @@ void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName)
 
 // ---- Documents ----
 
-void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
+void CWinApp::AddDocTemplate(CSingleDocTemplate* pTemplate)
 {
     if (pTemplate != nullptr)
         m_templates.emplace_back(pTemplate);
@@ -147,7 +140,7 @@ void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
 
 CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
 {
-    CDocTemplate* tmpl = GetFirstDocTemplate();
+    CSingleDocTemplate* tmpl = GetFirstDocTemplate();
     return tmpl != nullptr ? tmpl->OpenDocumentFile(lpszFileName) : nullptr;
 }
 
@@ -168,7 +161,8 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) const
             continue;
         }
         // On this system "/" starts a path, so only "-" marks a flag.
-        if (!bOptionsEnded && arg[0] == '-' && arg[1] != '\0') {
+        const bool bValue = rCmdInfo.ExpectsValue() && arg[1] != '-';
+        if (!bOptionsEnded && !bValue && arg[0] == '-' && arg[1] != '\0') {
             const char* flag = arg + (arg[1] == '-' ? 2 : 1);
             rCmdInfo.ParseParam(flag, TRUE, bLast);
         } else {
@@ -196,14 +190,15 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
 
 void CWinApp::OnFileNew()
 {
-    if (CDocTemplate* tmpl = GetFirstDocTemplate())
+    if (CSingleDocTemplate* tmpl = GetFirstDocTemplate())
         tmpl->OpenDocumentFile(nullptr);
 }
 
 void CWinApp::OnFileOpen()
 {
     // The document string names no file type, so every file is offered.
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "すべてのファイル (*)|*||", m_pMainWnd);
+    const CString filter = AfxLoadString(AFX_IDS_ALLFILTER);
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, filter.GetString(), m_pMainWnd);
     if (dlg.DoModal() != IDOK)
         return;
     const CString path = dlg.GetPathName();
@@ -211,11 +206,7 @@ void CWinApp::OnFileOpen()
         OpenDocumentFile(path.GetString());
 }
 
-void CWinApp::OnFilePrintSetup()
-{
-    if (CurrentPrintSetupRunner())
-        CurrentPrintSetupRunner()();
-}
+void CWinApp::OnFilePrintSetup() { Platform().PrintSetup(); }
 
 void CWinApp::OnAppExit()
 {

@@ -4,7 +4,6 @@
 // exit commands.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +12,10 @@
 #include "base/CString.h"
 
 class CCommandLineInfo;
-class CDocTemplate;
+class CSingleDocTemplate;
 class CDocument;
 class CFrameWnd;
+class CPlatform;
 class CRecentFileList;
 class CSettingsStore;
 
@@ -29,6 +29,15 @@ public:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
 
+    // The window system the application runs on, received once from the entry code
+    // (tests give theirs); nullptr: none. The platform must outlive its use here or
+    // be destroyed first, which takes it away again.
+    void SetPlatform(CPlatform* pPlatform);
+    CPlatform* GetPlatform() const { return m_pPlatform; }
+    // The platform, or the one without a window system.
+    CPlatform& Platform() const { return m_pPlatform != nullptr ? *m_pPlatform : Headless(); }
+    static CPlatform& Headless();
+
     // TRUE runs the message loop, FALSE ends the program.
     virtual BOOL InitInstance();
     // Closes what is still open; the result is the program's exit status.
@@ -36,25 +45,22 @@ public:
 
     // The arguments after the program name, as the entry code received them.
     void SetCommandLine(int argc, char** argv);
-    const std::vector<std::string>& GetCommandLineArgs() const { return m_args; }
 
     const CString& GetAppName() const;
-    const CString& GetRegistryKey() const { return m_strRegistryKey; }
     const CString& GetProfileName() const { return m_strProfileName; }
 
     // Keeps the settings under organisation lpszRegistryKey, application = the app title.
     void SetRegistryKey(LPCTSTR lpszRegistryKey);
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
     CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr) const;
-    BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
     CSettingsStore& GetSettingsStore() const;
 
     void AddToRecentFileList(LPCTSTR lpszPathName);
     const CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
 
     // Takes ownership of the template.
-    void AddDocTemplate(CDocTemplate* pTemplate);
-    CDocTemplate* GetFirstDocTemplate() const { return m_templates.empty() ? nullptr : m_templates.front().get(); }
+    void AddDocTemplate(CSingleDocTemplate* pTemplate);
+    CSingleDocTemplate* GetFirstDocTemplate() const { return m_templates.empty() ? nullptr : m_templates.front().get(); }
     virtual CDocument* OpenDocumentFile(LPCTSTR lpszFileName);
     void CloseAllDocuments();
 
@@ -71,9 +77,6 @@ public:
     void OnFilePrintSetup();
     void OnAppExit();
 
-    // The window system's printer-setup dialog.
-    static void SetPrintSetupRunner(std::function<void()> runner);
-
     CFrameWnd* m_pMainWnd = nullptr;
 
     DECLARE_MESSAGE_MAP()
@@ -81,10 +84,11 @@ public:
 private:
     mutable CString m_strAppName;
     CWinApp* m_pPreviousApp;
+    CPlatform* m_pPlatform = nullptr;
     CString m_strRegistryKey;
     CString m_strProfileName;
     std::vector<std::string> m_args;
-    std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    std::vector<std::unique_ptr<CSingleDocTemplate>> m_templates;
     mutable std::unique_ptr<CSettingsStore> m_pSettings;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
 };
@@ -93,6 +97,5 @@ CWinApp* AfxGetApp();
 // ActiveX control containment: nothing to enable on this framework.
 inline void AfxEnableControlContainer() {}
 
-// Ends the message loop with nExitCode; the window system installs how.
+// Ends the message loop with nExitCode, as the platform does it.
 void AfxPostQuitMessage(int nExitCode);
-void AfxSetQuitHandler(std::function<void(int)> handler);

@@ -20,8 +20,6 @@ public:
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
 
-    CDrawingSurface* GetSurface() const { return m_pSurface; }
-
     // ---- Mapping. Each returns the previous value. Extents count only in
     // MM_ANISOTROPIC; a zero extent is refused (the previous one stays). ----
     int SetMapMode(int nMapMode);
@@ -30,9 +28,7 @@ public:
     SIZE SetWindowExt(int cx, int cy);
     POINT SetViewportOrg(int x, int y);
     SIZE SetViewportExt(int cx, int cy);
-    POINT GetWindowOrg() const { return m_windowOrg; }
     SIZE GetWindowExt() const { return m_windowExt; }
-    POINT GetViewportOrg() const { return m_viewportOrg; }
     SIZE GetViewportExt() const { return m_viewportExt; }
 
     // Logical to device, rounded to the nearest unit and kept within int.

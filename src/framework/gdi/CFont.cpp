@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "base/AfxResources.h"
 
 BOOL CFont::CreateFontIndirect(const LOGFONT* lpLogFont)
 {
@@ -28,20 +31,21 @@ LOGFONT CFont::ViewFontDescription()
     lf.lfHeight = 16;
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = SHIFTJIS_CHARSET;
-    static constexpr char kFace[] = "ＭＳ Ｐゴシック";
-    static_assert(sizeof kFace <= LF_FACESIZE);
-    std::memcpy(lf.lfFaceName, kFace, sizeof kFace);
+    // The face is the program's; a longer one is cut at a character boundary.
+    const std::string_view face = AfxGetResources().ViewFontFace() != nullptr ? AfxGetResources().ViewFontFace() : "";
+    std::size_t n = std::min(face.size(), static_cast<std::size_t>(LF_FACESIZE - 1));
+    while (n > 0 && n < face.size() && (static_cast<unsigned char>(face[n]) & 0xC0) == 0x80)
+        --n;
+    std::memcpy(lf.lfFaceName, face.data(), n);
     return lf;
 }
 
 CFont* CFont::StockViewFont()
 {
-    static CFont* font = [] {
-        static CFont stock;
-        const LOGFONT lf = ViewFontDescription();
-        stock.CreateFontIndirect(&lf);
-        stock.MarkStock();
-        return &stock;
-    }();
-    return font;
+    static CFont stock;
+    // The description is taken afresh: the program registers its face after start-up.
+    stock.m_logFont = ViewFontDescription();
+    stock.MarkCreated();
+    stock.MarkStock();
+    return &stock;
 }

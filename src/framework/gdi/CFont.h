@@ -15,7 +15,7 @@ public:
 
     const LOGFONT& GetLogFont() const { return m_logFont; }
 
-    // The view's font, selected in every fresh CDC: the "ＭＳ Ｐゴシック" family
+    // The view's font, selected in every fresh CDC: the family the program names
     // (or its substitute) with a cell height of 16 units, which fits the fixed layout.
     static CFont* StockViewFont();
     static LOGFONT ViewFontDescription();

@@ -4,7 +4,7 @@
 
 #include <QGuiApplication>
 
-#include "res/resource.h"
+#include "base/AfxRes.h"
 
 // Xlib's macros (None, Bool, KeyPress, ...) clash with Qt's names: included last.
 #if defined(SONALYX_HAVE_XKB)
@@ -13,12 +13,6 @@
 
 namespace QtKeyIndicators {
 namespace {
-
-Reader& CurrentReader()
-{
-    static Reader reader;
-    return reader;
-}
 
 const char* IndicatorName(UINT nIndicatorID)
 {
@@ -36,7 +30,9 @@ const char* IndicatorName(UINT nIndicatorID)
     }
 }
 
-std::optional<bool> ReadFromWindowSystem(UINT nIndicatorID)
+} // namespace
+
+std::optional<bool> State(UINT nIndicatorID)
 {
     const char* name = IndicatorName(nIndicatorID);
     if (name == nullptr)
@@ -59,16 +55,5 @@ std::optional<bool> ReadFromWindowSystem(UINT nIndicatorID)
     return std::nullopt;
 #endif
 }
-
-} // namespace
-
-std::optional<bool> State(UINT nIndicatorID)
-{
-    if (CurrentReader())
-        return CurrentReader()(nIndicatorID);
-    return ReadFromWindowSystem(nIndicatorID);
-}
-
-void SetReader(Reader reader) { CurrentReader() = std::move(reader); }
 
 } // namespace QtKeyIndicators

@@ -40,12 +40,6 @@ protected:
     }
 };
 
-QPointer<QWidget>& Owner()
-{
-    static QPointer<QWidget> owner;
-    return owner;
-}
-
 // Esc, the close box and Enter without a default button come here as reject and
 // accept; the dialog object decides, as it does for its buttons.
 class TemplateDialog : public QDialog {
@@ -69,25 +63,6 @@ bool IsFocusable(DialogControlKind kind)
 }
 
 } // namespace
-
-void InstallQtDialogHost(QWidget* owner)
-{
-    Owner() = owner;
-    CDialog::SetRunner([](CDialog& dlg) {
-        const DialogTemplateResource* tmpl = FindDialogTemplate(dlg.GetTemplateID());
-        if (tmpl == nullptr)
-            return -1;
-        QWidget* parent = Owner() ? Owner().data() : QApplication::activeWindow();
-        QtDialogHost host(dlg, *tmpl, parent);
-        return host.Exec();
-    });
-}
-
-void UninstallQtDialogHost()
-{
-    CDialog::SetRunner(nullptr);
-    Owner() = nullptr;
-}
 
 QRect QtDialogHost::DialogUnits::ToPixels(int x, int y, int cx, int cy) const
 {

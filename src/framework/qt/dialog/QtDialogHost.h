@@ -14,16 +14,11 @@
 #include <QRect>
 
 #include "dialog/CDialogSite.h"
-#include "res/ResourceTables.h"
+#include "base/AfxResources.h"
 
 class CDialog;
 class QButtonGroup;
 class QWidget;
-
-// Makes CDialog::DoModal show its dialogs on Qt. owner: the window the dialogs belong
-// to (the main window); without one, the active window at the time.
-void InstallQtDialogHost(QWidget* owner = nullptr);
-void UninstallQtDialogHost();
 
 class QtDialogHost : public CDialogSite {
 public:

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileDialog>
 
+#include "base/AfxRes.h"
+#include "base/AfxStrings.h"
 #include "dialog/CFileDialog.h"
 
 namespace QtFileDialogRunner {
@@ -39,7 +41,8 @@ QStringList NameFiltersOf(const CFileDialog& dlg)
 int Run(CFileDialog& dlg)
 {
     QWidget* parent = QApplication::activeWindow();
-    QFileDialog fd(parent, dlg.IsOpenDialog() ? QStringLiteral("ファイルを開く") : QStringLiteral("名前を付けて保存"));
+    const CString caption = AfxLoadString(dlg.IsOpenDialog() ? AFX_IDS_OPENFILE : AFX_IDS_SAVEFILE);
+    QFileDialog fd(parent, QString::fromUtf8(caption.GetString()));
     fd.setAcceptMode(dlg.IsOpenDialog() ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     fd.setFileMode(dlg.IsOpenDialog() ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     const QStringList filters = NameFiltersOf(dlg);
@@ -56,7 +59,5 @@ int Run(CFileDialog& dlg)
     dlg.SetPathName(QFile::encodeName(fd.selectedFiles().constFirst()).toStdString());
     return IDOK;
 }
-
-void Install() { CFileDialog::SetRunner(&Run); }
 
 } // namespace QtFileDialogRunner

@@ -15,8 +15,6 @@ namespace QtFileDialogRunner {
 
 // Shows the dialog modally; IDOK with the path set, or IDCANCEL.
 int Run(CFileDialog& dlg);
-// Makes CFileDialog::DoModal use Run.
-void Install();
 
 // The Qt name filters of a dialog: from its filter string, else from a wildcard initial
 // name (which also matches its upper-case spelling). Empty: every file.

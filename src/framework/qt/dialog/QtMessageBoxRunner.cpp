@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "base/AfxRes.h"
+#include "base/AfxStrings.h"
 #include "dialog/AfxMessageBox.h"
 #include "docview/CWinApp.h"
 
@@ -12,7 +14,7 @@ int Run(const CString& text)
 {
     CString title = AfxGetApp() != nullptr ? AfxGetApp()->GetAppName() : CString();
     if (title.IsEmpty())
-        title = "Sonalyx";
+        title = AfxLoadString(AFX_IDS_APP_TITLE);
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(title.GetString()), QString::fromUtf8(text.GetString()),
                     QMessageBox::Ok, QApplication::activeWindow());
     // File names are shown as they are, never taken as markup.
@@ -20,7 +22,5 @@ int Run(const CString& text)
     box.exec();
     return IDOK;
 }
-
-void Install() { AfxSetMessageBoxRunner(&Run); }
 
 } // namespace QtMessageBoxRunner

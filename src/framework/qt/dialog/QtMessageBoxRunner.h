@@ -7,7 +7,5 @@
 namespace QtMessageBoxRunner {
 
 int Run(const CString& text);
-// Makes AfxMessageBox use Run.
-void Install();
 
 } // namespace QtMessageBoxRunner

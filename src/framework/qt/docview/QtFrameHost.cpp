@@ -48,11 +48,3 @@ void QtFrameHost::RecalcLayout()
     if (m_pWindow)
         m_pWindow->SyncControlBars();
 }
-
-void InstallQtFrameHost()
-{
-    CFrameWnd::SetHostFactory(
-        [](CFrameWnd& frame, UINT nIDResource) -> std::unique_ptr<CFrameWndHost> {
-            return std::make_unique<QtFrameHost>(frame, nIDResource);
-        });
-}

@@ -32,6 +32,3 @@ public:
 private:
     QPointer<QtMainWindow> m_pWindow;
 };
-
-// Makes every frame window a QtMainWindow.
-void InstallQtFrameHost();

@@ -12,10 +12,11 @@
 
 #include "docview/CFrameWnd.h"
 #include "bars/CStatusBar.h"
-#include "qt/bars/QtKeyIndicators.h"
+#include "base/AfxRes.h"
+#include "base/AfxResources.h"
+#include "base/CPlatform.h"
 #include "qt/docview/QtResourceIcon.h"
 #include "qt/docview/QtViewWidget.h"
-#include "res/resource.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ UINT CommandOf(const QAction* action) { return action != nullptr ? action->data(
 QtMainWindow::QtMainWindow(CFrameWnd& frame, UINT nIDResource) : m_pFrame(&frame)
 {
     setWindowIcon(QtResourceIcon(nIDResource));
-    if (const MenuResource* menu = FindMenuResource(nIDResource))
+    if (const MenuResource* menu = AfxGetResources().FindMenu(nIDResource))
         BuildMenus(*menu);
     BuildShortcuts(nIDResource);
     resize(kInitialWidth, kInitialHeight);
@@ -127,12 +128,11 @@ QKeySequence QtMainWindow::KeySequenceOf(const AcceleratorResource& accel)
 
 void QtMainWindow::BuildShortcuts(UINT nIDResource)
 {
-    for (const AcceleratorResource& accel : FindAcceleratorTable(nIDResource)) {
+    for (const AcceleratorResource& accel : AfxGetResources().FindAccelerators(nIDResource)) {
         auto* shortcut = new QShortcut(KeySequenceOf(accel), this);
         shortcut->setContext(Qt::WindowShortcut);
         const UINT nCmd = accel.nCmd;
         connect(shortcut, &QShortcut::activated, this, [this, nCmd] { RunCommand(nCmd); });
-        m_shortcuts.push_back(shortcut);
     }
 }
 
@@ -227,7 +227,7 @@ void QtMainWindow::SyncControlBars()
 void QtMainWindow::UpdateKeyIndicators()
 {
     for (std::size_t i = 1; i < m_panes.size(); ++i) {
-        const std::optional<bool> on = QtKeyIndicators::State(m_paneIDs[i]);
+        const std::optional<bool> on = AfxGetPlatform().GetIndicatorState(m_paneIDs[i]);
         const QString text = on.value_or(false) ? m_paneTexts[i] : QString();
         if (m_panes[i]->text() != text)
             m_panes[i]->setText(text);

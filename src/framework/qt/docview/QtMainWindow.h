@@ -11,14 +11,13 @@
 #include <QMainWindow>
 
 #include "base/AfxTypes.h"
-#include "res/ResourceTables.h"
+#include "base/AfxResources.h"
 
 class CFrameWnd;
 class CView;
 class QAction;
 class QLabel;
 class QMenu;
-class QShortcut;
 class QStatusBar;
 class QtViewWidget;
 
@@ -49,7 +48,6 @@ public:
     // The status bar's panes in indicator order; empty while the frame has no status bar.
     const std::vector<QLabel*>& Panes() const { return m_panes; }
     QLabel* Pane(UINT nIndicatorID) const;
-    const std::vector<QShortcut*>& Shortcuts() const { return m_shortcuts; }
 
     static QKeySequence KeySequenceOf(const AcceleratorResource& accel);
 
@@ -69,7 +67,6 @@ private:
     QtViewWidget* m_pViewWidget = nullptr;
     QStatusBar* m_pStatusBar = nullptr;  // the frame's status bar, once it has one
     std::vector<QAction*> m_actions;
-    std::vector<QShortcut*> m_shortcuts;
     std::vector<QLabel*> m_panes;
     std::vector<UINT> m_paneIDs;
     std::vector<QString> m_paneTexts;  // indicator texts as the string table gives them

@@ -2,11 +2,11 @@
 
 #include <QFile>
 
-#include "res/ResourceTables.h"
+#include "base/AfxResources.h"
 
 QString QtResourceIconPath(UINT nID, int sizePx)
 {
-    const IconResource* icon = FindIconResource(nID);
+    const IconResource* icon = AfxGetResources().FindIcon(nID);
     if (icon == nullptr)
         return {};
     return QStringLiteral(":/icons/%1-%2.png").arg(QString::fromUtf8(icon->baseName)).arg(sizePx);

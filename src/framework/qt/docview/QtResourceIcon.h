@@ -1,5 +1,5 @@
-// The program's icons (resource numbers of res/ResourceTables.h) as QIcons, from the
-// PNG renderings compiled into the binary's Qt resources under ":/icons/".
+// The program's icons (the icon resources of its loader) as QIcons, from the PNG
+// renderings the program compiles into its Qt resources under ":/icons/".
 #pragma once
 
 #include <QIcon>

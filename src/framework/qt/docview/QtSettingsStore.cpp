@@ -27,13 +27,3 @@ void QtSettingsStore::WriteString(const CString& section, const CString& entry, 
 }
 
 void QtSettingsStore::RemoveValue(const CString& section, const CString& entry) { m_settings.remove(Key(section, entry)); }
-
-void QtSettingsStore::Install()
-{
-    CSettingsStore::SetFactory([](const CString& organization, const CString& application) -> std::unique_ptr<CSettingsStore> {
-        // Without a registry key the settings stay in memory, as nothing names where to keep them.
-        if (organization.IsEmpty())
-            return nullptr;
-        return std::make_unique<QtSettingsStore>(organization, application);
-    });
-}

@@ -15,11 +15,6 @@ public:
     void WriteString(const CString& section, const CString& entry, const CString& value) override;
     void RemoveValue(const CString& section, const CString& entry) override;
 
-    QString FileName() const { return m_settings.fileName(); }
-
-    // Makes the framework keep its settings here once a registry key is set.
-    static void Install();
-
 private:
     static QString Key(const CString& section, const CString& entry);
 

@@ -14,20 +14,22 @@
 #include <QStatusTipEvent>
 #include <QVBoxLayout>
 
-#include "res/ResourceTables.h"
-#include "res/resource.h"
+#include "base/AfxRes.h"
+#include "base/AfxStrings.h"
 
 namespace {
 
 // A command's prompt is "long prompt\nshort tip"; either part may be missing.
 QString PromptPart(UINT nID, int part)
 {
-    const char* text = LoadResourceString(nID);
-    if (!text)
+    CString text;
+    if (!AfxLoadString(nID, text))
         return {};
-    const QStringList parts = QString::fromUtf8(text).split(QLatin1Char('\n'));
+    const QStringList parts = QString::fromUtf8(text.GetString()).split(QLatin1Char('\n'));
     return part < parts.size() ? parts[part] : QString();
 }
+
+QString Text(UINT nID) { return QString::fromUtf8(AfxLoadString(nID).GetString()); }
 
 QString IdleText() { return PromptPart(AFX_IDS_IDLEMESSAGE, 0); }
 
@@ -42,12 +44,12 @@ QtPrintPreviewDialog::QtPrintPreviewDialog(QPrinter* printer, std::function<void
     setWindowTitle(PromptPart(ID_FILE_PRINT_PREVIEW, 1));
     setSizeGripEnabled(true);
 
-    m_pPrint = new QPushButton(QStringLiteral("印刷(&P)..."), this);
+    m_pPrint = new QPushButton(Text(AFX_IDS_PREVIEW_PRINT), this);
     m_pPrint->setStatusTip(PromptPart(ID_FILE_PRINT, 0));
     m_pPrint->setToolTip(PromptPart(ID_FILE_PRINT, 1));
-    m_pZoomIn = new QPushButton(QStringLiteral("拡大(&I)"), this);
-    m_pZoomOut = new QPushButton(QStringLiteral("縮小(&O)"), this);
-    m_pClose = new QPushButton(QStringLiteral("閉じる(&C)"), this);
+    m_pZoomIn = new QPushButton(Text(AFX_IDS_PREVIEW_ZOOMIN), this);
+    m_pZoomOut = new QPushButton(Text(AFX_IDS_PREVIEW_ZOOMOUT), this);
+    m_pClose = new QPushButton(Text(AFX_IDS_PREVIEW_CLOSEBUTTON), this);
     m_pClose->setStatusTip(PromptPart(AFX_IDS_PREVIEW_CLOSE, 0));
     m_pClose->setToolTip(PromptPart(AFX_IDS_PREVIEW_CLOSE, 1));
     // Enter must not print by accident; each control acts only when chosen.

@@ -10,6 +10,8 @@
 #include <QPrinter>
 #include <QPushButton>
 
+#include "base/AfxRes.h"
+#include "base/AfxStrings.h"
 #include "dialog/AfxMessageBox.h"
 #include "gdi/CDC.h"
 #include "docview/CPrintInfo.h"
@@ -19,19 +21,13 @@
 
 namespace {
 
-QtPrintRunner*& InstalledRunner()
-{
-    static QtPrintRunner* runner = nullptr;
-    return runner;
-}
-
 // Every job is laid out in 600 dpi device units. A printer chosen in a dialog may
 // come back with its own resolution, so the job asks for ours again at its start.
 void UseJobResolution(QPrinter& printer) { printer.setResolution(QtPrintRunner::kPrinterDpi); }
 
 CString StartFailedText(const QPrinter& printer)
 {
-    QString text = QStringLiteral("印刷を開始できませんでした。");
+    QString text = QString::fromUtf8(AfxLoadString(AFX_IDP_FAILED_TO_START_PRINT).GetString());
     if (!printer.outputFileName().isEmpty())
         text += QLatin1Char('\n') + printer.outputFileName();
     else if (!printer.printerName().isEmpty())
@@ -47,29 +43,7 @@ QtPrintRunner::QtPrintRunner(QWidget* parent)
     UseJobResolution(*m_pPrinter);
 }
 
-QtPrintRunner::~QtPrintRunner()
-{
-    if (InstalledRunner() == this) {
-        CView::SetPrintRunner({});
-        InstalledRunner() = nullptr;
-    }
-}
-
-void QtPrintRunner::Install()
-{
-    CView::PrintRunner hooks;
-    hooks.preparePrinting = [this](CView& view, CPrintInfo* pInfo) { return PreparePrinting(view, pInfo); };
-    hooks.run = [this](CView& view, BOOL bPreview) {
-        if (bPreview)
-            Preview(view);
-        else
-            Print(view);
-    };
-    CView::SetPrintRunner(std::move(hooks));
-    InstalledRunner() = this;
-}
-
-QtPrintRunner* QtPrintRunner::Installed() { return InstalledRunner(); }
+QtPrintRunner::~QtPrintRunner() = default;
 
 QWidget* QtPrintRunner::DialogParent() const
 {
@@ -93,7 +67,7 @@ BOOL QtPrintRunner::PreparePrinting(CView&, CPrintInfo* pInfo)
 BOOL QtPrintRunner::RunPrintDialog(CPrintInfo* pInfo)
 {
     QPrintDialog dialog(m_pPrinter.get(), DialogParent());
-    dialog.setWindowTitle(QStringLiteral("印刷"));
+    dialog.setWindowTitle(QString::fromUtf8(AfxLoadString(AFX_IDS_PRINT_CAPTION).GetString()));
     // The job is the view's whole page range; a file is one of the destinations.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     dialog.setMinMax(static_cast<int>(pInfo->GetMinPage()), static_cast<int>(pInfo->GetMaxPage()));
@@ -166,10 +140,10 @@ BOOL QtPrintRunner::PrintSetup()
     // Paper, orientation and margins for later jobs. Nothing is printed here, so it is
     // the page setup, not the printer dialog, which would ask about its output file.
     QPageSetupDialog dialog(m_pPrinter.get(), DialogParent());
-    dialog.setWindowTitle(QStringLiteral("ﾌﾟﾘﾝﾀの設定"));
+    dialog.setWindowTitle(QString::fromUtf8(AfxLoadString(AFX_IDS_PRINTSETUP_CAPTION).GetString()));
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
-            ok->setText(QStringLiteral("OK"));
+            ok->setText(QString::fromUtf8(AfxLoadString(AFX_IDS_OK_BUTTON).GetString()));
     }
     return dialog.exec() == QDialog::Accepted ? TRUE : FALSE;
 }

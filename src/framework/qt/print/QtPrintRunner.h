@@ -28,11 +28,6 @@ public:
     QtPrintRunner(const QtPrintRunner&) = delete;
     QtPrintRunner& operator=(const QtPrintRunner&) = delete;
 
-    // Makes this runner CView's print pipeline; the destructor takes it out again.
-    void Install();
-    // The runner installed now, or nullptr.
-    static QtPrintRunner* Installed();
-
     void SetParent(QWidget* parent) { m_pParent = parent; }
     QPrinter& Printer() { return *m_pPrinter; }
 

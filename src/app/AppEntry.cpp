@@ -1,14 +1,15 @@
-// The program's entry: the static application object already exists. Creates the
-// QApplication, installs the framework's Qt services, runs InitInstance and then the
-// event loop until the main window closes.
+// The program's entry: the static application object already exists. Registers the
+// program's resources, creates the QApplication, gives the application its Qt platform, runs
+// InitInstance and then the event loop until the main window closes.
 #include <cstdio>
 #include <cstring>
 
 #include <QApplication>
 
 #include "docview/CWinApp.h"
-#include "qt/docview/QtApplicationServices.h"
+#include "qt/QtPlatform.h"
 #include "res/ResourceTables.h"
+#include "res/SonalyxResources.h"
 #include "res/resource.h"
 
 namespace {
@@ -35,14 +36,15 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv)
 {
+    AfxSetResourceLoader(&SonalyxResources());
     if (HasOption(argc, argv, "--help")) {
         std::fputs(kUsage, stdout);
         return 0;
     }
     if (HasOption(argc, argv, "--version")) {
         const VersionResource& version = GetVersionResource();
-        std::printf("%s %u.%u.%u.%u\n", LoadResourceString(AFX_IDS_APP_TITLE) != nullptr ? LoadResourceString(AFX_IDS_APP_TITLE) : "Sonalyx",
-                    version.fileVersion[0], version.fileVersion[1], version.fileVersion[2], version.fileVersion[3]);
+        std::printf("%s %u.%u.%u.%u\n", LoadResourceString(AFX_IDS_APP_TITLE), version.fileVersion[0],
+                    version.fileVersion[1], version.fileVersion[2], version.fileVersion[3]);
         return 0;
     }
 
@@ -55,13 +57,14 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);  // takes Qt's own options out of argv
     // The main window's end ends the loop, not the last window closed (a message box may be last).
     QApplication::setQuitOnLastWindowClosed(false);
-    QtApplicationServices services(qapp);
+    QtPlatform platform(qapp);
+    app->SetPlatform(&platform);
 
     app->SetCommandLine(argc, argv);
     const bool started = app->InitInstance() != FALSE;
     int loopStatus = 0;
     if (started && app->m_pMainWnd != nullptr) {
-        services.AttachMainWindow(app->m_pMainWnd);
+        platform.AttachMainWindow(app->m_pMainWnd);
         loopStatus = QApplication::exec();
     }
     const int exitStatus = app->ExitInstance();

@@ -1,34 +1,34 @@
-#include "docview/CDocTemplate.h"
+#include "docview/CSingleDocTemplate.h"
 
+#include "base/AfxRes.h"
 #include "base/AfxStrings.h"
 #include "docview/CDocument.h"
 #include "docview/CFrameWnd.h"
 #include "docview/CWinApp.h"
 
-IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
-IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
+IMPLEMENT_DYNAMIC(CSingleDocTemplate, CCmdTarget)
 
-CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
-                           const CRuntimeClass* pViewClass)
+CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
+                                       const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass)
     : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass), m_pViewClass(pViewClass)
 {
 }
 
-BOOL CDocTemplate::GetDocString(CString& rString, DocStringIndex index) const
+BOOL CSingleDocTemplate::GetDocString(CString& rString, DocStringIndex index) const
 {
     rString = AfxExtractSubString(AfxLoadString(m_nIDResource), static_cast<int>(index));
     return rString.IsEmpty() ? FALSE : TRUE;
 }
 
-void CDocTemplate::SetDefaultTitle(CDocument* pDocument) const
+void CSingleDocTemplate::SetDefaultTitle(CDocument* pDocument) const
 {
     CString name;
     if (!GetDocString(name, docName))
-        name = kUntitled;
+        name = AfxLoadString(AFX_IDS_UNTITLED);
     pDocument->SetTitle(name);
 }
 
-CDocument* CDocTemplate::CreateNewDocument()
+CDocument* CSingleDocTemplate::CreateNewDocument()
 {
     std::unique_ptr<CDocument> doc = AfxCreateObject<CDocument>(m_pDocClass);
     if (doc)
@@ -36,10 +36,10 @@ CDocument* CDocTemplate::CreateNewDocument()
     return doc.release();
 }
 
-CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc)
+CFrameWnd* CSingleDocTemplate::CreateNewFrame(CDocument* pDoc)
 {
     std::unique_ptr<CFrameWnd> frame = AfxCreateObject<CFrameWnd>(m_pFrameClass);
-    CCreateContext context{m_pViewClass, pDoc, this};
+    CCreateContext context{m_pViewClass, pDoc};
     if (!frame || !frame->LoadFrame(m_nIDResource, &context))
         return nullptr;
     return frame.release();
@@ -93,7 +93,6 @@ void CSingleDocTemplate::CloseDocument(CDocument* pDocument)
 
 void CSingleDocTemplate::CloseAllDocuments()
 {
-    // The frame goes first: its view points at the document.
     if (m_pFrame) {
         m_pFrame->DestroyWindow();
         m_pFrame.reset();

@@ -1,0 +1,33 @@
+// The answers that must come at once whatever the file's size: the refusal of 3 GiB of
+// zeros, and `sonalyx-cli info` on a 1.9 GB file, with that process's peak memory.
+#pragma once
+
+#include <string>
+
+class RefusalBenchFiles {
+public:
+    // Writes both files as holes (ftruncate) into a temporary folder removed with the object.
+    RefusalBenchFiles();
+    ~RefusalBenchFiles();
+    RefusalBenchFiles(const RefusalBenchFiles&) = delete;
+    RefusalBenchFiles& operator=(const RefusalBenchFiles&) = delete;
+
+    const std::string& Zeros() const { return m_zeros; }      // 3 GiB of zeros
+    const std::string& LargeWave() const { return m_large; }  // a 44-byte header, then 1.9 GB of silence
+
+    // Peak resident memory of the sonalyx-cli processes run so far, in MB; -1 before any.
+    double PeakInfoRssMb() const { return m_peakInfoRssMb; }
+    void NotePeakInfoRssMb(double mb);
+
+private:
+    std::string m_dir, m_zeros, m_large;
+    double m_peakInfoRssMb = -1.0;
+};
+
+// False (with a message on stderr) when the zeros are not refused or info fails.
+bool VerifyRefusals(const RefusalBenchFiles& files);
+void RegisterRefusalBenchmarks(RefusalBenchFiles& files);
+
+// `sonalyx_bench --child-rusage PROGRAM ARGS...`: runs PROGRAM, its stdout to /dev/null, and
+// prints its wall time in seconds and its peak resident memory in KiB; exits as it did.
+int RunChildForRusage(char** argv);

@@ -1,0 +1,192 @@
+#include "export/AllOrNothingWriter.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+
+namespace exporting {
+
+namespace {
+
+constexpr int kMaxLinkHops = 40;  // as the kernel's own limit
+
+FileWriteResult Failed(FileWriteStep step, int error) { return {step, error}; }
+
+// Follows symbolic links of the last component to the name that is finally written.
+// A link to a name that does not exist yet gives that name.
+bool ResolveLinks(QByteArray& path, int& error)
+{
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0) {
+            if (errno == ENOENT)
+                return true;
+            error = errno;
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return true;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path.constData(), target, sizeof target);
+        if (length < 0 || static_cast<size_t>(length) >= sizeof target) {
+            error = length < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        const QByteArray next(target, static_cast<qsizetype>(length));
+        if (next.startsWith('/')) {
+            path = next;
+        } else {
+            const qsizetype slash = path.lastIndexOf('/');
+            path = slash < 0 ? next : path.left(slash + 1) + next;
+        }
+    }
+    error = ELOOP;
+    return false;
+}
+
+QByteArray DirectoryOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return ".";
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+bool WriteFully(int fd, const QByteArray& bytes, int& error)
+{
+    const char* data = bytes.constData();
+    size_t left = static_cast<size_t>(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// A FIFO whose reader has gone must give EPIPE, not end the process.
+bool WriteFullyWithoutSigpipe(int fd, const QByteArray& bytes, int& error)
+{
+    sigset_t pipeOnly, previous;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
+    const bool ok = WriteFully(fd, bytes, error);
+    if (!ok && error == EPIPE) {
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipeOnly, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return ok;
+}
+
+FileWriteResult WriteInPlace(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Failed(FileWriteStep::Create, errno);
+    int error = 0;
+    const bool written = WriteFullyWithoutSigpipe(fd, bytes, error);
+    if (::close(fd) != 0 && written)
+        return Failed(FileWriteStep::Close, errno);
+    return written ? FileWriteResult{} : Failed(FileWriteStep::Write, error);
+}
+
+// A new name beside target, hidden, that no other file has.
+int CreateTemporary(const QByteArray& target, QByteArray& name)
+{
+    static std::atomic<unsigned> counter{0};
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray base = target.mid(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const unsigned long tag = static_cast<unsigned long>(::getpid()) * 1000003UL +
+                                  static_cast<unsigned long>(std::time(nullptr)) + counter++;
+        name = target.left(slash + 1) + "." + base + "." + QByteArray::number(static_cast<qulonglong>(tag), 36) +
+               ".tmp";
+        // Mode 0666 under the umask, as a file the program created directly.
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+FileWriteResult ReplaceFile(const QByteArray& target, const QByteArray& bytes, const struct stat* existing)
+{
+    QByteArray temporary;
+    const int fd = CreateTemporary(target, temporary);
+    if (fd < 0)
+        return Failed(FileWriteStep::Create, errno);
+    const auto abandon = [&](FileWriteStep step, int error) {
+        ::unlink(temporary.constData());
+        return Failed(step, error);
+    };
+    int error = 0;
+    if (existing != nullptr)
+        (void)::fchmod(fd, existing->st_mode & 07777);  // keep the old file's permissions
+    if (!WriteFully(fd, bytes, error)) {
+        ::close(fd);
+        return abandon(FileWriteStep::Write, error);
+    }
+    // EINVAL: a file system that has nothing to synchronise; the data is as written.
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        error = errno;
+        ::close(fd);
+        return abandon(FileWriteStep::Sync, error);
+    }
+    if (::close(fd) != 0)
+        return abandon(FileWriteStep::Close, errno);
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        return abandon(FileWriteStep::Rename, errno);
+    // The rename itself reaches the disk with the directory.
+    const int dir = ::open(DirectoryOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+} // namespace
+
+FileWriteResult WriteAllOrNothing(const QByteArray& path, const QByteArray& bytes)
+{
+    QByteArray target = path;
+    int error = 0;
+    if (!ResolveLinks(target, error))
+        return Failed(FileWriteStep::Resolve, error);
+    struct stat st {};
+    if (::stat(target.constData(), &st) != 0) {
+        if (errno != ENOENT)
+            return Failed(FileWriteStep::Resolve, errno);
+        return ReplaceFile(target, bytes, nullptr);
+    }
+    if (!S_ISREG(st.st_mode))
+        return WriteInPlace(target, bytes);
+    return ReplaceFile(target, bytes, &st);
+}
+
+bool IsSameFile(const QByteArray& a, const QByteArray& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(a.constData(), &sa) != 0 || ::stat(b.constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace exporting

@@ -1,0 +1,15 @@
+// What became of writing one output file: the step that failed and its errno.
+#pragma once
+
+namespace exporting {
+
+enum class FileWriteStep { None, Resolve, Create, Write, Sync, Close, Rename };
+
+struct FileWriteResult {
+    FileWriteStep failedStep = FileWriteStep::None;
+    int error = 0;  // errno of the failed step
+
+    explicit operator bool() const { return failedStep == FileWriteStep::None; }
+};
+
+} // namespace exporting

@@ -1,0 +1,127 @@
+#include "export/PictureExport.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+
+#include "docview/CPrintInfo.h"
+#include "export/AllOrNothingWriter.h"
+#include "gdi/CDC.h"
+#include "qt/paint/QtPainterSurface.h"
+
+namespace exporting {
+
+namespace {
+
+constexpr int kPrinterDpi = 600;
+constexpr int kScreenDpi = 96;
+
+// The very paint of the window, or the printed page with its mapping and font.
+void Paint(CSonalyxView& view, QPainter& painter, bool printLayout)
+{
+    QtPainterSurface surface(painter);
+    CDC dc(&surface);
+    if (printLayout) {
+        CPrintInfo info;
+        view.OnPrint(&dc, &info);
+    } else {
+        view.OnDraw(&dc);
+    }
+}
+
+bool PaintOn(QPaintDevice& device, CSonalyxView& view, bool printLayout, const QSize& whiteArea)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    painter.fillRect(QRect(QPoint(0, 0), whiteArea), Qt::white);
+    Paint(view, painter, printLayout);
+    return painter.end();
+}
+
+bool PaintInto(QBuffer& buffer, CSonalyxView& view, const PictureSettings& settings)
+{
+    switch (settings.format) {
+    case PictureFormat::Png: {
+        QImage image(settings.size, QImage::Format_RGB32);
+        if (image.isNull())
+            return false;
+        if (!PaintOn(image, view, settings.printLayout, settings.size))
+            return false;
+        return image.save(&buffer, "PNG");
+    }
+    case PictureFormat::Svg: {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(settings.size);
+        svg.setViewBox(QRect(QPoint(0, 0), settings.size));
+        svg.setResolution(settings.printLayout ? kPrinterDpi : kScreenDpi);
+        svg.setTitle("Sonalyx");
+        return PaintOn(svg, view, settings.printLayout, settings.size);
+    }
+    case PictureFormat::Pdf: {
+        // One A4 page at the printer's resolution, painted through OnPrint.
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(kPrinterDpi);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageOrientation(QPageLayout::Portrait);
+        pdf.setTitle("Sonalyx");
+        pdf.setCreator("sonalyx-cli");
+        return PaintOn(pdf, view, true, QSize(pdf.width(), pdf.height()));
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<PictureFormat> PictureFormatOf(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == "png")
+        return PictureFormat::Png;
+    if (suffix == "svg")
+        return PictureFormat::Svg;
+    if (suffix == "pdf")
+        return PictureFormat::Pdf;
+    return std::nullopt;
+}
+
+QSize DefaultPictureSize(QSize screenSize, bool printLayout)
+{
+    // On paper one logical unit is 5.5 device units across and 7 down.
+    if (!printLayout)
+        return screenSize;
+    const SIZE printed = CSonalyxView::PrintedExtent({screenSize.width(), screenSize.height()});
+    return QSize(printed.cx, printed.cy);
+}
+
+std::optional<QByteArray> PaintPicture(CSonalyxView& view, const PictureSettings& settings)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    if (!PaintInto(buffer, view, settings))
+        return std::nullopt;
+    buffer.close();
+    return bytes;
+}
+
+PictureExportResult ExportPicture(CSonalyxView& view, const PictureSettings& settings, const QByteArray& path)
+{
+    const std::optional<QByteArray> bytes = PaintPicture(view, settings);
+    if (!bytes)
+        return {PictureExportError::Paint, {}};
+    const FileWriteResult written = WriteAllOrNothing(path, *bytes);
+    if (!written)
+        return {PictureExportError::Write, written};
+    return {};
+}
+
+} // namespace exporting

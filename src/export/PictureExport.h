@@ -1,0 +1,50 @@
+// The view's picture as the bytes of a PNG, SVG or PDF file, and written to one.
+// sonalyx-cli's render and compare and the window's image export share it, so that
+// the same settings give the same file.
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+#include "export/FileWriteResult.h"
+#include "view/SonalyxView.h"
+
+namespace exporting {
+
+enum class PictureFormat { Png, Svg, Pdf };
+
+// From the name's suffix (.png, .svg, .pdf, any case); nothing for others.
+std::optional<PictureFormat> PictureFormatOf(const QString& path);
+
+// The size that holds the whole screen picture of the view and of the comparison.
+inline constexpr QSize kViewScreenSize(640, 300);
+inline constexpr QSize kComparisonScreenSize(640, 370);
+
+// Pixels of a PNG or SVG by default: the screen size, or scaled by the print mapping.
+QSize DefaultPictureSize(QSize screenSize, bool printLayout);
+
+struct PictureSettings {
+    PictureFormat format = PictureFormat::Png;
+    bool printLayout = false;  // the printed page's mapping and font (always so for PDF)
+    QSize size;                // pixels of a PNG or SVG
+};
+
+// Paints view (its OnDraw, or its OnPrint for the printed layout) into memory; nothing
+// when the picture cannot be made. Needs a QGuiApplication.
+std::optional<QByteArray> PaintPicture(CSonalyxView& view, const PictureSettings& settings);
+
+enum class PictureExportError { None, Paint, Write };
+
+struct PictureExportResult {
+    PictureExportError error = PictureExportError::None;
+    FileWriteResult write;  // when error is Write
+
+    explicit operator bool() const { return error == PictureExportError::None; }
+};
+
+// PaintPicture, then the bytes through WriteAllOrNothing to path (raw bytes of the name).
+PictureExportResult ExportPicture(CSonalyxView& view, const PictureSettings& settings, const QByteArray& path);
+
+} // namespace exporting

@@ -1,0 +1,15 @@
+// The analysed frame's 256 FFT bins as CSV: bin,frequency_hz,magnitude,dbfs.
+// sonalyx-cli spectrum prints it; the window's CSV export writes the same text.
+#pragma once
+
+#include <QByteArray>
+
+#include "view/SonalyxView.h"
+
+namespace exporting {
+
+// Runs the view's window table and FFT on its current frame (m_nWinType, m_nFftPos)
+// and formats the result. dbfs is 20 log10(magnitude / 256 / full scale), -inf for 0.
+QByteArray SpectrumCsv(CSonalyxView& view);
+
+} // namespace exporting

@@ -1,0 +1,122 @@
+// What sonalyx-cli tells a user about its own usage: help, parse errors, negative
+// numbers, and a missing Japanese font.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/CliRunner.h"
+#include "support/WaveBuilder.h"
+
+namespace {
+
+using test::CliEnvironment;
+using test::Lines;
+using test::RunCliBytes;
+
+using Args = std::vector<std::string>;
+
+long NewlinesIn(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+TEST(CliUsage, EachCommandHasItsHelp)
+{
+    for (const char* command : {"info", "window", "spectrum", "peaks", "render", "compare"}) {
+        for (const char* flag : {"--help", "-h"}) {
+            const auto r = RunCliBytes({command, flag});
+            EXPECT_EQ(r.exitCode, 0) << command << " " << flag << ": " << r.err;
+            EXPECT_EQ(r.out.rfind(std::string("Usage: sonalyx-cli ") + command + " [options]", 0), 0u) << r.out;
+            EXPECT_NE(r.out.find("--help"), std::string::npos) << r.out;
+            EXPECT_EQ(r.err, "");
+        }
+    }
+    // The command's own options are listed, and help wins over a missing FILE.
+    EXPECT_NE(RunCliBytes({"render", "--help"}).out.find("--print-layout"), std::string::npos);
+    EXPECT_NE(RunCliBytes({"compare", "--help"}).out.find("--windows"), std::string::npos);
+    EXPECT_NE(RunCliBytes({"--help"}).out.find("--help"), std::string::npos);
+}
+
+TEST(CliUsage, ParseErrorsNameTheCommand)
+{
+    const Args rows[] = {
+        {"info", "x.wav", "--bogus"},
+        {"window", "1", "--figure"},
+        {"spectrum", "x.wav", "-q"},
+        {"render", "x.wav", "--out", "a.png"},
+        {"compare", "x.wav", "-o"},
+        {"spectrum", "x.wav", "--pos"},
+    };
+    for (const Args& row : rows) {
+        const auto r = RunCliBytes(row);
+        EXPECT_EQ(r.exitCode, 2) << row[0] << " " << row.back() << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("sonalyx-cli: " + row[0] + ": ", 0), 0u) << r.err;
+        EXPECT_EQ(NewlinesIn(r.err), 1) << r.err;
+    }
+}
+
+TEST(CliUsage, ANegativeNumberIsAValue)
+{
+    // Any integer outside 0..5 is the rectangle, negative ones too.
+    const auto minusOne = RunCliBytes({"window", "-1"});
+    ASSERT_EQ(minusOne.exitCode, 0) << minusOne.err;
+    EXPECT_EQ(Lines(minusOne.out), std::vector<std::string>(256, "1"));
+    EXPECT_EQ(RunCliBytes({"window", "--figures", "-3"}).out, RunCliBytes({"window", "0", "--figures"}).out);
+    EXPECT_NE(RunCliBytes({"window", "-2", "--json"}).out.find("\"window\": \"rectangle\""), std::string::npos);
+    EXPECT_EQ(RunCliBytes({"window", "--", "-4"}).exitCode, 0);
+
+    // As an option's value it is that option's value, refused for its own reason.
+    test::TempFile wave(test::ToneWave16(8000, 1, 4000, {{1000.0, 1000.0}}));
+    const auto pos = RunCliBytes({"spectrum", wave.path(), "--pos", "-1"});
+    EXPECT_EQ(pos.exitCode, 2);
+    EXPECT_EQ(pos.err, "sonalyx-cli: spectrum: PERCENT must be an integer from 0 to 100, not '-1'\n");
+    test::TempDir dir;
+    const auto db = RunCliBytes({"render", wave.path(), "--db-max", "-80", "-o", dir.file("p.png")});
+    EXPECT_EQ(db.exitCode, 0) << db.err;
+    EXPECT_EQ(RunCliBytes({"window", "-x"}).exitCode, 2);  // not a number: an unknown option
+}
+
+// A fontconfig setup that sees only the fonts in one directory.
+std::string FontConfig(const test::TempDir& dir, const std::string& fontDir)
+{
+    const std::string path = dir.file("fonts.conf");
+    std::ofstream(path) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                        << "<dir>" << fontDir << "</dir>\n<cachedir>" << dir.file("cache") << "</cachedir>\n"
+                        << "</fontconfig>\n";
+    return path;
+}
+
+TEST(CliUsage, PicturesWarnWithoutAJapaneseFont)
+{
+    const std::string ipa = "/usr/share/fonts/opentype/ipafont-gothic";
+    struct stat st {};
+    if (::stat(ipa.c_str(), &st) != 0)
+        GTEST_SKIP() << "fonts-ipafont-gothic is not installed";
+    test::TempFile wave(test::ToneWave16(8000, 1, 4000, {{1000.0, 1000.0}}));
+    struct Row {
+        std::string fontDir;
+        bool warns;
+    };
+    const Row rows[] = {
+        {"/usr/share/fonts/truetype/dejavu", true},  // Latin only (or nothing where not installed)
+        {ipa, false},
+    };
+    for (const Row& row : rows) {
+        for (const char* command : {"render", "compare"}) {
+            test::TempDir dir;
+            CliEnvironment env;
+            env.vars = {{"FONTCONFIG_FILE", FontConfig(dir, row.fontDir)}};
+            const auto r = RunCliBytes({command, wave.path(), "-o", dir.file("p.png")}, env);
+            EXPECT_EQ(r.exitCode, 0) << command << " " << row.fontDir << ": " << r.err;
+            EXPECT_EQ(r.err.find("no font with Japanese glyphs") != std::string::npos, row.warns)
+                << command << " " << row.fontDir << ": " << r.err;
+            if (row.warns) {
+                EXPECT_EQ(NewlinesIn(r.err), 1) << r.err;
+            }
+        }
+    }
+}
+
+} // namespace
