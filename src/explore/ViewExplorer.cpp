@@ -17,6 +17,7 @@
 #include "explore/AttachViewExplorer.h"
 #include "explore/ComparisonWindow.h"
 #include "explore/FiguresWindow.h"
+#include "explore/ViewExport.h"
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtMainWindow.h"
 #include "qt/docview/QtViewWidget.h"
@@ -216,6 +217,15 @@ void ViewExplorer::BuildContextMenu()
     m_pMenu->addSeparator();
     m_pComparisonAction = m_pMenu->addAction(QStringLiteral("窓関数の比較..."), this, [this] { ShowComparison(); });
     m_pFiguresAction = m_pMenu->addAction(QStringLiteral("窓関数の特性..."), this, [this] { ShowFigures(); });
+    m_pMenu->addSeparator();
+    m_pSavePictureAction = m_pMenu->addAction(QStringLiteral("画像として保存..."), this, [this] {
+        if (CSonalyxView* view = View())
+            ViewExport::SavePicture(*view);
+    });
+    m_pSaveCsvAction = m_pMenu->addAction(QStringLiteral("スペクトルをCSVで保存..."), this, [this] {
+        if (CSonalyxView* view = View())
+            ViewExport::SaveSpectrumCsv(*view);
+    });
 }
 
 QAction* ViewExplorer::Action(Item item) const
@@ -224,6 +234,8 @@ QAction* ViewExplorer::Action(Item item) const
     case Item::PeakMarks: return m_pPeakMarksAction;
     case Item::Comparison: return m_pComparisonAction;
     case Item::Figures: return m_pFiguresAction;
+    case Item::SavePicture: return m_pSavePictureAction;
+    case Item::SaveCsv: return m_pSaveCsvAction;
     }
     return nullptr;
 }
@@ -238,6 +250,7 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     m_pPeakMarksAction->setEnabled(loaded);
     m_pPeakMarksAction->setChecked(view != nullptr && view->m_nPeakMarks > 0);
     m_pComparisonAction->setEnabled(loaded);
+    m_pSaveCsvAction->setEnabled(loaded);
     m_pMenu->popup(globalPos);
 }
 

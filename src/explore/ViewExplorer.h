@@ -3,8 +3,9 @@
 // position and the window kind; a hovered bin shows its reading; a file dropped on
 // the window is loaded as the load command loads it. Every change goes through the
 // view, which stores it as the dialogs do and repaints. The right button or the menu
-// key opens the view's context menu: the comparison of the six windows and their
-// figures, each in a window of its own that follows the view.
+// key opens the view's context menu: peak marks, the comparison of the six windows and
+// their figures (each in a window of its own that follows the view), and saving the
+// picture or the spectrum as sonalyx-cli writes them.
 #pragma once
 
 #include <QObject>
@@ -34,7 +35,7 @@ public:
     QtViewWidget* ViewWidget() const;
 
     // ---- Context menu ----
-    enum class Item { PeakMarks, Comparison, Figures };
+    enum class Item { PeakMarks, Comparison, Figures, SavePicture, SaveCsv };
     QMenu* ContextMenu() const { return m_pMenu; }
     QAction* Action(Item item) const;
     // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
@@ -72,6 +73,8 @@ private:
     QAction* m_pPeakMarksAction = nullptr;
     QAction* m_pComparisonAction = nullptr;
     QAction* m_pFiguresAction = nullptr;
+    QAction* m_pSavePictureAction = nullptr;
+    QAction* m_pSaveCsvAction = nullptr;
     QPointer<ComparisonWindow> m_pComparison;
     QPointer<FiguresWindow> m_pFigures;
     int m_nWheelRemainder = 0;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -42,6 +43,7 @@
 #include "explore/FiguresWindow.h"
 #include "explore/ViewExplorer.h"
 #include "qt/QtPlatform.h"
+#include "qt/dialog/QtFileDialogRunner.h"
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtViewWidget.h"
 #include "res/ResourceTables.h"
@@ -395,12 +397,15 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QString() : action->text());
-    EXPECT_EQ(texts, (QStringList{"ピーク表示", "", "窓関数の比較...", "窓関数の特性..."}));
+    EXPECT_EQ(texts, (QStringList{"ピーク表示", "", "窓関数の比較...", "窓関数の特性...", "", "画像として保存...",
+                                  "スペクトルをCSVで保存..."}));
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isCheckable());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isChecked());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isEnabled());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::Comparison)->isEnabled());
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Figures)->isEnabled());
+    EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::SavePicture)->isEnabled());  // the idle screen, as render --idle
+    EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::SaveCsv)->isEnabled());
     menu->hide();
 
     Load(ToneFile());
@@ -409,6 +414,7 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "no context menu";
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Comparison)->isEnabled());
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isEnabled());
+    EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::SaveCsv)->isEnabled());
     menu->hide();
     // The main window's menus did not take the items.
     EXPECT_EQ(Window()->MenuAction(ID_WAVE_LOAD)->text(), QStringLiteral("読み込み(&L)"));
@@ -498,6 +504,120 @@ TEST_F(ContextMenuTest, TheFiguresAreSonalyxCliWindowsTableWithTheCurrentKindMar
     EXPECT_EQ(marked(), std::vector<int>{3});
     QTest::keyClick(Widget(), Qt::Key_Down);
     EXPECT_TRUE(QTest::qWaitFor([&] { return marked() == std::vector<int>{4}; }, 2000)) << "the mark did not follow";
+}
+
+class SaveTest : public ContextMenuTest {
+protected:
+    // Chooses item with the save dialog answering path ("" cancels); the dialog's filters.
+    QStringList Save(ViewExplorer::Item item, const std::string& path)
+    {
+        QStringList filters;
+        platform.fileDialog = [&](CFileDialog& dlg) {
+            EXPECT_FALSE(dlg.IsOpenDialog());
+            EXPECT_TRUE(dlg.GetFlags() & OFN_OVERWRITEPROMPT);
+            filters = QtFileDialogRunner::NameFiltersOf(dlg);
+            if (path.empty())
+                return IDCANCEL;
+            dlg.SetPathName(path);
+            return IDOK;
+        };
+        OpenByRightButton()->hide();
+        Explorer()->Action(item)->trigger();
+        return filters;
+    }
+
+    test::Bytes CliOutput(QStringList args, const std::string& out)
+    {
+        args << QStringLiteral("-o") << test::Q(out);
+        const test::CliResult r = test::RunCli(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return test::ReadFileBytes(out);
+    }
+
+    test::TempDir dir;
+};
+
+// A PDF names the moment it was made; everything else must match.
+test::Bytes WithoutPdfDates(test::Bytes pdf)
+{
+    std::string text(pdf.begin(), pdf.end());
+    for (const std::string key : {"/CreationDate (", "/ModDate ("}) {
+        for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+            const std::size_t end = text.find(')', at);
+            text.erase(at + key.size(), end - at - key.size());
+        }
+    }
+    return test::Bytes(text.begin(), text.end());
+}
+
+TEST_F(SaveTest, ThePictureIsTheFileRenderWritesForTheSameSettings)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_3);
+    QTest::keyClick(Widget(), Qt::Key_End);
+    EXPECT_EQ(Save(ViewExplorer::Item::SavePicture, dir.file("a.png")),
+              (QStringList{"PNG 画像 (*.png)", "SVG 画像 (*.svg)", "PDF (*.pdf)"}));
+    const QStringList same = {"render", test::Q(wave->path()), "--window", "3", "--pos", "100"};
+    EXPECT_EQ(test::ReadFileBytes(dir.file("a.png")), CliOutput(same, dir.file("cli.png")));
+    Save(ViewExplorer::Item::SavePicture, dir.file("a.svg"));
+    EXPECT_EQ(test::ReadFileBytes(dir.file("a.svg")), CliOutput(same, dir.file("cli.svg")));
+    Save(ViewExplorer::Item::SavePicture, dir.file("a.pdf"));
+    const test::Bytes pdf = test::ReadFileBytes(dir.file("a.pdf"));
+    ASSERT_GT(pdf.size(), 4u);
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 4), "%PDF");
+    EXPECT_EQ(WithoutPdfDates(pdf), WithoutPdfDates(CliOutput(same, dir.file("cli.pdf"))));
+
+    // With the peak marks on, as render --peaks draws them.
+    Explorer()->SetPeakMarks(true);
+    Save(ViewExplorer::Item::SavePicture, dir.file("peaks.png"));
+    EXPECT_EQ(test::ReadFileBytes(dir.file("peaks.png")),
+              CliOutput(QStringList(same) << "--peaks" << "4", dir.file("cli-peaks.png")));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(SaveTest, TheCsvIsWhatSpectrumPrints)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_5);
+    QTest::keyClick(Widget(), Qt::Key_PageDown);
+    Save(ViewExplorer::Item::SaveCsv, dir.file("bins.csv"));
+    const test::CliResult r = test::RunCli({"spectrum", test::Q(wave->path()), "--window", "5", "--pos", "30"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const test::Bytes csv = test::ReadFileBytes(dir.file("bins.csv"));
+    EXPECT_EQ(std::string(csv.begin(), csv.end()), r.out);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(SaveTest, AFileThatCannotBeWrittenIsToldAndNothingIsLeftBehind)
+{
+    Load(ToneFile());
+    struct Case {
+        ViewExplorer::Item item;
+        std::string path;
+        const char* reason;  // nullptr: no message
+    };
+    const Case cases[] = {
+        {ViewExplorer::Item::SavePicture, dir.file("no-such-dir/a.png"), "フォルダーがありません"},
+        {ViewExplorer::Item::SaveCsv, dir.file("no-such-dir/a.csv"), "フォルダーがありません"},
+        {ViewExplorer::Item::SavePicture, "/dev/full", nullptr},  // a device: told by its suffix first
+        {ViewExplorer::Item::SaveCsv, "/dev/full", "ディスクの空きが足りません"},
+        {ViewExplorer::Item::SavePicture, dir.file("a.bmp"), ".png、.svg、.pdf"},
+        {ViewExplorer::Item::SavePicture, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        Save(c.item, c.path);
+        if (c.path.empty()) {
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u) << c.path;
+        EXPECT_NE(messages[0].find(c.path), std::string::npos) << messages[0];
+        if (c.reason != nullptr) {
+            EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
+        }
+    }
+    EXPECT_EQ(QDir(test::Q(dir.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
 }
 
 class DropTest : public ExploreTest {

@@ -1,0 +1,97 @@
+#include "explore/ViewExport.h"
+
+#include <cerrno>
+
+#include <QByteArray>
+#include <QString>
+
+#include "dialog/AfxMessageBox.h"
+#include "dialog/CFileDialog.h"
+#include "export/AllOrNothingWriter.h"
+#include "export/PictureExport.h"
+#include "export/SpectrumCsv.h"
+#include "view/SonalyxView.h"
+
+namespace ViewExport {
+namespace {
+
+constexpr const char* kPictureFilter = "PNG 画像|*.png|SVG 画像|*.svg|PDF|*.pdf||";
+constexpr const char* kCsvFilter = "CSV|*.csv||";
+
+// The name the user chose, or nothing when the dialog was cancelled.
+std::optional<CString> AskForName(const char* defExt, const char* initialName, const char* filter)
+{
+    CFileDialog dlg(FALSE, defExt, initialName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, nullptr);
+    if (dlg.DoModal() != IDOK || dlg.GetPathName().IsEmpty())
+        return std::nullopt;
+    return dlg.GetPathName();
+}
+
+std::string Reason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "ディスクの空きが足りません。";
+    case EACCES:
+    case EPERM: return "書き込む権限がありません。";
+    case ENOENT:
+    case ENOTDIR: return "フォルダーがありません。";
+    case EROFS: return "読み取り専用の場所です。";
+    case EISDIR: return "フォルダーには書き込めません。";
+    case EFBIG: return "ファイルが大きすぎます。";
+    default: return "エラー番号 " + std::to_string(error);
+    }
+}
+
+} // namespace
+
+std::string WriteFailedText(const std::string& path, const exporting::FileWriteResult& result)
+{
+    return path + "\nに書き込めません。" + Reason(result.error);
+}
+
+bool SavePicture(CSonalyxView& view)
+{
+    const std::optional<CString> path = AskForName("png", "spectrum.png", kPictureFilter);
+    if (!path)
+        return false;
+    const QByteArray name = QByteArray::fromStdString(path->str());
+    const std::optional<exporting::PictureFormat> format = exporting::PictureFormatOf(QString::fromLocal8Bit(name));
+    if (!format) {
+        AfxMessageBox(CString(path->str() + "\nは .png、.svg、.pdf のどれでも終わっていません。"));
+        return false;
+    }
+    // As sonalyx-cli render draws it without --size and --print-layout.
+    exporting::PictureSettings settings;
+    settings.format = *format;
+    settings.printLayout = false;
+    settings.size = exporting::DefaultPictureSize(exporting::kViewScreenSize, settings.printLayout);
+    const exporting::PictureExportResult result = exporting::ExportPicture(view, settings, name);
+    if (result.error == exporting::PictureExportError::Paint) {
+        AfxMessageBox(CString(path->str() + "\nの画像を作れませんでした。"));
+        return false;
+    }
+    if (!result) {
+        AfxMessageBox(CString(WriteFailedText(path->str(), result.write)));
+        return false;
+    }
+    return true;
+}
+
+bool SaveSpectrumCsv(CSonalyxView& view)
+{
+    if (!view.m_bLoaded)
+        return false;
+    const std::optional<CString> path = AskForName("csv", "spectrum.csv", kCsvFilter);
+    if (!path)
+        return false;
+    const exporting::FileWriteResult result =
+        exporting::WriteAllOrNothing(QByteArray::fromStdString(path->str()), exporting::SpectrumCsv(view));
+    if (!result) {
+        AfxMessageBox(CString(WriteFailedText(path->str(), result)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace ViewExport
