@@ -158,6 +158,7 @@ constexpr StringResource kFrameworkStrings[] = {
     {AFX_IDS_PREVIEW_ZOOMIN, "拡大(&I)"},
     {AFX_IDS_PREVIEW_ZOOMOUT, "縮小(&O)"},
     {AFX_IDS_PREVIEW_CLOSEBUTTON, "閉じる(&C)"},
+    {AFX_IDS_FILE_NOT_REGULAR, "通常のファイルではありません。"},
     {AFX_IDS_UI_LOCALE, "ja_JP"},
 };
 

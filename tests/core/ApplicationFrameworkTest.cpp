@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 // The framework's shell without a window system: run-time classes, the single-document
 // template, command routing and enabled state, the status bar's panes, the recent-file
 // list, the command line and the frame title.
@@ -174,6 +176,17 @@ TEST_F(ApplicationFrameworkTest, AFileThatCannotBeOpenedIsReportedAndChangesNoth
     EXPECT_EQ(app.m_pMainWnd->GetWindowText(), CString("無題 - Sonalyx"));
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[1].find("フォルダー"), std::string::npos);
+
+    // Nor is a FIFO: refused at once, though no one writes to it, and so is a device.
+    const std::string fifo = dirHolder.dir() + "/fifo.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(app.OpenDocumentFile(fifo.c_str()), nullptr);
+    EXPECT_EQ(app.OpenDocumentFile("/dev/null"), nullptr);
+    EXPECT_EQ(tmpl->GetOnlyDocument(), doc);
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_NE(messages[2].find(fifo), std::string::npos);
+    EXPECT_NE(messages[2].find("通常のファイルではありません"), std::string::npos);
+    EXPECT_NE(messages[3].find("通常のファイルではありません"), std::string::npos);
 }
 
 TEST_F(ApplicationFrameworkTest, CommandsGoViewThenFrameThenApplicationAndOnlyHandledOnesAreEnabled)

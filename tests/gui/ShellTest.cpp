@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -581,16 +583,40 @@ TEST_F(ShellTest, WithoutAHomeTheProgramWritesNoSettingsIntoTheRoot)
     const QDateTime modified = existed ? before.lastModified() : QDateTime();
 
     test::TempFile doc(test::Bytes{'x'}, "opened.txt");  // opening it writes the recent-file list
+    const auto startProgram = [&doc](QProcess& program, const QString& home) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("HOME"));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        if (!home.isEmpty())
+            env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(SONALYX_APP_PATH), {QString::fromStdString(doc.path())});
+        return program.waitForStarted();
+    };
+
+    // With a home the list is written while the window is up: that time is how long the
+    // run without one must stay up to show that nothing is written.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QElapsedTimer written;
+    {
+        QProcess program;
+        ASSERT_TRUE(startProgram(program, home.path()));
+        written.start();
+        const QString homeSettings = home.path() + QStringLiteral("/.config/Local AppWizard-Generated Applications/Sonalyx.conf");
+        while (!QFileInfo::exists(homeSettings) && written.elapsed() < 30000)
+            QThread::msleep(20);
+        ASSERT_TRUE(QFileInfo::exists(homeSettings)) << "the list is never written, even with a home";
+        program.kill();
+        program.waitForFinished();
+    }
+    const int upMs = static_cast<int>(std::max<qint64>(3000, 2 * written.elapsed()));
+
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("HOME"));
-    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(SONALYX_APP_PATH), {QString::fromStdString(doc.path())});
-    ASSERT_TRUE(program.waitForStarted());
-    // The window stays up until it is closed; by then the list would long have been written.
-    EXPECT_FALSE(program.waitForFinished(3000)) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(startProgram(program, QString()));
+    // The window stays up until it is closed.
+    EXPECT_FALSE(program.waitForFinished(upMs)) << program.readAllStandardError().toStdString();
     program.kill();
     program.waitForFinished();
 

@@ -74,5 +74,6 @@
 #define AFX_IDS_PREVIEW_ZOOMIN 61967
 #define AFX_IDS_PREVIEW_ZOOMOUT 61968
 #define AFX_IDS_PREVIEW_CLOSEBUTTON 61969
+#define AFX_IDS_FILE_NOT_REGULAR 61970
 // The locale of the program's texts ("ja_JP"): the window system's own dialogs speak it too.
-#define AFX_IDS_UI_LOCALE 61970
+#define AFX_IDS_UI_LOCALE 61971

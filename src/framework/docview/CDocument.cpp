@@ -1,7 +1,10 @@
 #include "docview/CDocument.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -14,6 +17,11 @@
 #include "docview/CWinApp.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
+
+namespace {
+// Not an errno: the reason given for a path that names a FIFO, a device or a socket.
+constexpr int EFTYPE_NOT_REGULAR = -1;
+} // namespace
 
 BOOL CDocument::OnNewDocument()
 {
@@ -37,6 +45,9 @@ CString CDocument::OpenFailedMessage(const char* path, int errorNumber)
     case EISDIR:
         nReason = AFX_IDS_FILE_IS_FOLDER;
         break;
+    case EFTYPE_NOT_REGULAR:
+        nReason = AFX_IDS_FILE_NOT_REGULAR;
+        break;
     default:
         nReason = AFX_IDS_FILE_UNREADABLE;
         break;
@@ -46,16 +57,24 @@ CString CDocument::OpenFailedMessage(const char* path, int errorNumber)
 
 BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
 {
-    // fopen accepts a directory for reading on Linux; a document is never one.
-    std::error_code ec;
-    if (lpszPathName != nullptr && std::filesystem::is_directory(lpszPathName, ec)) {
-        AfxMessageBox(OpenFailedMessage(lpszPathName, EISDIR));
+    if (lpszPathName == nullptr) {
+        AfxMessageBox(OpenFailedMessage(lpszPathName, ENOENT));
         return FALSE;
     }
-    errno = 0;
-    std::FILE* fp = lpszPathName != nullptr ? std::fopen(lpszPathName, "rb") : nullptr;
-    if (fp == nullptr) {
-        AfxMessageBox(OpenFailedMessage(lpszPathName, lpszPathName != nullptr ? errno : ENOENT));
+    // Non-blocking, so that a FIFO without a writer cannot hang the start-up; a document
+    // is a regular file, never a directory, FIFO or device.
+    const int fd = ::open(lpszPathName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        AfxMessageBox(OpenFailedMessage(lpszPathName, errno));
+        return FALSE;
+    }
+    struct stat st {};
+    const int statResult = ::fstat(fd, &st);
+    const int statError = errno;
+    ::close(fd);
+    if (statResult != 0 || !S_ISREG(st.st_mode)) {
+        const int reason = statResult != 0 ? statError : S_ISDIR(st.st_mode) ? EISDIR : EFTYPE_NOT_REGULAR;
+        AfxMessageBox(OpenFailedMessage(lpszPathName, reason));
         return FALSE;
     }
     DeleteContents();
@@ -63,7 +82,6 @@ BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
         CArchive ar(CArchive::load);
         Serialize(ar);
     }
-    std::fclose(fp);
     return TRUE;
 }
 
