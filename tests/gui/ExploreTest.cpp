@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -26,7 +25,6 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
@@ -48,6 +46,7 @@
 #include "qt/docview/QtViewWidget.h"
 #include "res/ResourceTables.h"
 #include "res/resource.h"
+#include "WhenModal.h"
 #include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
@@ -287,29 +286,6 @@ TEST_F(ExploreTest, TheWheelMovesThePositionOneStepANotch)
     EXPECT_EQ(View()->m_nFftPos, 0);
 }
 
-// Runs act on the position dialog once it is up; fails the test if it never comes.
-void WhenPositionDialogOpens(std::function<void(QDialog*, QSlider*)> act)
-{
-    auto* timer = new QTimer(qApp);
-    auto deadline = std::make_shared<QDeadlineTimer>(5000);
-    QObject::connect(timer, &QTimer::timeout, [timer, deadline, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        QSlider* slider = dialog != nullptr ? dialog->findChild<QSlider*>() : nullptr;
-        if (slider != nullptr && dialog->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(dialog, slider);
-        } else if (deadline->hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "the position dialog did not open";
-            if (dialog != nullptr)
-                dialog->reject();
-        }
-    });
-    timer->start(10);
-}
-
 TEST_F(ExploreTest, ThePositionDialogMovesTheViewWithItsThumbAndCancelPutsItBack)
 {
     Load(ToneFile());
@@ -317,7 +293,9 @@ TEST_F(ExploreTest, ThePositionDialogMovesTheViewWithItsThumbAndCancelPutsItBack
         View()->m_nFftPos = 20;
         const int invalidations = View()->GetInvalidateCount();
         std::vector<int> seen;
-        WhenPositionDialogOpens([&](QDialog* dialog, QSlider* slider) {
+        test::WhenModal<QDialog> user([&](QDialog* dialog) {
+            QSlider* slider = dialog->findChild<QSlider*>();
+            ASSERT_NE(slider, nullptr);
             EXPECT_EQ(View()->m_nFftPos, 20);  // opening alone changes nothing
             const int before = paints->count;
             slider->setFocus();
@@ -332,6 +310,7 @@ TEST_F(ExploreTest, ThePositionDialogMovesTheViewWithItsThumbAndCancelPutsItBack
                 dialog->reject();
         });
         Window()->RunCommand(ID_CALC_FFTPOS);
+        EXPECT_TRUE(user.Seen());
         EXPECT_EQ(seen, (std::vector<int>{40, 41})) << ok;
         EXPECT_EQ(View()->m_nFftPos, ok ? 41 : 20) << ok;
         // Two moves and the end: OK repaints as always, Cancel to put the old position back.
@@ -340,8 +319,10 @@ TEST_F(ExploreTest, ThePositionDialogMovesTheViewWithItsThumbAndCancelPutsItBack
 
     // Cancel without a move changes nothing and repaints nothing.
     const int invalidations = View()->GetInvalidateCount();
-    WhenPositionDialogOpens([](QDialog* dialog, QSlider*) { dialog->reject(); });
-    Window()->RunCommand(ID_CALC_FFTPOS);
+    {
+        test::WhenModal<QDialog> user([](QDialog* dialog) { dialog->reject(); });
+        Window()->RunCommand(ID_CALC_FFTPOS);
+    }
     EXPECT_EQ(View()->m_nFftPos, 41);
     EXPECT_EQ(View()->GetInvalidateCount(), invalidations);
 }
