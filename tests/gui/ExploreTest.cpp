@@ -46,6 +46,7 @@
 #include "qt/docview/QtViewWidget.h"
 #include "res/ResourceTables.h"
 #include "res/resource.h"
+#include "QtPlatformSuite.h"
 #include "WhenModal.h"
 #include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
@@ -77,23 +78,8 @@ private:
     QPointer<QWidget> m_widget;
 };
 
-class ExploreTest : public ::testing::Test {
+class ExploreTest : public QtPlatformSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_settingsDir = new QTemporaryDir;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, s_settingsDir->path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, s_settingsDir->path());
-        s_qt = new QtPlatform(*qApp);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_qt;
-        s_qt = nullptr;
-        delete s_settingsDir;
-        s_settingsDir = nullptr;
-    }
-
     void SetUp() override
     {
         platform.fileDialog = [this](CFileDialog& dlg) {
@@ -141,8 +127,6 @@ protected:
         Widget()->repaint();
     }
 
-    static QtPlatform* s_qt;
-    static QTemporaryDir* s_settingsDir;
 
     // Message boxes and file dialogs are the test's; the rest is Qt's.
     test::FakePlatform platform{s_qt};
@@ -153,8 +137,6 @@ protected:
     std::string nextFile;
 };
 
-QtPlatform* ExploreTest::s_qt = nullptr;
-QTemporaryDir* ExploreTest::s_settingsDir = nullptr;
 
 // The pixels of widget's top-left corner that differ from sonalyx-cli's PNG of args.
 int PixelsDifferingFromCli(QWidget* widget, QStringList args)

@@ -51,6 +51,7 @@
 #include "res/SonalyxResources.h"
 #include "res/resource.h"
 #include "support/FakePlatform.h"
+#include "QtPlatformSuite.h"
 #include "WhenModal.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
@@ -105,25 +106,8 @@ PixelCounts CountPixels(const QImage& image, const QRect& area)
     return counts;
 }
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public QtPlatformSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The framework's settings go to a scratch directory, never to the user's.
-        s_settingsDir = new QTemporaryDir;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, s_settingsDir->path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, s_settingsDir->path());
-        s_qt = new QtPlatform(*qApp);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete s_qt;
-        s_qt = nullptr;
-        delete s_settingsDir;
-        s_settingsDir = nullptr;
-    }
-
     void SetUp() override
     {
         platform.fileDialog = [this](CFileDialog& dlg) {
@@ -185,8 +169,6 @@ protected:
 
     QImage Grab() const { return Window()->ViewWidget()->grab().toImage(); }
 
-    static QtPlatform* s_qt;
-    static QTemporaryDir* s_settingsDir;
 
     // Message boxes, file dialogs and lock keys are the test's; the rest is Qt's.
     test::FakePlatform platform{s_qt};
@@ -200,8 +182,6 @@ protected:
     std::map<UINT, std::optional<bool>>& keyStates = platform.indicatorStates;
 };
 
-QtPlatform* ShellTest::s_qt = nullptr;
-QTemporaryDir* ShellTest::s_settingsDir = nullptr;
 
 test::Bytes ToneFile(std::int32_t frames = 4096)
 {
