@@ -253,6 +253,23 @@ std::optional<int> ReadPosOption(const QCommandLineParser& parser, const char* c
     return pos;
 }
 
+void FrameOptions::ApplyTo(CSonalyxView& view) const
+{
+    view.m_nWinType = kind;
+    view.m_nFftPos = pos;
+}
+
+std::optional<FrameOptions> ReadFrameOptions(const QCommandLineParser& parser, const char* command)
+{
+    const std::optional<int> kind = ReadWindowOption(parser, command);
+    if (!kind)
+        return std::nullopt;
+    const std::optional<int> pos = ReadPosOption(parser, command);
+    if (!pos)
+        return std::nullopt;
+    return FrameOptions{*kind, *pos};
+}
+
 bool ReportLoad(const QString& path, const WaveLoadResult& result)
 {
     if (!result) {

@@ -56,6 +56,14 @@ void AddPosOption(QCommandLineParser& parser);
 std::optional<int> ReadWindowOption(const QCommandLineParser& parser, const char* command);
 std::optional<int> ReadPosOption(const QCommandLineParser& parser, const char* command);
 
+// Both, for the sub-commands that analyse one frame under one window.
+struct FrameOptions {
+    int kind = 0;
+    int pos = 20;
+    void ApplyTo(CSonalyxView& view) const;
+};
+std::optional<FrameOptions> ReadFrameOptions(const QCommandLineParser& parser, const char* command);
+
 // "sonalyx-cli: FILE: reason" on stderr, one line: control characters in the file's name
 // are escaped (\n, \t, \xHH).
 void PrintFileError(const QString& path, const QString& reason);

@@ -66,11 +66,8 @@ int RunPeaks(const QStringList& args)
         PrintError("peaks: give exactly one FILE");
         return kUsageError;
     }
-    const std::optional<int> kind = ReadWindowOption(parser, "peaks");
-    if (!kind)
-        return kUsageError;
-    const std::optional<int> pos = ReadPosOption(parser, "peaks");
-    if (!pos)
+    const std::optional<FrameOptions> frame = ReadFrameOptions(parser, "peaks");
+    if (!frame)
         return kUsageError;
     bool ok = false;
     const int count = parser.value("count").toInt(&ok);
@@ -82,8 +79,7 @@ int RunPeaks(const QStringList& args)
     CSonalyxView view;
     if (!LoadOrReport(view, parser.positionalArguments().front()))
         return kFileError;
-    view.m_nWinType = *kind;
-    view.m_nFftPos = *pos;
+    frame->ApplyTo(view);
     view.MakeWindow(view.m_nWinType);
     view.Fft(view.m_pLeft, view.m_dSpectrum);
 

@@ -31,11 +31,8 @@ int RunRender(const QStringList& args)
     const std::optional<PictureRequest> picture = ReadPictureOptions(parser, "render", exporting::kViewScreenSize);
     if (!picture)
         return kUsageError;
-    const std::optional<int> kind = ReadWindowOption(parser, "render");
-    if (!kind)
-        return kUsageError;
-    const std::optional<int> pos = ReadPosOption(parser, "render");
-    if (!pos)
+    const std::optional<FrameOptions> frame = ReadFrameOptions(parser, "render");
+    if (!frame)
         return kUsageError;
     const std::optional<RangeOptions> ranges = ReadRangeOptions(parser, "render");
     if (!ranges)
@@ -59,8 +56,7 @@ int RunRender(const QStringList& args)
             return kFileError;
         ranges->ApplyTo(view);
     }
-    view.m_nWinType = *kind;
-    view.m_nFftPos = *pos;
+    frame->ApplyTo(view);
     view.m_nPeakMarks = peakMarks;
 
     return WritePicture(view, *picture);

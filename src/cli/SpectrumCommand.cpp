@@ -19,18 +19,14 @@ int RunSpectrum(const QStringList& args)
         PrintError("spectrum: give exactly one FILE");
         return kUsageError;
     }
-    const std::optional<int> kind = ReadWindowOption(parser, "spectrum");
-    if (!kind)
-        return kUsageError;
-    const std::optional<int> pos = ReadPosOption(parser, "spectrum");
-    if (!pos)
+    const std::optional<FrameOptions> frame = ReadFrameOptions(parser, "spectrum");
+    if (!frame)
         return kUsageError;
 
     CSonalyxView view;
     if (!LoadOrReport(view, parser.positionalArguments().front()))
         return kFileError;
-    view.m_nWinType = *kind;
-    view.m_nFftPos = *pos;
+    frame->ApplyTo(view);
     const QByteArray csv = exporting::SpectrumCsv(view);
     std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
     return kOk;
