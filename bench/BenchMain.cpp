@@ -196,6 +196,7 @@ int main(int argc, char** argv)
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, files, refusals);
+    ReleaseExploreBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

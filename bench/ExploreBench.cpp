@@ -122,3 +122,13 @@ bool RegisterExploreBenchmarks(const BenchWaveFiles& files)
         ->Unit(benchmark::kMicrosecond);
     return true;
 }
+
+void ReleaseExploreBenchmarks()
+{
+    RunningProgram& p = Program();
+    p.window = nullptr;
+    p.widget = nullptr;
+    p.explorer = nullptr;
+    p.app.reset();  // the application before the platform it was given
+    p.platform.reset();
+}

@@ -6,3 +6,5 @@
 
 // False when the program's window cannot be started or the file cannot be loaded.
 bool RegisterExploreBenchmarks(const BenchWaveFiles& files);
+// Closes the window and its platform while the QApplication still exists.
+void ReleaseExploreBenchmarks();
