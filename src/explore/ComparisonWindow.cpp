@@ -18,16 +18,8 @@ void BorrowSignal(CSpectrumComparisonView& to, const CSonalyxView& from)
     to.m_nWinType = from.m_nWinType;
     to.m_dFreqMax = from.m_dFreqMax;
     to.m_dDbMax = from.m_dDbMax;
-    to.m_nChannels = from.m_nChannels;
-    to.m_nSampleRate = from.m_nSampleRate;
-    to.m_nBitsPerSample = from.m_nBitsPerSample;
-    to.m_nDataBytes = from.m_nDataBytes;
-    to.m_nRiffSize = from.m_nRiffSize;
-    to.m_nBlockAlign = from.m_nBlockAlign;
-    to.m_nBytesPerSample = from.m_nBytesPerSample;
-    to.m_nByteRate = from.m_nByteRate;
-    to.m_nFrames = from.m_nFrames;
-    to.m_dDuration = from.m_dDuration;
+    // What a load writes, by the view's own list, so that a new field is never left out.
+    CSonalyxView::ForEachLoadedMember([&](const char*, auto member, auto) { to.*member = from.*member; });
     to.m_pLeft = from.m_pLeft;
     to.m_pRight = from.m_pRight;
     to.m_bAllocated = FALSE;
