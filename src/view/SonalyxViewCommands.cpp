@@ -2,9 +2,6 @@
 // copies of the settings; only OK writes them back and repaints. The position is
 // shown while the thumb moves and put back on Cancel.
 #include "app/SonalyxDoc.h"
-#include <cassert>
-
-#include "app/SonalyxDoc.h"
 #include "dialog/CDialogSite.h"
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgRng.h"
