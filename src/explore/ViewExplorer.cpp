@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
@@ -202,7 +203,12 @@ bool ViewExplorer::HandleDrop(QEvent* event)
         return true;
     }
     drop->acceptProposedAction();
-    View()->LoadWaveNamed(QFile::encodeName(file).constData());
+    // Loaded once the drop has returned: a refusal's message box must not hold the
+    // dragging program inside its drag.
+    QTimer::singleShot(0, this, [this, name = QFile::encodeName(file)] {
+        if (CSonalyxView* view = View())
+            view->LoadWaveNamed(name.constData());
+    });
     return true;
 }
 

@@ -586,7 +586,14 @@ TEST_F(SaveTest, AFileThatCannotBeWrittenIsToldAndNothingIsLeftBehind)
 class DropTest : public ExploreTest {
 protected:
     // Drags urls onto the main window and drops them; whether the window took the drag.
+    // The file is loaded once the drop has returned to the dragging program.
     bool Drop(const QList<QUrl>& urls)
+    {
+        const bool taken = DropOnly(urls);
+        QCoreApplication::processEvents();
+        return taken;
+    }
+    bool DropOnly(const QList<QUrl>& urls)
     {
         QMimeData mime;
         mime.setUrls(urls);
@@ -633,6 +640,15 @@ TEST_F(DropTest, ARefusedFileShowsTheLoadCommandsMessageAndKeepsTheSignal)
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], messages[0]);
     EXPECT_EQ(View()->m_nFrames, 44100);
+}
+
+TEST_F(DropTest, TheDropReturnsBeforeTheFileIsRead)
+{
+    test::TempFile file(ToneFile(), "dropped.wav");
+    ASSERT_TRUE(DropOnly({QUrl::fromLocalFile(QString::fromStdString(file.path()))}));
+    EXPECT_FALSE(View()->m_bLoaded);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(View()->m_bLoaded);
 }
 
 TEST_F(DropTest, SeveralFilesOrARemoteOneAreNotTaken)
