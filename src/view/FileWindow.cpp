@@ -40,9 +40,11 @@ const unsigned char* FileWindow::At(std::int64_t offset, std::size_t n)
         return m_buffer.get() + (offset - m_start);
 
     // Refill from a page boundary at or before offset, so that a look a little back
-    // (the pad-byte walk's second start) stays inside the window.
+    // (the pad-byte walk's second start) stays inside the window; from offset itself
+    // when the run would not fit after that boundary.
     constexpr std::int64_t kPage = 4096;
-    const std::int64_t start = offset - offset % kPage;
+    const std::int64_t pageStart = offset - offset % kPage;
+    const std::int64_t start = offset + want <= pageStart + static_cast<std::int64_t>(kBytes) ? pageStart : offset;
     const std::int64_t rest = m_size - start;
     const std::size_t length = rest < static_cast<std::int64_t>(kBytes) ? static_cast<std::size_t>(rest) : kBytes;
     if (m_buffer == nullptr)
