@@ -32,9 +32,7 @@ BOOL CSonalyxView::AllocBuffers()
     SampleBuffers buffers;
     if (!buffers.Allocate(static_cast<std::size_t>(m_nFrames > 0 ? m_nFrames : 0)))
         return FALSE;
-    ReleaseBuffers();
-    buffers.Release(m_pLeft, m_pRight);
-    m_bAllocated = TRUE;
+    TakeBuffers(buffers);
     return TRUE;
 }
 
