@@ -107,12 +107,14 @@ FileWriteResult WriteInPlace(const QByteArray& path, const QByteArray& bytes)
     return written ? FileWriteResult{} : Failed(FileWriteStep::Write, error);
 }
 
-// A new name beside target, hidden, that no other file has.
+// A new name beside target, hidden, that no other file has. Only the start of target's
+// name goes into it, so that a target as long as the directory allows still gets one.
 int CreateTemporary(const QByteArray& target, QByteArray& name)
 {
+    constexpr qsizetype kBaseBytes = 32;
     static std::atomic<unsigned> counter{0};
     const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray base = target.mid(slash + 1);
+    const QByteArray base = target.mid(slash + 1, kBaseBytes);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned long tag = static_cast<unsigned long>(::getpid()) * 1000003UL +
                                   static_cast<unsigned long>(std::time(nullptr)) + counter++;

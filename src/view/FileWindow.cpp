@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "view/LittleEndian.h"
+
 namespace {
 
 std::int64_t StreamSize(FILE* fp)
@@ -40,9 +42,11 @@ const unsigned char* FileWindow::At(std::int64_t offset, std::size_t n)
         return m_buffer.get() + (offset - m_start);
 
     // Refill from a page boundary at or before offset, so that a look a little back
-    // (the pad-byte walk's second start) stays inside the window.
+    // (the pad-byte walk's second start) stays inside the window; from offset itself
+    // when the run would not fit after that boundary.
     constexpr std::int64_t kPage = 4096;
-    const std::int64_t start = offset - offset % kPage;
+    const std::int64_t pageStart = offset - offset % kPage;
+    const std::int64_t start = offset + want <= pageStart + static_cast<std::int64_t>(kBytes) ? pageStart : offset;
     const std::int64_t rest = m_size - start;
     const std::size_t length = rest < static_cast<std::int64_t>(kBytes) ? static_cast<std::size_t>(rest) : kBytes;
     if (m_buffer == nullptr)
@@ -64,17 +68,13 @@ const unsigned char* FileWindow::At(std::int64_t offset, std::size_t n)
 std::int32_t FileWindow::Int32(std::int64_t offset)
 {
     const unsigned char* b = At(offset, 4);
-    if (b == nullptr)
-        return 0;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                                     (static_cast<std::uint32_t>(b[2]) << 16) |
-                                     (static_cast<std::uint32_t>(b[3]) << 24));
+    return b == nullptr ? 0 : LittleEndian32(b);
 }
 
 std::int32_t FileWindow::Int16(std::int64_t offset)
 {
     const unsigned char* b = At(offset, 2);
-    return b == nullptr ? 0 : static_cast<std::int32_t>(b[0]) + 256 * static_cast<std::int32_t>(b[1]);
+    return b == nullptr ? 0 : LittleEndian16(b);
 }
 
 bool FileWindow::SeekTo(std::int64_t offset)

@@ -45,6 +45,13 @@ void CSonalyxView::ReleaseBuffers()
     m_bAllocated = FALSE;
 }
 
+void CSonalyxView::TakeBuffers(SampleBuffers& buffers)
+{
+    ReleaseBuffers();
+    buffers.Release(m_pLeft, m_pRight);
+    m_bAllocated = TRUE;
+}
+
 void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers)
 {
     ForEachLoadedMember([&](const char*, auto member, auto field) { this->*member = header.*field; });
@@ -52,8 +59,6 @@ void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers
     m_dFreqMax = static_cast<double>(header.sampleRateHz);
     m_dDbMax = 160.0;
 
-    ReleaseBuffers();
-    buffers.Release(m_pLeft, m_pRight);
-    m_bAllocated = TRUE;
+    TakeBuffers(buffers);
     m_bLoaded = TRUE;
 }

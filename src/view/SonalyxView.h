@@ -197,4 +197,6 @@ public:
 
 private:
     void ReleaseBuffers();
+    // Frees the record's buffers and takes over those of buffers.
+    void TakeBuffers(SampleBuffers& buffers);
 };

@@ -5,6 +5,7 @@
 #include "dialog/AfxMessageBox.h"
 #include "dialog/CFileDialog.h"
 #include "res/Messages.h"
+#include "view/LittleEndian.h"
 #include "view/MemoryBudget.h"
 #include "view/SampleBuffers.h"
 #include "view/SonalyxView.h"
@@ -15,9 +16,7 @@ std::int32_t CSonalyxView::ReadInt32(FILE* fp)
     unsigned char b[4];
     if (std::fread(b, 4, 1, fp) != 1)
         return 0;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                                     (static_cast<std::uint32_t>(b[2]) << 16) |
-                                     (static_cast<std::uint32_t>(b[3]) << 24));
+    return LittleEndian32(b);
 }
 
 std::int32_t CSonalyxView::ReadInt16(FILE* fp)
@@ -25,7 +24,7 @@ std::int32_t CSonalyxView::ReadInt16(FILE* fp)
     unsigned char b[2];
     if (std::fread(b, 2, 1, fp) != 1)
         return 0;
-    return static_cast<std::int32_t>(b[0]) + 256 * static_cast<std::int32_t>(b[1]);
+    return LittleEndian16(b);
 }
 
 BOOL CSonalyxView::AllocBuffers()
@@ -33,9 +32,7 @@ BOOL CSonalyxView::AllocBuffers()
     SampleBuffers buffers;
     if (!buffers.Allocate(static_cast<std::size_t>(m_nFrames > 0 ? m_nFrames : 0)))
         return FALSE;
-    ReleaseBuffers();
-    buffers.Release(m_pLeft, m_pRight);
-    m_bAllocated = TRUE;
+    TakeBuffers(buffers);
     return TRUE;
 }
 

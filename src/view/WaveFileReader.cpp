@@ -57,20 +57,8 @@ WaveLoadResult WaveFileReader::ReadHeader(WaveHeader& h)
 
     // Recording programs put a JUNK or bext chunk first; the format follows it. Without a
     // "fmt " chunk the one at offset 12 is taken for it, whatever its tag.
-    h.formatOffset = 12;
-    for (std::int64_t at = 12;;) {
-        const unsigned char* head = m_file.At(at, 8);
-        if (head == nullptr || !IsPrintableTag(head))
-            break;
-        if (IsTag(head, "fmt ")) {
-            h.formatOffset = at;
-            break;
-        }
-        const std::int32_t size = m_file.Int32(at + 4);
-        if (size < 0)
-            break;
-        at += 8 + static_cast<std::int64_t>(size) + (size & 1);
-    }
+    const std::int64_t format = FindPadded("fmt ", 12);
+    h.formatOffset = format >= 0 ? format : 12;
 
     const std::int64_t body = h.formatOffset + 8;
     h.formatSize = m_file.Int32(h.formatOffset + 4);
@@ -110,25 +98,32 @@ bool WaveFileReader::WalkAsStated(WaveHeader& h, std::int64_t at)
     }
 }
 
-// The second walk, for files whose chunks only line up with RIFF's pad bytes.
-bool WaveFileReader::WalkWithPadding(WaveHeader& h, std::int64_t at)
+// The RIFF-aligned walk: each chunk's size and its pad byte skipped. Ends at a tag that
+// is no chunk's, a negative size or the end of the file.
+std::int64_t WaveFileReader::FindPadded(const char (&tag)[5], std::int64_t at)
 {
     while (at >= 0) {
         const unsigned char* head = m_file.At(at, 8);
-        if (head == nullptr)
-            return false;
-        if (IsTag(head, "data")) {
-            h.dataOffset = at + 8;
-            return true;
-        }
-        if (!IsPrintableTag(head))
-            return false;
+        if (head == nullptr || !IsPrintableTag(head))
+            return -1;
+        if (IsTag(head, tag))
+            return at;
         const std::int32_t size = m_file.Int32(at + 4);
         if (size < 0)
-            return false;
+            return -1;
         at += 8 + static_cast<std::int64_t>(size) + (size & 1);
     }
-    return false;
+    return -1;
+}
+
+// The second walk to the data, for files whose chunks only line up with RIFF's pad bytes.
+bool WaveFileReader::WalkWithPadding(WaveHeader& h, std::int64_t start)
+{
+    const std::int64_t data = FindPadded("data", start);
+    if (data < 0)
+        return false;
+    h.dataOffset = data + 8;
+    return true;
 }
 
 WaveLoadResult WaveFileReader::FindData(WaveHeader& h)

@@ -38,6 +38,8 @@ public:
 private:
     bool WalkAsStated(WaveHeader& header, std::int64_t start);
     bool WalkWithPadding(WaveHeader& header, std::int64_t start);
+    // The offset of the first chunk tagged tag from start on; -1 where there is none.
+    std::int64_t FindPadded(const char (&tag)[5], std::int64_t start);
     WaveLoadResult Failure(WaveError error) const;
 
     FileWindow m_file;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "view/LittleEndian.h"
+
 WaveSampleDecoder::WaveSampleDecoder(int nBytesPerSample, int nChannels, bool bFloat, int nStepBytes)
     : m_nBytesPerSample(nBytesPerSample), m_nChannels(nChannels), m_bFloat(bFloat),
       m_nStepBytes(nStepBytes > 0 ? nStepBytes : nBytesPerSample)
@@ -21,8 +23,7 @@ double WaveSampleDecoder::DecodeSample(const unsigned char* p) const
     }
     // Wider samples land on the 8-bit scale the plot uses for every width but 16.
     if (m_bFloat && m_nBytesPerSample == 4) {
-        std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                             (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+        const auto bits = static_cast<std::uint32_t>(LittleEndian32(p));
         float f;
         std::memcpy(&f, &bits, sizeof f);
         return static_cast<double>(f) * 128.0;

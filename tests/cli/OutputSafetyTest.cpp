@@ -307,6 +307,19 @@ TEST_F(CliOutput, LinkToARegularFileReplacesTheFileAndKeepsTheLink)
     EXPECT_EQ(Entries(File("pictures")), (std::vector<std::string>{"new.png", "plot.png"}));
 }
 
+TEST_F(CliOutput, TheLongestNameTheDirectoryTakesIsWrittenAndReplaced)
+{
+    const long nameMax = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(nameMax, 4);
+    const std::string out = File(std::string(static_cast<size_t>(nameMax) - 4, 'n') + ".svg");
+    for (const char* round : {"new", "replaced"}) {
+        const auto r = RunCliBytes({"render", Wave(), "-o", out});
+        EXPECT_EQ(r.exitCode, 0) << round << ": " << r.err;
+        EXPECT_NE(ReadAll(out).find("<svg"), std::string::npos) << round;
+    }
+    EXPECT_EQ(Entries(dir.path()).size(), 1u);
+}
+
 TEST_F(CliOutput, FileNamesThatAreNotUtf8PassThrough)
 {
     const std::string input = File("take\xff\xfe-\xe3\x81.wav");  // stray bytes and a cut UTF-8 sequence

@@ -12,6 +12,7 @@
 #include "docview/CWinApp.h"
 #include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
+#include "view/FileWindow.h"
 #include "view/SonalyxView.h"
 
 namespace {
@@ -462,6 +463,31 @@ TEST(Reader, AByteThatIsNoTagCharacterEndsTheWalk)
         CSonalyxView v;
         EXPECT_EQ(Load(v, MakeWave(s)).error, WaveError::NoDataChunk);
     }
+}
+
+TEST(FileWindow, GivesEveryRunOfBytesTheFileHolds)
+{
+    // A run as long as the window, starting off a page boundary, and runs at the very end.
+    Bytes bytes(3 * FileWindow::kBytes);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + i / 251);
+    MemoryFile f(bytes);
+    FileWindow window(f.get());
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    const struct {
+        std::int64_t offset;
+        std::size_t n;
+    } runs[] = {{1, FileWindow::kBytes}, {4095, FileWindow::kBytes}, {size - 8, 8},
+                {size - static_cast<std::int64_t>(FileWindow::kBytes), FileWindow::kBytes}, {0, 4}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.offset);
+        const unsigned char* got = window.At(run.offset, run.n);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(std::memcmp(got, bytes.data() + run.offset, run.n), 0);
+    }
+    EXPECT_EQ(window.At(size - 7, 8), nullptr);
+    EXPECT_EQ(window.At(0, FileWindow::kBytes + 1), nullptr);
+    EXPECT_EQ(window.Error(), 0);
 }
 
 class LoadCommand : public ::testing::Test {
