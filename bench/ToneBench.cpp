@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/SyntheticToneFrame.h"
 #include "view/SonalyxView.h"
 #include "view/SpectrumLevel.h"
 #include "view/ToneEstimator.h"
@@ -19,48 +20,16 @@ namespace {
 
 constexpr int kN = CSonalyxView::kFftLength;
 constexpr double kRate = 44100.0;
-constexpr double kFullScale = 32768.0;
+constexpr double kFullScale = test::SyntheticToneFrame::kFullScale;
 constexpr int kCasesPerWindow = 1000;
 constexpr double kGoalBins = 0.001;
 constexpr double kGoalDb = 0.01;
 
-struct TrueTone {
-    double bin;  // frequency in bins
-    double levelDbfs;
-    double phaseRad;
-};
+using TrueTone = test::SyntheticTone;
 
-// One frame of 16-bit samples, analysed as the view analyses it.
-struct Frame {
-    CSonalyxView view;
-    double samples[kN];
-
-    Frame(int kind, const std::vector<TrueTone>& tones)
-    {
-        const double pi = std::acos(-1.0);
-        for (int n = 0; n < kN; ++n) {
-            double x = 0.0;
-            for (const TrueTone& t : tones)
-                x += kFullScale * std::pow(10.0, t.levelDbfs / 20.0) * std::cos(2.0 * pi * t.bin * n / kN + t.phaseRad);
-            samples[n] = std::clamp(std::nearbyint(x), -32768.0, 32767.0);
-        }
-        view.m_nFrames = kN;
-        view.m_nFftPos = 0;
-        view.MakeWindow(kind);
-        view.Fft(samples, view.m_dSpectrum);
-    }
-
-    ToneFrame Tones() const
-    {
-        ToneFrame f;
-        f.samples = samples;
-        f.sampleCount = kN;
-        f.window = view.m_dWindow;
-        f.spectrum = view.m_dSpectrum;
-        f.sampleRateHz = kRate;
-        f.fullScale = kFullScale;
-        return f;
-    }
+// One frame of 16-bit samples at 44.1 kHz, analysed as the view analyses it.
+struct Frame : test::SyntheticToneFrame {
+    Frame(int kind, const std::vector<TrueTone>& tones) : SyntheticToneFrame(kind, tones, kRate) {}
 };
 
 struct Errors {
