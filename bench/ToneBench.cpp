@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "support/SyntheticToneFrame.h"
+#include "view/NumberFormat.h"
 #include "view/SonalyxView.h"
 #include "view/SpectrumLevel.h"
 #include "view/ToneEstimator.h"
+#include "view/WindowKind.h"
 
 namespace {
 
@@ -119,11 +121,10 @@ Row Measure(int kind, bool pair)
     return row;
 }
 
-std::string Cell(const Errors& e, double value, const char* format)
+// The digits without the locale: the benchmark's QApplication has set the user's.
+std::string Cell(const Errors& e, double value, int decimals)
 {
-    char text[48];
-    std::snprintf(text, sizeof text, format, value);
-    std::string s = text;
+    std::string s = FormatFixed(value, 0, decimals);
     if (e.missed > 0)
         s += " (" + std::to_string(e.missed) + " missed)";
     return s;
@@ -153,23 +154,22 @@ void RegisterToneBenchmarks()
 
 void PrintToneAccuracy()
 {
-    static const char* const kNames[] = {"rectangle", "hanning", "hamming", "blackman", "blackman-harris", "bartlett"};
     for (const bool pair : {false, true}) {
         std::printf("\nTone readings, largest errors over %d synthetic 16-bit frames per window (%s)\n"
-                    "(goal for ours: <= %.3f bin, <= %.2f dB)\n\n",
+                    "(goal for ours: <= %s bin, <= %s dB)\n\n",
                     kCasesPerWindow,
                     pair ? "two tones 20 dB apart, 5..20 bins apart, the stronger at -1..-10 dBFS"
                          : "one tone, bin 3..125, 0..-40 dBFS, any phase",
-                    kGoalBins, kGoalDb);
+                    FormatFixed(kGoalBins, 0, 3).c_str(), FormatFixed(kGoalDb, 0, 2).c_str());
         std::printf("| window | nearest bin: bins | dB | parabola: bins | dB | ours: bins | dB |\n");
         std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
         for (int kind = 0; kind <= 5; ++kind) {
             const Row r = Measure(kind, pair);
             const bool met = r.ours.missed == 0 && r.ours.bins <= kGoalBins && r.ours.db <= kGoalDb;
-            std::printf("| %s | %s | %s | %s | %s | %s | %s%s |\n", kNames[kind],
-                        Cell(r.nearest, r.nearest.bins, "%.3f").c_str(), Cell(r.nearest, r.nearest.db, "%.2f").c_str(),
-                        Cell(r.parabola, r.parabola.bins, "%.3f").c_str(), Cell(r.parabola, r.parabola.db, "%.2f").c_str(),
-                        Cell(r.ours, r.ours.bins, "%.6f").c_str(), Cell(r.ours, r.ours.db, "%.5f").c_str(),
+            std::printf("| %s | %s | %s | %s | %s | %s | %s%s |\n", WindowKind::Name(kind),
+                        Cell(r.nearest, r.nearest.bins, 3).c_str(), Cell(r.nearest, r.nearest.db, 2).c_str(),
+                        Cell(r.parabola, r.parabola.bins, 3).c_str(), Cell(r.parabola, r.parabola.db, 2).c_str(),
+                        Cell(r.ours, r.ours.bins, 6).c_str(), Cell(r.ours, r.ours.db, 5).c_str(),
                         met ? "" : " (missed)");
         }
     }
