@@ -118,6 +118,25 @@ TEST(ToneEstimator, SilenceAndUnusableFramesGiveNoTones)
     EXPECT_TRUE(ToneEstimator::Estimate(frame, 1).empty());
 }
 
+TEST(ToneEstimator, NonFiniteValuesGiveOnlyFiniteEstimates)
+{
+    // Not from a file, but the window will draw whatever comes back: no NaN may reach it,
+    // and the fit must end.
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    for (int kind = 0; kind <= 5; ++kind)
+        for (const bool inSpectrum : {false, true})
+            for (const double bad : {nan, inf, -inf}) {
+                auto f = std::make_unique<Frame>(kind, std::vector<TrueTone>{{10.2, -6.0, 0.0}, {40.7, -30.0, 1.0}});
+                (inSpectrum ? f->view.m_dSpectrum[20] : f->samples[17]) = bad;
+                for (const ToneEstimate& e : f->Estimate(64)) {
+                    SCOPED_TRACE(testing::Message() << "window " << kind << (inSpectrum ? ", bin 20 " : ", sample 17 ") << bad);
+                    EXPECT_TRUE(std::isfinite(e.frequencyHz) && std::isfinite(e.amplitude) && std::isfinite(e.levelDbfs) &&
+                                std::isfinite(e.phaseRad));
+                }
+            }
+}
+
 TEST(ToneEstimator, MoreTonesAskedThanPresentComeStrongestFirst)
 {
     // One tone and 16-bit noise: the tone first, then the noise's own maxima, far below.
