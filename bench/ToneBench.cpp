@@ -11,56 +11,27 @@
 #include <string>
 #include <vector>
 
+#include "support/SyntheticToneFrame.h"
+#include "view/NumberFormat.h"
 #include "view/SonalyxView.h"
 #include "view/SpectrumLevel.h"
 #include "view/ToneEstimator.h"
+#include "view/WindowKind.h"
 
 namespace {
 
 constexpr int kN = CSonalyxView::kFftLength;
 constexpr double kRate = 44100.0;
-constexpr double kFullScale = 32768.0;
+constexpr double kFullScale = test::SyntheticToneFrame::kFullScale;
 constexpr int kCasesPerWindow = 1000;
 constexpr double kGoalBins = 0.001;
 constexpr double kGoalDb = 0.01;
 
-struct TrueTone {
-    double bin;  // frequency in bins
-    double levelDbfs;
-    double phaseRad;
-};
+using TrueTone = test::SyntheticTone;
 
-// One frame of 16-bit samples, analysed as the view analyses it.
-struct Frame {
-    CSonalyxView view;
-    double samples[kN];
-
-    Frame(int kind, const std::vector<TrueTone>& tones)
-    {
-        const double pi = std::acos(-1.0);
-        for (int n = 0; n < kN; ++n) {
-            double x = 0.0;
-            for (const TrueTone& t : tones)
-                x += kFullScale * std::pow(10.0, t.levelDbfs / 20.0) * std::cos(2.0 * pi * t.bin * n / kN + t.phaseRad);
-            samples[n] = std::clamp(std::nearbyint(x), -32768.0, 32767.0);
-        }
-        view.m_nFrames = kN;
-        view.m_nFftPos = 0;
-        view.MakeWindow(kind);
-        view.Fft(samples, view.m_dSpectrum);
-    }
-
-    ToneFrame Tones() const
-    {
-        ToneFrame f;
-        f.samples = samples;
-        f.sampleCount = kN;
-        f.window = view.m_dWindow;
-        f.spectrum = view.m_dSpectrum;
-        f.sampleRateHz = kRate;
-        f.fullScale = kFullScale;
-        return f;
-    }
+// One frame of 16-bit samples at 44.1 kHz, analysed as the view analyses it.
+struct Frame : test::SyntheticToneFrame {
+    Frame(int kind, const std::vector<TrueTone>& tones) : SyntheticToneFrame(kind, tones, kRate) {}
 };
 
 struct Errors {
@@ -150,11 +121,10 @@ Row Measure(int kind, bool pair)
     return row;
 }
 
-std::string Cell(const Errors& e, double value, const char* format)
+// The digits without the locale: the benchmark's QApplication has set the user's.
+std::string Cell(const Errors& e, double value, int decimals)
 {
-    char text[48];
-    std::snprintf(text, sizeof text, format, value);
-    std::string s = text;
+    std::string s = FormatFixed(value, 0, decimals);
     if (e.missed > 0)
         s += " (" + std::to_string(e.missed) + " missed)";
     return s;
@@ -184,23 +154,22 @@ void RegisterToneBenchmarks()
 
 void PrintToneAccuracy()
 {
-    static const char* const kNames[] = {"rectangle", "hanning", "hamming", "blackman", "blackman-harris", "bartlett"};
     for (const bool pair : {false, true}) {
         std::printf("\nTone readings, largest errors over %d synthetic 16-bit frames per window (%s)\n"
-                    "(goal for ours: <= %.3f bin, <= %.2f dB)\n\n",
+                    "(goal for ours: <= %s bin, <= %s dB)\n\n",
                     kCasesPerWindow,
                     pair ? "two tones 20 dB apart, 5..20 bins apart, the stronger at -1..-10 dBFS"
                          : "one tone, bin 3..125, 0..-40 dBFS, any phase",
-                    kGoalBins, kGoalDb);
+                    FormatFixed(kGoalBins, 0, 3).c_str(), FormatFixed(kGoalDb, 0, 2).c_str());
         std::printf("| window | nearest bin: bins | dB | parabola: bins | dB | ours: bins | dB |\n");
         std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
         for (int kind = 0; kind <= 5; ++kind) {
             const Row r = Measure(kind, pair);
             const bool met = r.ours.missed == 0 && r.ours.bins <= kGoalBins && r.ours.db <= kGoalDb;
-            std::printf("| %s | %s | %s | %s | %s | %s | %s%s |\n", kNames[kind],
-                        Cell(r.nearest, r.nearest.bins, "%.3f").c_str(), Cell(r.nearest, r.nearest.db, "%.2f").c_str(),
-                        Cell(r.parabola, r.parabola.bins, "%.3f").c_str(), Cell(r.parabola, r.parabola.db, "%.2f").c_str(),
-                        Cell(r.ours, r.ours.bins, "%.6f").c_str(), Cell(r.ours, r.ours.db, "%.5f").c_str(),
+            std::printf("| %s | %s | %s | %s | %s | %s | %s%s |\n", WindowKind::Name(kind),
+                        Cell(r.nearest, r.nearest.bins, 3).c_str(), Cell(r.nearest, r.nearest.db, 2).c_str(),
+                        Cell(r.parabola, r.parabola.bins, 3).c_str(), Cell(r.parabola, r.parabola.db, 2).c_str(),
+                        Cell(r.ours, r.ours.bins, 6).c_str(), Cell(r.ours, r.ours.db, 5).c_str(),
                         met ? "" : " (missed)");
         }
     }

@@ -13,26 +13,37 @@
 
 namespace cli {
 
+namespace {
+
+// The bytes of text for one line on stderr: the bytes of any file name or argument in it
+// as given (see FileNameBytes), its control characters escaped (\n, \t, \xHH).
+QByteArray OneLine(const QString& text)
+{
+    QByteArray line;
+    for (const char c : FileNameBytes(text)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\t')
+            line += "\\t";
+        else if (byte < 0x20 || byte == 0x7F)
+            line += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
+        else
+            line += c;
+    }
+    return line;
+}
+
+} // namespace
+
 void PrintError(const QString& text)
 {
-    std::fprintf(stderr, "sonalyx-cli: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "sonalyx-cli: %s\n", OneLine(text).constData());
 }
 
 void PrintFileError(const QString& path, const QString& reason)
 {
-    QByteArray name;
-    for (const char c : FileNameBytes(path)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n')
-            name += "\\n";
-        else if (c == '\t')
-            name += "\\t";
-        else if (byte < 0x20 || byte == 0x7F)
-            name += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
-        else
-            name += c;
-    }
-    std::fprintf(stderr, "sonalyx-cli: %s: %s\n", name.constData(), reason.toUtf8().constData());
+    PrintError(path + ": " + reason);
 }
 
 QString DecodeArgument(const char* bytes)

@@ -12,10 +12,10 @@ namespace cli {
 
 enum ExitCode { kOk = 0, kFileError = 1, kUsageError = 2 };
 
-// One line on stderr, prefixed with the program's name.
+// One line on stderr, prefixed with the program's name: the bytes of a name quoted in
+// text as given, control characters escaped (\n, \t, \xHH), so that it stays one line.
 void PrintError(const QString& text);
-// "sonalyx-cli: FILE: reason", the name's bytes as given and its control characters
-// escaped, so that the message stays one line.
+// "sonalyx-cli: FILE: reason", as PrintError.
 void PrintFileError(const QString& path, const QString& reason);
 
 // An argument's bytes as text. Bytes that are not UTF-8 are kept as the lone surrogates
@@ -63,10 +63,6 @@ struct FrameOptions {
     void ApplyTo(CSonalyxView& view) const;
 };
 std::optional<FrameOptions> ReadFrameOptions(const QCommandLineParser& parser, const char* command);
-
-// "sonalyx-cli: FILE: reason" on stderr, one line: control characters in the file's name
-// are escaped (\n, \t, \xHH).
-void PrintFileError(const QString& path, const QString& reason);
 
 // Says what a load of path gave: the reason of a refusal, or the warning of an accepted
 // load. True when the file was accepted.

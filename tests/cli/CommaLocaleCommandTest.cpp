@@ -40,7 +40,7 @@ Output RunIn(const char* locale, const QStringList& args, const std::string& out
     return o;
 }
 
-// A German desktop: the picture's labels, the CSV and the tables keep their '.'.
+// A German desktop: the picture's labels and peak marks, the CSV and the tables keep their '.'.
 TEST(CommaLocaleCommands, WriteTheSameAsInTheCLocale)
 {
     ASSERT_FALSE(test::CommaLocale::Dir().empty()) << test::CommaLocale::why();
@@ -49,7 +49,9 @@ TEST(CommaLocaleCommands, WriteTheSameAsInTheCLocale)
     const std::string svg = dir.file("plot.svg");
     const std::vector<std::pair<QStringList, std::string>> runs = {
         {{"render", Q(wave.path()), "-o", Q(svg), "--freq-max", "22050.5"}, svg},
+        {{"render", Q(wave.path()), "-o", Q(svg), "--peaks", "2"}, svg},
         {{"compare", Q(wave.path()), "-o", Q(svg)}, svg},
+        {{"peaks", Q(wave.path()), "--count", "2"}, ""},
         {{"spectrum", Q(wave.path())}, ""},
         {{"window", "--all", "--figures"}, ""},
         {{"info", Q(wave.path())}, ""},

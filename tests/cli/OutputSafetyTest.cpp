@@ -72,9 +72,11 @@ public:
         m_thread = std::thread([this, leaveAtOnce] {
             char buf[65536];
             while (m_fd >= 0) {
+                // Read before the poll: what the process wrote before it ended is in the pipe
+                // by then, so a poll that finds nothing after a stop means nothing is left.
+                const bool stop = m_stop;
                 pollfd p{m_fd, POLLIN, 0};
                 const int ready = ::poll(&p, 1, 20);
-                const bool stop = m_stop;  // read before the poll's result is used: nothing comes later
                 if (ready > 0 && (p.revents & POLLIN) != 0) {
                     if (leaveAtOnce)
                         break;

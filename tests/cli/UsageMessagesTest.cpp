@@ -57,6 +57,26 @@ TEST(CliUsage, ParseErrorsNameTheCommand)
     }
 }
 
+TEST(CliUsage, UsageErrorsQuoteTheArgumentsBytesOnOneLine)
+{
+    // A stray byte comes back as itself, not as U+FFFD; a newline is escaped.
+    struct Row {
+        Args args;
+        std::string err;
+    };
+    const Row rows[] = {
+        {{"render", "x.wav", "-o", "plot\xff\n.jpg"},
+         "sonalyx-cli: render: OUT must end in .png, .svg or .pdf, not 'plot\xff\\n.jpg'\n"},
+        {{"window", "tri\xe9\tangle"}, "sonalyx-cli: window: unknown window kind 'tri\xe9\\tangle'\n"},
+        {{"no\xffsuch"}, "sonalyx-cli: unknown command 'no\xffsuch'\n"},
+    };
+    for (const Row& row : rows) {
+        const auto r = RunCliBytes(row.args);
+        EXPECT_EQ(r.exitCode, 2) << row.args[0];
+        EXPECT_EQ(r.err.substr(0, row.err.size()), row.err);  // the command list follows an unknown command
+    }
+}
+
 TEST(CliUsage, ANegativeNumberIsAValue)
 {
     // Any integer outside 0..5 is the rectangle, negative ones too.

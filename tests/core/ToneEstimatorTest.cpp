@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/SyntheticToneFrame.h"
 #include "view/SonalyxView.h"
 #include "view/SpectrumLevel.h"
 #include "view/ToneEstimator.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr int kN = CSonalyxView::kFftLength;
 constexpr double kRate = 48000.0;
-constexpr double kFullScale = 32768.0;
+constexpr double kFullScale = test::SyntheticToneFrame::kFullScale;
 // Ten times the goals: a thousandth of a bin, a hundredth of a dB.
 constexpr double kBinTolerance = 0.01;
 constexpr double kDbTolerance = 0.1;
@@ -21,45 +22,11 @@ constexpr double kPhaseTolerance = 0.01;
 
 const double kPi = std::acos(-1.0);
 
-struct TrueTone {
-    double bin;        // frequency in bins
-    double levelDbfs;
-    double phaseRad;   // of the cosine at the first sample
-};
+using TrueTone = test::SyntheticTone;
 
-// A signal of 16-bit samples with the view's window and spectrum of its first frame.
-struct Frame {
-    CSonalyxView view;
-    std::vector<double> signal;
-    double samples[kN];
-    int real = 0;
-
-    Frame(int kind, const std::vector<TrueTone>& tones, int frames = kN) : signal(static_cast<std::size_t>(frames))
-    {
-        for (int n = 0; n < frames; ++n) {
-            double x = 0.0;
-            for (const TrueTone& t : tones)
-                x += kFullScale * std::pow(10.0, t.levelDbfs / 20) * std::cos(2 * kPi * t.bin * n / kN + t.phaseRad);
-            signal[static_cast<std::size_t>(n)] = std::clamp(std::nearbyint(x), -32768.0, 32767.0);
-        }
-        view.m_nFrames = frames;
-        view.m_nFftPos = 0;
-        view.MakeWindow(kind);
-        view.Fft(signal.data(), view.m_dSpectrum);
-        real = view.CopyFrame(signal.data(), samples);
-    }
-
-    std::vector<ToneEstimate> Estimate(int count) const
-    {
-        ToneFrame f;
-        f.samples = samples;
-        f.sampleCount = real;
-        f.window = view.m_dWindow;
-        f.spectrum = view.m_dSpectrum;
-        f.sampleRateHz = kRate;
-        f.fullScale = kFullScale;
-        return ToneEstimator::Estimate(f, count);
-    }
+// 16-bit tones at 48 kHz with the view's window and spectrum of their first frame.
+struct Frame : test::SyntheticToneFrame {
+    Frame(int kind, const std::vector<TrueTone>& tones, int frames = kN) : SyntheticToneFrame(kind, tones, kRate, frames) {}
 };
 
 double Bins(const ToneEstimate& e) { return e.frequencyHz / kRate * kN; }
@@ -149,6 +116,25 @@ TEST(ToneEstimator, SilenceAndUnusableFramesGiveNoTones)
     frame.sampleCount = kN;
     frame.fullScale = 0.0;
     EXPECT_TRUE(ToneEstimator::Estimate(frame, 1).empty());
+}
+
+TEST(ToneEstimator, NonFiniteValuesGiveOnlyFiniteEstimates)
+{
+    // Not from a file, but the window will draw whatever comes back: no NaN may reach it,
+    // and the fit must end.
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    for (int kind = 0; kind <= 5; ++kind)
+        for (const bool inSpectrum : {false, true})
+            for (const double bad : {nan, inf, -inf}) {
+                auto f = std::make_unique<Frame>(kind, std::vector<TrueTone>{{10.2, -6.0, 0.0}, {40.7, -30.0, 1.0}});
+                (inSpectrum ? f->view.m_dSpectrum[20] : f->samples[17]) = bad;
+                for (const ToneEstimate& e : f->Estimate(64)) {
+                    SCOPED_TRACE(testing::Message() << "window " << kind << (inSpectrum ? ", bin 20 " : ", sample 17 ") << bad);
+                    EXPECT_TRUE(std::isfinite(e.frequencyHz) && std::isfinite(e.amplitude) && std::isfinite(e.levelDbfs) &&
+                                std::isfinite(e.phaseRad));
+                }
+            }
 }
 
 TEST(ToneEstimator, MoreTonesAskedThanPresentComeStrongestFirst)
