@@ -16,6 +16,7 @@
 #include "ToneBench.h"
 #include "RefusalBench.h"
 #include "ViewBench.h"
+#include "view/NumberFormat.h"
 #include "view/WindowKind.h"
 
 namespace {
@@ -73,13 +74,12 @@ private:
     std::map<std::string, double> m_medians;
 };
 
-std::string Cell(double value, const char* format)
+// value with decimals digits after the point, whatever locale the QApplication set.
+std::string Cell(double value, int decimals)
 {
     if (value < 0)
         return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
+    return FormatFixed(value, 0, decimals);
 }
 
 // a / b, marked when a goal is given and missed.
@@ -88,27 +88,29 @@ std::string Ratio(double a, double b, double goal)
     if (a < 0 || b <= 0)
         return "-";
     const double ratio = a / b;
-    return Cell(ratio, "%.2f") + (goal > 0 && ratio > goal ? " (missed)" : "");
+    return Cell(ratio, 2) + (goal > 0 && ratio > goal ? " (missed)" : "");
 }
 
 // value, marked when it is above goal.
-std::string Within(double value, const char* format, double goal)
+std::string Within(double value, int decimals, double goal)
 {
-    return Cell(value, format) + (value > goal ? " (missed)" : "");
+    return Cell(value, decimals) + (value > goal ? " (missed)" : "");
 }
 
 void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files, const RefusalBenchFiles& refusals)
 {
-    std::printf("\nLoad, medians in ms (goals: ours/libsndfile <= %.2f, ours/bare <= %.2f)\n\n", kGoalVsSndfile, kGoalVsBare);
-    std::printf("| %.0f min at 44.1 kHz | MB | ours | libsndfile | bare | ours/libsndfile | ours/bare |\n", kDurationS / 60);
+    std::printf("\nLoad, medians in ms (goals: ours/libsndfile <= %s, ours/bare <= %s)\n\n", Cell(kGoalVsSndfile, 2).c_str(),
+                Cell(kGoalVsBare, 2).c_str());
+    std::printf("| %s min at 44.1 kHz | MB | ours | libsndfile | bare | ours/libsndfile | ours/bare |\n",
+                Cell(kDurationS / 60, 0).c_str());
     std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
     for (const BenchWave& w : files.Large()) {
         const std::string base = "load/" + w.id + "/";
         const double ours = r.MedianMs(base + "ours");
         const double sndfile = r.MedianMs(base + "libsndfile");
         const double bare = r.MedianMs(base + "bare");
-        std::printf("| %s | %.0f | %s | %s | %s | %s | %s |\n", w.label.c_str(), static_cast<double>(w.dataBytes) / 1e6,
-                    Cell(ours, "%.1f").c_str(), Cell(sndfile, "%.1f").c_str(), Cell(bare, "%.1f").c_str(),
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", w.label.c_str(), Cell(static_cast<double>(w.dataBytes) / 1e6, 0).c_str(),
+                    Cell(ours, 1).c_str(), Cell(sndfile, 1).c_str(), Cell(bare, 1).c_str(),
                     Ratio(ours, sndfile, kGoalVsSndfile).c_str(), Ratio(ours, bare, kGoalVsBare).c_str());
     }
     std::printf("\nlibsndfile fills two plain calloc buffers; the bare limit reads the bytes and writes each\n"
@@ -118,32 +120,33 @@ void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files, const Re
     for (const BenchWave& w : files.Large()) {
         const std::string base = "load/" + w.id + "/";
         const double sndfileOurBuffers = r.MedianMs(base + "libsndfile_hugepages");
-        std::printf("| %s | %s | %s | %s |\n", w.label.c_str(), Cell(sndfileOurBuffers, "%.1f").c_str(),
+        std::printf("| %s | %s | %s | %s |\n", w.label.c_str(), Cell(sndfileOurBuffers, 1).c_str(),
                     Ratio(r.MedianMs(base + "ours"), sndfileOurBuffers, -1.0).c_str(),
-                    Cell(r.MedianMs(base + "bare_warm"), "%.1f").c_str());
+                    Cell(r.MedianMs(base + "bare_warm"), 1).c_str());
     }
     const double paint = r.MedianMs("paint/OnDraw_640x300");
-    std::printf("\nOne OnDraw into a 640 x 300 image: %s ms\n", Cell(paint, "%.3f").c_str());
+    std::printf("\nOne OnDraw into a 640 x 300 image: %s ms\n", Cell(paint, 3).c_str());
     const double key = r.MedianMs("explore/KeyToRepaint_640x300");
     const double keyComparison = r.MedianMs("explore/KeyToRepaint_with_comparison");
     std::printf("A key to the finished repaint, 640 x 300: %s ms (goal < 2 ms%s); with the comparison window: %s ms "
                 "(goal < 8 ms%s)\n",
-                Cell(key, "%.3f").c_str(), key >= 2.0 ? ", missed" : "", Cell(keyComparison, "%.3f").c_str(),
+                Cell(key, 3).c_str(), key >= 2.0 ? ", missed" : "", Cell(keyComparison, 3).c_str(),
                 keyComparison >= 8.0 ? ", missed" : "");
     std::printf("Window table + FFT (kinds 0..5):");
     for (int kind = 0; kind < WindowKind::kCount; ++kind)
-        std::printf(" %s", Cell(r.MedianMs("analysis/MakeWindow_Fft/" + std::to_string(kind)) * 1e3, "%.1f").c_str());
+        std::printf(" %s", Cell(r.MedianMs("analysis/MakeWindow_Fft/" + std::to_string(kind)) * 1e3, 1).c_str());
     std::printf(" us\n");
     std::printf("One tone estimate, 4 tones (kinds 0..5; goal < 100 us):");
     for (int kind = 0; kind <= 5; ++kind)
-        std::printf(" %s", Cell(r.MedianMs("Tone/Estimate_count4/" + std::to_string(kind)) * 1e3, "%.1f").c_str());
+        std::printf(" %s", Cell(r.MedianMs("Tone/Estimate_count4/" + std::to_string(kind)) * 1e3, 1).c_str());
     std::printf(" us\n");
     PrintToneAccuracy();
-    std::printf("\nAt once on any size (goals: under %.0f ms, info under %.0f MB peak):\n", kGoalAtOnceMs, kGoalInfoPeakMb);
-    std::printf("  3 GiB of zeros refused: %s ms\n", Within(r.MedianMs("refuse/zeros_3GiB"), "%.3f", kGoalAtOnceMs).c_str());
+    std::printf("\nAt once on any size (goals: under %s ms, info under %s MB peak):\n", Cell(kGoalAtOnceMs, 0).c_str(),
+                Cell(kGoalInfoPeakMb, 0).c_str());
+    std::printf("  3 GiB of zeros refused: %s ms\n", Within(r.MedianMs("refuse/zeros_3GiB"), 3, kGoalAtOnceMs).c_str());
     std::printf("  sonalyx-cli info, 1.9 GB file: %s ms, peak %s MB\n",
-                Within(r.MedianMs("info/cli_1.9GB"), "%.1f", kGoalAtOnceMs).c_str(),
-                Within(refusals.PeakInfoRssMb(), "%.1f", kGoalInfoPeakMb).c_str());
+                Within(r.MedianMs("info/cli_1.9GB"), 1, kGoalAtOnceMs).c_str(),
+                Within(refusals.PeakInfoRssMb(), 1, kGoalInfoPeakMb).c_str());
     if (!HaveSndfile())
         std::printf("(libsndfile was not found at build time: no comparator)\n");
 }
