@@ -111,8 +111,9 @@ std::vector<Hierarchy> MemoryHierarchies(const MemorySources& s)
     return found;
 }
 
-// Limit minus usage at one level of the tree; the page cache the kernel can drop does
-// not count as used. nullopt where this level sets no limit.
+// Limit minus usage at one level of the tree; the file cache, active or not, does not
+// count as used: the kernel drops it before it refuses the cgroup memory, and after a
+// build or a big copy it can fill the whole limit. nullopt where this level sets no limit.
 std::optional<std::int64_t> LevelHeadroom(const std::string& dir, bool v2)
 {
     const std::optional<std::string> limitText = ReadFirstLine(dir + (v2 ? "/memory.max" : "/memory.limit_in_bytes"));
@@ -123,9 +124,10 @@ std::optional<std::int64_t> LevelHeadroom(const std::string& dir, bool v2)
         return std::nullopt;
     const std::optional<std::string> usageText = ReadFirstLine(dir + (v2 ? "/memory.current" : "/memory.usage_in_bytes"));
     std::uint64_t usage = usageText ? ParseNumber(*usageText).value_or(0) : 0;
-    const std::uint64_t inactive =
-        KeyedValue(dir + "/memory.stat", v2 ? "inactive_file" : "total_inactive_file").value_or(0);
-    usage = inactive < usage ? usage - inactive : 0;
+    const std::string stat = dir + "/memory.stat";
+    const std::uint64_t fileCache = KeyedValue(stat, v2 ? "inactive_file" : "total_inactive_file").value_or(0) +
+                                    KeyedValue(stat, v2 ? "active_file" : "total_active_file").value_or(0);
+    usage = fileCache < usage ? usage - fileCache : 0;
     const auto signedLimit = static_cast<std::int64_t>(*limit > INT64_MAX ? INT64_MAX : *limit);
     const auto signedUsage = static_cast<std::int64_t>(usage > INT64_MAX ? INT64_MAX : usage);
     return signedLimit > signedUsage ? signedLimit - signedUsage : 0;

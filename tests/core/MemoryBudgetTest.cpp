@@ -74,6 +74,14 @@ TEST_F(MemoryBudgetTest, CgroupV2TakesTheTightestLevelAndNotTheDroppableCache)
     Write("unified/user.slice/memory.current", "2900000000\n");
     h = MemoryBudget::Measure(sources);
     EXPECT_EQ(h.cgroup, 100000000);
+
+    // A limit filled by file cache, as after a build: the active part can be dropped too.
+    Write("unified/user.slice/memory.max", "max\n");
+    Write("unified/user.slice/app.scope/memory.current", "2000000000\n");
+    Write("unified/user.slice/app.scope/memory.stat",
+          "anon 100000000\nfile 1900000000\nactive_file 1200000000\ninactive_file 700000000\n");
+    h = MemoryBudget::Measure(sources);
+    EXPECT_EQ(h.cgroup, 1900000000);
 }
 
 TEST_F(MemoryBudgetTest, CgroupV1ByTheMemoryController)
