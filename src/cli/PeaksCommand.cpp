@@ -80,8 +80,7 @@ int RunPeaks(const QStringList& args)
     if (!LoadOrReport(view, parser.positionalArguments().front()))
         return kFileError;
     frame->ApplyTo(view);
-    view.MakeWindow(view.m_nWinType);
-    view.Fft(view.m_pLeft, view.m_dSpectrum);
+    view.AnalyseFrame();
 
     const std::vector<ToneEstimate> tones = view.EstimateTones(count);
 

@@ -9,8 +9,7 @@ namespace exporting {
 
 QByteArray SpectrumCsv(CSonalyxView& view)
 {
-    view.MakeWindow(view.m_nWinType);
-    view.Fft(view.m_pLeft, view.m_dSpectrum);
+    view.AnalyseFrame();
 
     std::string text = "bin,frequency_hz,magnitude,dbfs\n";
     for (int k = 0; k < CSonalyxView::kFftLength; ++k) {

@@ -113,6 +113,9 @@ public:
     // ---- Analysis ----
     void MakeWindow(int nWinType);
     void Fft(const double* pSignal, double* pSpectrum);
+    // What a paint computes before the plot: the window table of m_nWinType and the
+    // spectrum of the left channel's frame at m_nFftPos, into m_dWindow and m_dSpectrum.
+    void AnalyseFrame();
     // First sample of the analysed frame; 0 for signals shorter than the frame.
     static std::int32_t FrameStart(std::int32_t nFrames, std::int32_t nFftPos);
     // The kFftLength samples of pSignal that Fft analyses, zeros past the signal's end;

@@ -146,3 +146,9 @@ void CSonalyxView::Fft(const double* pSignal, double* pSpectrum)
     for (int k = 0; k < N; ++k)
         pSpectrum[k] = std::sqrt((re[k] * re[k]) + (im[k] * im[k]));
 }
+
+void CSonalyxView::AnalyseFrame()
+{
+    MakeWindow(m_nWinType);
+    Fft(m_pLeft, m_dSpectrum);
+}
