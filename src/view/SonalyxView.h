@@ -12,7 +12,7 @@
 #include "analysis/RecordSignalSource.h"
 #include "docview/CView.h"
 #include "view/SpectrumPlot.h"
-#include "view/ToneEstimator.h"
+#include "analysis/ToneEstimator.h"
 #include "wave/WaveHeader.h"
 #include "wave/WaveLoadResult.h"
 #include "view/WindowKind.h"
