@@ -1,5 +1,7 @@
 #include <cstdio>
 
+#include "analysis/Spectrum.h"
+#include "analysis/WindowTable.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "export/SpectrumCsv.h"
@@ -23,11 +25,16 @@ int RunSpectrum(const QStringList& args)
     if (!frame)
         return kUsageError;
 
-    CSonalyxView view;
-    if (!LoadOrReport(view, parser.positionalArguments().front()))
+    // The header and the one frame analysed: any file size answers at once.
+    const QString path = parser.positionalArguments().front();
+    const std::unique_ptr<FileSignalSource> source = OpenOrReport(path);
+    if (!source)
         return kFileError;
-    frame->ApplyTo(view);
-    const QByteArray csv = exporting::SpectrumCsv(view);
+    const std::optional<analysis::Frame> samples = ReadFrameOrReport(path, *source, frame->pos);
+    if (!samples)
+        return kFileError;
+    const QByteArray csv = exporting::SpectrumCsv(
+        analysis::SpectrumOf(*samples, analysis::MakeWindowTable(WindowKind::Normal(frame->kind), CSonalyxView::kFftLength)));
     std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
     return kOk;
 }
