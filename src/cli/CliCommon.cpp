@@ -8,8 +8,8 @@
 #include <string>
 
 #include "cli/LoadErrorText.h"
-#include "view/NumberFormat.h"
-#include "view/WindowKind.h"
+#include "plot/NumberFormat.h"
+#include "plot/WindowKind.h"
 
 namespace cli {
 

@@ -13,7 +13,7 @@
 #include "cli/Commands.h"
 #include "export/DoubleText.h"
 #include "view/WindowFiguresTable.h"
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 namespace cli {
 

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "view/WindowFiguresTable.h"
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 namespace {
 

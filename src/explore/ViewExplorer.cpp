@@ -23,7 +23,7 @@
 #include "qt/docview/QtMainWindow.h"
 #include "qt/docview/QtViewWidget.h"
 #include "view/SonalyxView.h"
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 namespace {
 
@@ -47,7 +47,6 @@ void AttachViewExplorer(CFrameWnd& frame)
 
 ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&window)
 {
-    setObjectName(QStringLiteral("ViewExplorer"));
     window.setAcceptDrops(true);
     window.installEventFilter(this);
     m_pWatchedWindow = &window;
@@ -57,14 +56,28 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
         m_pWatchedView = widget;
     }
     BuildContextMenu();
+    // The windows that follow the view hear of every change it makes.
+    if (CSonalyxView* view = View())
+        view->SetChangeListener([self = QPointer<ViewExplorer>(this)] {
+            if (self)
+                self->ViewChanged();
+        });
 }
 
-ViewExplorer::~ViewExplorer() = default;
+ViewExplorer::~ViewExplorer()
+{
+    if (CSonalyxView* view = View())
+        view->SetChangeListener(nullptr);
+}
 
 ViewExplorer* ViewExplorer::Of(const QtMainWindow* window)
 {
-    return window != nullptr ? window->findChild<ViewExplorer*>(QStringLiteral("ViewExplorer"), Qt::FindDirectChildrenOnly)
-                             : nullptr;
+    if (window == nullptr)
+        return nullptr;
+    for (QObject* child : window->children())
+        if (auto* explorer = dynamic_cast<ViewExplorer*>(child))
+            return explorer;
+    return nullptr;
 }
 
 QtViewWidget* ViewExplorer::ViewWidget() const { return m_pWindow ? m_pWindow->ViewWidget() : nullptr; }
@@ -84,7 +97,6 @@ bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
     case QEvent::ToolTip:
     case QEvent::ContextMenu:
-    case QEvent::Paint:
     case QEvent::MouseMove:
     case QEvent::DragEnter:
     case QEvent::DragMove:
@@ -112,9 +124,6 @@ bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
         case QEvent::ContextMenu:
             ShowContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
-        case QEvent::Paint:
-            ViewChanged();
-            break;
         case QEvent::MouseMove:
             // An open reading follows the pointer from bin to bin.
             if (QToolTip::isVisible()) {
@@ -174,12 +183,12 @@ bool ViewExplorer::HandleWheel(QWheelEvent* event)
 
 bool ViewExplorer::HandleToolTip(const QPoint& pos, const QPoint& globalPos)
 {
-    const std::optional<CSonalyxView::BinReading> reading = View()->BinAt(pos.x(), pos.y());
+    const std::optional<BinReading> reading = View()->BinAt(pos.x(), pos.y());
     if (!reading) {
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(globalPos, QString::fromStdString(CSonalyxView::FormatBinReading(*reading)), ViewWidget());
+    QToolTip::showText(globalPos, QString::fromStdString(FormatBinReading(*reading)), ViewWidget());
     return true;
 }
 
@@ -265,11 +274,7 @@ void ViewExplorer::SetPeakMarks(bool on)
     CSonalyxView* view = View();
     if (view == nullptr)
         return;
-    const int marks = on ? CSonalyxView::kMaxPeakMarks : 0;
-    if (view->m_nPeakMarks == marks)
-        return;
-    view->m_nPeakMarks = marks;
-    view->InvalidateRect(nullptr, TRUE);
+    view->SetPeakMarks(on ? CSonalyxView::kMaxPeakMarks : 0);
 }
 
 void ViewExplorer::ShowComparison()

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 
 namespace exporting {
 

@@ -6,9 +6,8 @@
 
 namespace exporting {
 
-QByteArray SpectrumCsv(CSonalyxView& view)
+QByteArray SpectrumCsv(const CSonalyxView& view)
 {
-    view.AnalyseFrame();
     return SpectrumCsv(view.AnalysedSpectrum());
 }
 

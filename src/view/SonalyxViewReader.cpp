@@ -39,7 +39,7 @@ BOOL CSonalyxView::AllocBuffers()
 void CSonalyxView::OnWaveLoad()
 {
     LoadWave();
-    InvalidateRect(nullptr, TRUE);
+    Changed();
 }
 
 void CSonalyxView::LoadWave()

@@ -2,8 +2,8 @@
 
 #include "analysis/Fft256.h"
 #include "analysis/WindowTable.h"
-#include "view/NumberFormat.h"
-#include "view/WindowKind.h"
+#include "plot/NumberFormat.h"
+#include "plot/WindowKind.h"
 
 namespace {
 
