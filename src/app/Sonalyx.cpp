@@ -2,7 +2,7 @@
 
 #include "app/MainFrm.h"
 #include "app/SonalyxCommandLineInfo.h"
-#include "app/SonalyxDoc.h"
+#include "view/SonalyxDoc.h"
 #include "dialog/AfxMessageBox.h"
 #include "docview/CSingleDocTemplate.h"
 #include "explore/AttachViewExplorer.h"

@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-#include "res/ByteSizeText.h"
+#include "plot/ByteSizeText.h"
 
 namespace cli {
 

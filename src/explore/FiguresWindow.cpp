@@ -4,7 +4,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "view/WindowFiguresTable.h"
+#include "plot/WindowFiguresTable.h"
 #include "plot/WindowKind.h"
 
 namespace {

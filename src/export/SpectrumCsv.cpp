@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "export/DoubleText.h"
+#include "plot/DoubleText.h"
 
 namespace exporting {
 

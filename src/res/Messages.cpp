@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "res/ByteSizeText.h"
+#include "plot/ByteSizeText.h"
 
 namespace {
 std::string WithValue(const char* text, const char* field, std::int64_t value)

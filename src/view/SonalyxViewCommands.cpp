@@ -1,7 +1,7 @@
 // The view's command map and the three settings commands. Each opens its dialog on
 // copies of the settings; only OK writes them back and repaints. The position is
 // shown while the thumb moves and put back on Cancel.
-#include "app/SonalyxDoc.h"
+#include "view/SonalyxDoc.h"
 #include "dialog/CDialogSite.h"
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgRng.h"

@@ -1,4 +1,4 @@
-#include "view/WindowFiguresTable.h"
+#include "plot/WindowFiguresTable.h"
 
 #include "analysis/Fft256.h"
 #include "analysis/WindowTable.h"

@@ -1,4 +1,4 @@
-#include "export/DoubleText.h"
+#include "plot/DoubleText.h"
 
 #include <cmath>
 
