@@ -6,6 +6,7 @@
 #include "dialog/AfxMessageBox.h"
 #include "docview/CSingleDocTemplate.h"
 #include "explore/AttachViewExplorer.h"
+#include "res/ExploreTexts.h"
 #include "res/Messages.h"
 #include "res/resource.h"
 #include "view/SonalyxView.h"
@@ -42,7 +43,7 @@ BOOL CSonalyxApp::InitInstance()
     m_pMainWnd->UpdateWindow();
 
     if (cmdInfo.m_bLoadMissingFile)
-        AfxMessageBox("--load の後に WAVE ファイルの名前がありません。");
+        AfxMessageBox(texts::kLoadWithoutFile);
     else if (!cmdInfo.m_strLoadFile.IsEmpty())
         LoadStartupWave(cmdInfo.m_strLoadFile);
     return TRUE;

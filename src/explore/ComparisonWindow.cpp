@@ -6,13 +6,14 @@
 
 #include "gdi/CDC.h"
 #include "qt/paint/QtPainterSurface.h"
+#include "res/ExploreTexts.h"
 #include "view/ComparisonSceneOf.h"
 #include "view/SonalyxView.h"
 
 ComparisonWindow::ComparisonWindow(std::function<CSonalyxView*()> source, QWidget* parent)
     : QWidget(parent, Qt::Window), m_source(std::move(source))
 {
-    setWindowTitle(QStringLiteral("窓関数の比較"));
+    setWindowTitle(QString::fromUtf8(texts::kComparisonTitle));
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(kWidth, kHeight);
 }

@@ -22,6 +22,7 @@
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtMainWindow.h"
 #include "qt/docview/QtViewWidget.h"
+#include "res/ExploreTexts.h"
 #include "view/SonalyxView.h"
 #include "plot/WindowKind.h"
 
@@ -226,18 +227,18 @@ bool ViewExplorer::HandleDrop(QEvent* event)
 void ViewExplorer::BuildContextMenu()
 {
     m_pMenu = new QMenu(m_pWindow);
-    m_pPeakMarksAction = m_pMenu->addAction(QStringLiteral("ピーク表示"));
+    m_pPeakMarksAction = m_pMenu->addAction(QString::fromUtf8(texts::kPeakMarksItem));
     m_pPeakMarksAction->setCheckable(true);
     connect(m_pPeakMarksAction, &QAction::triggered, this, [this](bool on) { SetPeakMarks(on); });
     m_pMenu->addSeparator();
-    m_pComparisonAction = m_pMenu->addAction(QStringLiteral("窓関数の比較..."), this, [this] { ShowComparison(); });
-    m_pFiguresAction = m_pMenu->addAction(QStringLiteral("窓関数の特性..."), this, [this] { ShowFigures(); });
+    m_pComparisonAction = m_pMenu->addAction(QString::fromUtf8(texts::kComparisonItem), this, [this] { ShowComparison(); });
+    m_pFiguresAction = m_pMenu->addAction(QString::fromUtf8(texts::kFiguresItem), this, [this] { ShowFigures(); });
     m_pMenu->addSeparator();
-    m_pSavePictureAction = m_pMenu->addAction(QStringLiteral("画像として保存..."), this, [this] {
+    m_pSavePictureAction = m_pMenu->addAction(QString::fromUtf8(texts::kSavePictureItem), this, [this] {
         if (CSonalyxView* view = View())
             ViewExport::SavePicture(*view);
     });
-    m_pSaveCsvAction = m_pMenu->addAction(QStringLiteral("スペクトルをCSVで保存..."), this, [this] {
+    m_pSaveCsvAction = m_pMenu->addAction(QString::fromUtf8(texts::kSaveCsvItem), this, [this] {
         if (CSonalyxView* view = View())
             ViewExport::SaveSpectrumCsv(*view);
     });
