@@ -65,11 +65,9 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
         });
 }
 
-ViewExplorer::~ViewExplorer()
-{
-    if (CSonalyxView* view = View())
-        view->SetChangeListener(nullptr);
-}
+// The view's listener holds only a guarded pointer: it goes quiet with the explorer, and
+// the main window it would be reached through may already be half torn down here.
+ViewExplorer::~ViewExplorer() = default;
 
 ViewExplorer* ViewExplorer::Of(const QtMainWindow* window)
 {
