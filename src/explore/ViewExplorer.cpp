@@ -262,7 +262,7 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     const CSonalyxView* view = View();
     const bool loaded = view != nullptr && view->m_bLoaded;
     m_pPeakMarksAction->setEnabled(loaded);
-    m_pPeakMarksAction->setChecked(view != nullptr && view->m_nPeakMarks > 0);
+    m_pPeakMarksAction->setChecked(view != nullptr && view->GetPeakMarks() > 0);
     m_pComparisonAction->setEnabled(loaded);
     m_pSaveCsvAction->setEnabled(loaded);
     m_pMenu->popup(globalPos);
