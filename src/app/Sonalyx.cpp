@@ -63,6 +63,7 @@ void CSonalyxApp::LoadStartupWave(const CString& path)
     // reported too: the user typed the name and would otherwise see no sign of it.
     if (const CString text = WaveLoadMessageText(path.GetString(), result); !text.IsEmpty())
         AfxMessageBox(text);
+    CSonalyxView::ShowLoadStatus(path.GetString(), result);
     view->InvalidateRect(nullptr, TRUE);
 }
 

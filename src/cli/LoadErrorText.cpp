@@ -104,6 +104,9 @@ std::string LoadWarningText(const WaveLoadResult& r)
     if (r.warning == WaveWarning::DataCut)
         return "warning: the data chunk holds " + std::to_string(r.dataBytesInFile) + " bytes; only the first " +
                std::to_string(std::numeric_limits<std::int32_t>::max()) + " are loaded";
+    if (r.warning == WaveWarning::DataShort)
+        return "warning: the file ends after " + std::to_string(r.framesInFile) + " of the " +
+               std::to_string(r.framesStated) + " frames its data chunk states; the rest reads as silence";
     return "";
 }
 

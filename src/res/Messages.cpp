@@ -111,3 +111,11 @@ CString WaveLoadMessageText(const char* path, const WaveLoadResult& result)
                " バイトだけです。";
     return "";
 }
+
+CString WaveLoadStatusText(const char* path, const WaveLoadResult& result)
+{
+    if (!result || result.warning != WaveWarning::DataShort)
+        return "";
+    return std::string(path != nullptr ? path : "") + " は、ヘッダーの " + std::to_string(result.framesStated) +
+           " フレームのうち " + std::to_string(result.framesInFile) + " フレームで終わっています。残りは無音として読みました。";
+}

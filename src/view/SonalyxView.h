@@ -63,6 +63,8 @@ public:
     void LoadWave();
     // Reads the file chosen for the load command; tells the user why a file was refused.
     void LoadWaveAndReport(const char* path);
+    // After an accepted load: the status bar says when the file holds fewer samples than stated.
+    static void ShowLoadStatus(const char* path, const WaveLoadResult& result);
     // Reads a file into the record. All or nothing: a refused file changes nothing.
     WaveLoadResult LoadWave(const char* path);
     WaveLoadResult LoadWave(FILE* fp);

@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
@@ -640,6 +641,33 @@ TEST_F(DropTest, ARefusedFileShowsTheLoadCommandsMessageAndKeepsTheSignal)
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], messages[0]);
     EXPECT_EQ(View()->m_nFrames, 44100);
+}
+
+TEST_F(DropTest, ARecordingCutShortIsToldInTheStatusBarUntilAWholeOneIsLoaded)
+{
+    test::WaveSpec spec;
+    spec.sampleRate = 8000;
+    spec.data = test::Pcm16(std::vector<std::int16_t>(3400, 9000));
+    spec.dataSizeOverride = 20000;  // 10000 frames stated
+    test::TempFile cut(test::MakeWave(spec), "cut.wav");
+    test::TempFile whole(ToneFile(), "whole.wav");
+    const QString idle = Window()->Panes()[0]->text();
+
+    // By a drop and by the load command alike; the samples as stated, no message box.
+    for (const bool byDrop : {true, false}) {
+        if (byDrop) {
+            ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(cut.path()))}));
+        } else {
+            nextFile = cut.path();
+            Window()->RunCommand(ID_WAVE_LOAD);
+        }
+        EXPECT_EQ(View()->m_nFrames, 10000);
+        EXPECT_EQ(Window()->Panes()[0]->text().toStdString(),
+                  cut.path() + " は、ヘッダーの 10000 フレームのうち 3400 フレームで終わっています。残りは無音として読みました。");
+        EXPECT_TRUE(messages.empty());
+        ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(whole.path()))}));
+        EXPECT_EQ(Window()->Panes()[0]->text(), idle);
+    }
 }
 
 TEST_F(DropTest, TheDropReturnsBeforeTheFileIsRead)
