@@ -43,6 +43,17 @@ std::string Reason(int error)
     }
 }
 
+// A save over the loaded recording (its name, a link or a hard link to it) would lose
+// it: refused with a message, as sonalyx-cli refuses an OUT that is its input.
+bool RefuseLoadedRecording(const CSonalyxView& view, const CString& path)
+{
+    if (!view.m_bLoaded || view.m_loadedPath.empty() ||
+        !exporting::IsSameFile(QByteArray::fromStdString(view.m_loadedPath), QByteArray::fromStdString(path.str())))
+        return false;
+    AfxMessageBox(CString(path.str() + "\nは読み込んでいる録音のファイルです。録音が失われるため、上書きしません。"));
+    return true;
+}
+
 } // namespace
 
 std::string WriteFailedText(const std::string& path, const exporting::FileWriteResult& result)
@@ -54,6 +65,8 @@ bool SavePicture(CSonalyxView& view)
 {
     const std::optional<CString> path = AskForName("png", "spectrum.png", kPictureFilter);
     if (!path)
+        return false;
+    if (RefuseLoadedRecording(view, *path))
         return false;
     const QByteArray name = QByteArray::fromStdString(path->str());
     const std::optional<exporting::PictureFormat> format = exporting::PictureFormatOf(QString::fromLocal8Bit(name));
@@ -83,7 +96,7 @@ bool SaveSpectrumCsv(CSonalyxView& view)
     if (!view.m_bLoaded)
         return false;
     const std::optional<CString> path = AskForName("csv", "spectrum.csv", kCsvFilter);
-    if (!path)
+    if (!path || RefuseLoadedRecording(view, *path))
         return false;
     const exporting::FileWriteResult result =
         exporting::WriteAllOrNothing(QByteArray::fromStdString(path->str()), exporting::SpectrumCsv(view));

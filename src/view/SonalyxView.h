@@ -56,6 +56,9 @@ public:
     double* m_pRight;               // m_nFrames samples of the right channel; 0.0 for mono
     BOOL m_bAllocated;
     BOOL m_bLoaded;
+    // The file the signal was loaded from; empty for a signal read from a stream. Saves
+    // refuse it, as the recording would be lost.
+    std::string m_loadedPath;
 
     // ---- Reader ----
     void OnWaveLoad();

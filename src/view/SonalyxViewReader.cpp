@@ -86,6 +86,8 @@ WaveLoadResult CSonalyxView::LoadWave(const char* path)
         return opened;
     const WaveLoadResult result = LoadWave(fp);
     std::fclose(fp);
+    if (result)
+        m_loadedPath = path;
     return result;
 }
 
@@ -111,5 +113,6 @@ WaveLoadResult CSonalyxView::LoadWave(FILE* fp, const MemorySources& memory)
         return r;
 
     AdoptSignal(header, std::move(buffers));
+    m_loadedPath.clear();
     return facts;
 }

@@ -1,6 +1,8 @@
 // The direct use of the view in the running program: keys, the wheel, a dropped file
 // and the bin reading under the pointer. Each change must reach the record as the
 // dialogs would put it there and repaint the view.
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -582,6 +584,41 @@ TEST_F(SaveTest, AFileThatCannotBeWrittenIsToldAndNothingIsLeftBehind)
         }
     }
     EXPECT_EQ(QDir(test::Q(dir.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+}
+
+TEST_F(SaveTest, TheLoadedRecordingIsNeverSavedOver)
+{
+    // The recording under a picture's name too, as the loader goes by the content.
+    const std::string take = dir.file("take.svg");
+    test::WriteFileBytes(take, ToneFile());
+    ASSERT_TRUE(View()->LoadWave(take.c_str()));
+    const test::Bytes recording = test::ReadFileBytes(take);
+    ASSERT_EQ(::symlink("take.svg", dir.file("link.csv").c_str()), 0);
+    ASSERT_EQ(::link(take.c_str(), dir.file("hard.png").c_str()), 0);
+    struct Case {
+        ViewExplorer::Item item;
+        std::string path;
+    };
+    const Case cases[] = {
+        {ViewExplorer::Item::SavePicture, take},
+        {ViewExplorer::Item::SaveCsv, take},
+        {ViewExplorer::Item::SaveCsv, dir.file("link.csv")},
+        {ViewExplorer::Item::SavePicture, dir.file("hard.png")},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        Save(c.item, c.path);
+        ASSERT_EQ(messages.size(), 1u) << c.path;
+        EXPECT_EQ(messages[0], c.path + "\nは読み込んでいる録音のファイルです。録音が失われるため、上書きしません。");
+        EXPECT_EQ(test::ReadFileBytes(take), recording) << c.path;
+        QStringList names = QDir(test::Q(dir.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+        EXPECT_EQ(names.join(' ').toStdString(), "hard.png link.csv take.svg") << c.path;
+    }
+    // Another file in the same folder is saved as ever.
+    messages.clear();
+    Save(ViewExplorer::Item::SaveCsv, dir.file("other.csv"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(test::ReadFileBytes(dir.file("other.csv")).empty());
 }
 
 class DropTest : public ExploreTest {
