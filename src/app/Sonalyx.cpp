@@ -6,6 +6,7 @@
 #include "dialog/AfxMessageBox.h"
 #include "docview/CSingleDocTemplate.h"
 #include "explore/AttachViewExplorer.h"
+#include "explore/ViewExport.h"
 #include "res/Messages.h"
 #include "res/resource.h"
 #include "view/SonalyxView.h"
@@ -65,6 +66,16 @@ void CSonalyxApp::LoadStartupWave(const CString& path)
         AfxMessageBox(text);
     CSonalyxView::ShowLoadStatus(path.GetString(), result);
     view->InvalidateRect(nullptr, TRUE);
+}
+
+CString CSonalyxApp::WritePrintedFile(const CString& path, const std::string& bytes)
+{
+    return CString(ViewExport::WritePrintedFile(GetMainView(), path.str(), bytes));
+}
+
+CString CSonalyxApp::PrintFileFailedText(const CString& path, int error)
+{
+    return CString(ViewExport::WriteFailedText(path.str(), {exporting::FileWriteStep::Write, error}));
 }
 
 void CSonalyxApp::OnAppAbout()

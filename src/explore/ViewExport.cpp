@@ -44,13 +44,21 @@ std::string Reason(int error)
 }
 
 // A save over the loaded recording (its name, a link or a hard link to it) would lose
-// it: refused with a message, as sonalyx-cli refuses an OUT that is its input.
+// it: refused, as sonalyx-cli refuses an OUT that is its input. The message, or empty.
+std::string LoadedRecordingRefusal(const CSonalyxView* view, const std::string& path)
+{
+    if (view == nullptr || !view->m_bLoaded || view->m_loadedPath.empty() ||
+        !exporting::IsSameFile(QByteArray::fromStdString(view->m_loadedPath), QByteArray::fromStdString(path)))
+        return "";
+    return path + "\nは読み込んでいる録音のファイルです。録音が失われるため、上書きしません。";
+}
+
 bool RefuseLoadedRecording(const CSonalyxView& view, const CString& path)
 {
-    if (!view.m_bLoaded || view.m_loadedPath.empty() ||
-        !exporting::IsSameFile(QByteArray::fromStdString(view.m_loadedPath), QByteArray::fromStdString(path.str())))
+    const std::string refusal = LoadedRecordingRefusal(&view, path.str());
+    if (refusal.empty())
         return false;
-    AfxMessageBox(CString(path.str() + "\nは読み込んでいる録音のファイルです。録音が失われるため、上書きしません。"));
+    AfxMessageBox(CString(refusal));
     return true;
 }
 
@@ -105,6 +113,15 @@ bool SaveSpectrumCsv(CSonalyxView& view)
         return false;
     }
     return true;
+}
+
+std::string WritePrintedFile(const CSonalyxView* view, const std::string& path, const std::string& bytes)
+{
+    if (std::string refusal = LoadedRecordingRefusal(view, path); !refusal.empty())
+        return refusal;
+    const exporting::FileWriteResult result =
+        exporting::WriteAllOrNothing(QByteArray::fromStdString(path), QByteArray::fromStdString(bytes));
+    return result ? std::string() : WriteFailedText(path, result);
 }
 
 } // namespace ViewExport

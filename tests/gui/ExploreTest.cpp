@@ -1,6 +1,9 @@
 // The direct use of the view in the running program: keys, the wheel, a dropped file
 // and the bin reading under the pointer. Each change must reach the record as the
 // dialogs would put it there and repaint the view.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -24,6 +27,7 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QMimeData>
+#include <QPrinter>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -40,6 +44,7 @@
 #include "dialog/CFileDialog.h"
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgWinSel.h"
+#include "docview/CPrintInfo.h"
 #include "explore/ComparisonWindow.h"
 #include "explore/FiguresWindow.h"
 #include "explore/ViewExplorer.h"
@@ -619,6 +624,86 @@ TEST_F(SaveTest, TheLoadedRecordingIsNeverSavedOver)
     Save(ViewExplorer::Item::SaveCsv, dir.file("other.csv"));
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(test::ReadFileBytes(dir.file("other.csv")).empty());
+}
+
+class PrintToFileTest : public ExploreTest {
+protected:
+    void TearDown() override
+    {
+        s_qt->PrintRunner().SetPrintDialog({});
+        s_qt->PrintRunner().Printer().setOutputFileName(QString());
+        ExploreTest::TearDown();
+    }
+    // 印刷... with the printer dialog sending the job to the PDF file path.
+    void PrintTo(const std::string& path)
+    {
+        s_qt->PrintRunner().SetPrintDialog([path](QPrinter& printer, CPrintInfo*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(path));
+            return TRUE;
+        });
+        Window()->RunCommand(ID_FILE_PRINT);
+    }
+    QStringList Entries() const
+    {
+        return QDir(test::Q(dir.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(PrintToFileTest, AFailedWriteIsToldWithItsReasonAndLeavesNoCutPdf)
+{
+    Load(ToneFile());
+    const std::string pdf = dir.file("page.pdf");
+    PrintTo(pdf);
+    const test::Bytes page = test::ReadFileBytes(pdf);
+    ASSERT_GT(page.size(), 4096u);
+    EXPECT_EQ(std::string(page.begin(), page.begin() + 5), "%PDF-");
+    EXPECT_TRUE(messages.empty());
+
+    // A file-size limit below the page, as a nearly full disk: the old file stays whole.
+    test::WriteFileBytes(pdf, {'k', 'e', 'e', 'p'});
+    rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const rlimit limited{4096, previous.rlim_max};
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &before);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    PrintTo(pdf);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::sigaction(SIGXFSZ, &before, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], pdf + "\nに書き込めません。ファイルが大きすぎます。");
+    EXPECT_EQ(test::ReadFileBytes(pdf), (test::Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(Entries(), QStringList{"page.pdf"});
+
+    // A full device, through a link that stays.
+    struct stat full {};
+    if (::stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode)) {
+        messages.clear();
+        const std::string link = dir.file("full.pdf");
+        ASSERT_EQ(::symlink("/dev/full", link.c_str()), 0);
+        PrintTo(link);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], link + "\nに書き込めません。ディスクの空きが足りません。");
+        struct stat st {};
+        EXPECT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+}
+
+TEST_F(PrintToFileTest, TheLoadedRecordingIsNotPrintedOver)
+{
+    Load(ToneFile());
+    const std::string take = dir.file("take.pdf");
+    ASSERT_EQ(::link(wave->path().c_str(), take.c_str()), 0);
+    const test::Bytes recording = test::ReadFileBytes(take);
+    PrintTo(take);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], take + "\nは読み込んでいる録音のファイルです。録音が失われるため、上書きしません。");
+    EXPECT_EQ(test::ReadFileBytes(wave->path()), recording);
 }
 
 class DropTest : public ExploreTest {
