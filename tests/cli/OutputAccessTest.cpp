@@ -2,7 +2,6 @@
 // a write interrupted by a signal, all through the real sonalyx-cli process.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "cli/CliRunner.h"
+#include "support/DirectoryEntries.h"
 #include "support/WaveBuilder.h"
 
 extern char** environ;
@@ -26,18 +26,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> Entries(const std::string& dir) { return test::DirectoryEntries(dir); }
 
 struct stat StatOf(const std::string& path)
 {
