@@ -94,6 +94,8 @@ protected:
     {
         if (!user.Available())
             GTEST_SKIP() << "running as root without setpriv or a user nobody: no ordinary user to test as";
+        if (user.Run({"--version"}).exitCode != 0)
+            GTEST_SKIP() << "the user nobody cannot run the built sonalyx-cli (a folder on its path is closed to others)";
         ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
         test::WriteFileBytes(Wave(), test::ToneWave16(8000, 1, 8000, {{1000.0, 12000.0}}));
     }

@@ -484,6 +484,21 @@ TEST_F(ShellTest, LoadOptionReadsTheWaveFileOnceTheWindowIsUp)
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(ShellTest, LoadOptionTellsARecordingCutShortInTheStatusBar)
+{
+    test::WaveSpec spec;
+    spec.sampleRate = 8000;
+    spec.data = test::Pcm16(std::vector<std::int16_t>(1000, 500));
+    spec.dataSizeOverride = 8000;  // 4000 frames stated
+    test::TempFile cut(test::MakeWave(spec), "cut.wav");
+    ASSERT_TRUE(Start({"--load", cut.path()}));
+    ASSERT_TRUE(View()->m_bLoaded);
+    EXPECT_EQ(View()->m_nFrames, 4000);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Window()->Panes()[0]->text().toStdString(),
+              cut.path() + " は、ヘッダーの 4000 フレームのうち 1000 フレームで終わっています。残りは無音として読みました。");
+}
+
 TEST_F(ShellTest, LoadOptionReportsAFileItCannotRead)
 {
     test::TempFile holder(test::Bytes{'n', 'o'}, "short.wav");
