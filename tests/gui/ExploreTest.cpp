@@ -767,11 +767,7 @@ TEST_F(DropTest, ARefusedFileShowsTheLoadCommandsMessageAndKeepsTheSignal)
 
 TEST_F(DropTest, ARecordingCutShortIsToldInTheStatusBarUntilAWholeOneIsLoaded)
 {
-    test::WaveSpec spec;
-    spec.sampleRate = 8000;
-    spec.data = test::Pcm16(std::vector<std::int16_t>(3400, 9000));
-    spec.dataSizeOverride = 20000;  // 10000 frames stated
-    test::TempFile cut(test::MakeWave(spec), "cut.wav");
+    test::TempFile cut(test::CutShortWave16(3400, 10000), "cut.wav");
     test::TempFile whole(ToneFile(), "whole.wav");
     const QString idle = Window()->Panes()[0]->text();
 

@@ -486,11 +486,7 @@ TEST_F(ShellTest, LoadOptionReadsTheWaveFileOnceTheWindowIsUp)
 
 TEST_F(ShellTest, LoadOptionTellsARecordingCutShortInTheStatusBar)
 {
-    test::WaveSpec spec;
-    spec.sampleRate = 8000;
-    spec.data = test::Pcm16(std::vector<std::int16_t>(1000, 500));
-    spec.dataSizeOverride = 8000;  // 4000 frames stated
-    test::TempFile cut(test::MakeWave(spec), "cut.wav");
+    test::TempFile cut(test::CutShortWave16(1000, 4000), "cut.wav");
     ASSERT_TRUE(Start({"--load", cut.path()}));
     ASSERT_TRUE(View()->m_bLoaded);
     EXPECT_EQ(View()->m_nFrames, 4000);
