@@ -6,6 +6,7 @@
 #include "dialog/AfxMessageBox.h"
 #include "docview/CSingleDocTemplate.h"
 #include "explore/AttachViewExplorer.h"
+#include "explore/ViewExport.h"
 #include "res/ExploreTexts.h"
 #include "res/Messages.h"
 #include "res/resource.h"
@@ -66,7 +67,18 @@ void CSonalyxApp::LoadStartupWave(const CString& path)
     // reported too: the user typed the name and would otherwise see no sign of it.
     if (const CString text = WaveLoadMessageText(path.GetString(), result); !text.IsEmpty())
         AfxMessageBox(text);
+    CSonalyxView::ShowLoadStatus(path.GetString(), result);
     view->Changed();
+}
+
+CString CSonalyxApp::WritePrintedFile(const CString& path, const std::string& bytes)
+{
+    return CString(ViewExport::WritePrintedFile(GetMainView(), path.str(), bytes));
+}
+
+CString CSonalyxApp::PrintFileFailedText(const CString& path, int error)
+{
+    return CString(ViewExport::WriteFailedText(path.str(), {exporting::FileWriteStep::Write, error}));
 }
 
 void CSonalyxApp::OnAppAbout()

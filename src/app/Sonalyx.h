@@ -12,6 +12,9 @@ public:
     ~CSonalyxApp() override = default;
 
     BOOL InitInstance() override;
+    // As the view's saves: all or nothing, never over the loaded recording.
+    CString WritePrintedFile(const CString& path, const std::string& bytes) override;
+    CString PrintFileFailedText(const CString& path, int error) override;
 
     void OnAppAbout();
 

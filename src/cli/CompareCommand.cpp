@@ -7,8 +7,34 @@
 #include "cli/PictureOutput.h"
 #include "plot/SpectrumComparison.h"
 #include "view/ComparisonSceneOf.h"
+#include "plot/WindowKind.h"
 
 namespace cli {
+
+namespace {
+
+// The first item of the list that acts as the same window as one before it, and why:
+// "6 and 0 both act as the rectangle", or "hann" when it is written the same way twice.
+QString RepeatedWindowText(const QStringList& items, const std::vector<int>& kinds)
+{
+    for (std::size_t i = 1; i < kinds.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            const int kind = WindowKind::Normal(kinds[i]);
+            if (WindowKind::Normal(kinds[j]) != kind)
+                continue;
+            const QString later = items.at(static_cast<qsizetype>(i)).trimmed();
+            const QString earlier = items.at(static_cast<qsizetype>(j)).trimmed();
+            if (later.compare(earlier, Qt::CaseInsensitive) == 0)
+                return later;
+            const QString name = QString::fromLatin1(WindowName(kind));
+            return later + " and " + earlier + " both act as the " + name +
+                   (kind == WindowKind::kRectangle ? "" : " window");
+        }
+    }
+    return QString();
+}
+
+} // namespace
 
 int RunCompare(const QStringList& args)
 {
@@ -39,7 +65,8 @@ int RunCompare(const QStringList& args)
     SpectrumComparison comparison;
     if (parser.isSet("windows")) {
         std::vector<int> kinds;
-        for (const QString& item : parser.value("windows").split(',')) {
+        const QStringList items = parser.value("windows").split(',');
+        for (const QString& item : items) {
             const std::optional<int> kind = ParseWindowKind(item);
             if (!kind) {
                 PrintError("compare: unknown window kind '" + item + "' in --windows");
@@ -54,7 +81,7 @@ int RunCompare(const QStringList& args)
             PrintError("compare: --windows names no window");
             return kUsageError;
         case ComparisonWindowsResult::Repeated:
-            PrintError("compare: --windows names a window twice");
+            PrintError("compare: --windows names a window twice: " + RepeatedWindowText(items, kinds));
             return kUsageError;
         }
     }

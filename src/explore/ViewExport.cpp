@@ -26,6 +26,25 @@ std::optional<CString> AskForName(const char* defExt, const char* initialName, c
     return dlg.GetPathName();
 }
 
+// A save over the loaded recording (its name, a link or a hard link to it) would lose
+// it: refused, as sonalyx-cli refuses an OUT that is its input. The message, or empty.
+std::string LoadedRecordingRefusal(const CSonalyxView* view, const std::string& path)
+{
+    if (view == nullptr || !view->m_bLoaded || view->m_loadedPath.empty() ||
+        !exporting::IsSameFile(QByteArray::fromStdString(view->m_loadedPath), QByteArray::fromStdString(path)))
+        return "";
+    return path + texts::kLoadedRecordingRefused;
+}
+
+bool RefuseLoadedRecording(const CSonalyxView& view, const CString& path)
+{
+    const std::string refusal = LoadedRecordingRefusal(&view, path.str());
+    if (refusal.empty())
+        return false;
+    AfxMessageBox(CString(refusal));
+    return true;
+}
+
 } // namespace
 
 std::string WriteFailedText(const std::string& path, const exporting::FileWriteResult& result)
@@ -37,6 +56,8 @@ bool SavePicture(CSonalyxView& view)
 {
     const std::optional<CString> path = AskForName("png", "spectrum.png", texts::kPictureFilter);
     if (!path)
+        return false;
+    if (RefuseLoadedRecording(view, *path))
         return false;
     const QByteArray name = QByteArray::fromStdString(path->str());
     const std::optional<exporting::PictureFormat> format = exporting::PictureFormatOf(QString::fromLocal8Bit(name));
@@ -66,7 +87,7 @@ bool SaveSpectrumCsv(CSonalyxView& view)
     if (!view.m_bLoaded)
         return false;
     const std::optional<CString> path = AskForName("csv", "spectrum.csv", texts::kCsvFilter);
-    if (!path)
+    if (!path || RefuseLoadedRecording(view, *path))
         return false;
     const exporting::FileWriteResult result =
         exporting::WriteAllOrNothing(QByteArray::fromStdString(path->str()), exporting::SpectrumCsv(view));
@@ -75,6 +96,15 @@ bool SaveSpectrumCsv(CSonalyxView& view)
         return false;
     }
     return true;
+}
+
+std::string WritePrintedFile(const CSonalyxView* view, const std::string& path, const std::string& bytes)
+{
+    if (std::string refusal = LoadedRecordingRefusal(view, path); !refusal.empty())
+        return refusal;
+    const exporting::FileWriteResult result =
+        exporting::WriteAllOrNothing(QByteArray::fromStdString(path), QByteArray::fromStdString(bytes));
+    return result ? std::string() : WriteFailedText(path, result);
 }
 
 } // namespace ViewExport

@@ -17,6 +17,10 @@ namespace ViewExport {
 bool SavePicture(CSonalyxView& view);
 bool SaveSpectrumCsv(CSonalyxView& view);
 
+// A print job to a file, written as the saves write: never over the loaded recording,
+// all or nothing. Empty when written, else what to tell the user.
+std::string WritePrintedFile(const CSonalyxView* view, const std::string& path, const std::string& bytes);
+
 // "<path>\nに書き込めません。<reason>"
 std::string WriteFailedText(const std::string& path, const exporting::FileWriteResult& result);
 

@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+
+#include "export/PendingTemporary.h"
 
 namespace exporting {
 
@@ -107,9 +110,59 @@ FileWriteResult WriteInPlace(const QByteArray& path, const QByteArray& bytes)
     return written ? FileWriteResult{} : Failed(FileWriteStep::Write, error);
 }
 
+// EINVAL: a file system that has nothing to synchronise; the data is as written.
+bool Synchronise(int fd) { return ::fsync(fd) == 0 || errno == EINVAL; }
+
+// A regular file that cannot be replaced but may be written: its bytes are overwritten,
+// the file (owner, links, mount) stays. bytes is complete before the file is touched.
+FileWriteResult OverwriteRegularFile(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Failed(FileWriteStep::Create, errno);
+    const auto fail = [fd](FileWriteStep step, int error) {
+        ::close(fd);
+        return Failed(step, error);
+    };
+    if (::ftruncate(fd, 0) != 0)
+        return fail(FileWriteStep::Truncate, errno);
+    int error = 0;
+    if (!WriteFully(fd, bytes, error))
+        return fail(FileWriteStep::Write, error);
+    if (!Synchronise(fd))
+        return fail(FileWriteStep::Sync, errno);
+    if (::close(fd) != 0)
+        return Failed(FileWriteStep::Close, errno);
+    return {};
+}
+
+// Why a new file beside the target, or the rename over it, may fail where the target
+// itself can still be written: a directory the user may not write to, a sticky
+// directory and another user's file, a file mounted over, another file system.
+bool ReplacementRefused(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS || error == EBUSY || error == EXDEV;
+}
+
+bool MayWrite(const QByteArray& path) { return ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0; }
+
+// For tests only: the time a complete temporary waits before it is synchronised and
+// renamed, so that a test can interrupt the process in that moment.
+void HoldCompleteTemporaryForTests()
+{
+    const char* value = std::getenv("SONALYX_TEST_HOLD_TEMPORARY_MS");
+    if (value == nullptr)
+        return;
+    const long ms = std::strtol(value, nullptr, 10);
+    if (ms <= 0 || ms > 60000)
+        return;
+    const timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+    ::nanosleep(&pause, nullptr);
+}
+
 // A new name beside target, hidden, that no other file has. Only the start of target's
 // name goes into it, so that a target as long as the directory allows still gets one.
-int CreateTemporary(const QByteArray& target, QByteArray& name)
+int CreateTemporary(const QByteArray& target, PendingTemporary& temporary)
 {
     constexpr qsizetype kBaseBytes = 32;
     static std::atomic<unsigned> counter{0};
@@ -118,10 +171,10 @@ int CreateTemporary(const QByteArray& target, QByteArray& name)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned long tag = static_cast<unsigned long>(::getpid()) * 1000003UL +
                                   static_cast<unsigned long>(std::time(nullptr)) + counter++;
-        name = target.left(slash + 1) + "." + base + "." + QByteArray::number(static_cast<qulonglong>(tag), 36) +
-               ".tmp";
+        const QByteArray name = target.left(slash + 1) + "." + base + "." +
+                                QByteArray::number(static_cast<qulonglong>(tag), 36) + ".tmp";
         // Mode 0666 under the umask, as a file the program created directly.
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        const int fd = temporary.Create(name.constData(), 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -130,12 +183,19 @@ int CreateTemporary(const QByteArray& target, QByteArray& name)
 
 FileWriteResult ReplaceFile(const QByteArray& target, const QByteArray& bytes, const struct stat* existing)
 {
-    QByteArray temporary;
+    // Where no new file can be made beside an existing target, or put in its place, the
+    // target is written in place, as long as the user may write it.
+    const auto inPlaceOr = [&](FileWriteStep step, int error) {
+        if (existing != nullptr && ReplacementRefused(error) && MayWrite(target))
+            return OverwriteRegularFile(target, bytes);
+        return Failed(step, error);
+    };
+    PendingTemporary temporary;
     const int fd = CreateTemporary(target, temporary);
     if (fd < 0)
-        return Failed(FileWriteStep::Create, errno);
+        return inPlaceOr(FileWriteStep::Create, errno);
     const auto abandon = [&](FileWriteStep step, int error) {
-        ::unlink(temporary.constData());
+        temporary.Remove();
         return Failed(step, error);
     };
     int error = 0;
@@ -145,16 +205,19 @@ FileWriteResult ReplaceFile(const QByteArray& target, const QByteArray& bytes, c
         ::close(fd);
         return abandon(FileWriteStep::Write, error);
     }
-    // EINVAL: a file system that has nothing to synchronise; the data is as written.
-    if (::fsync(fd) != 0 && errno != EINVAL) {
+    HoldCompleteTemporaryForTests();
+    if (!Synchronise(fd)) {
         error = errno;
         ::close(fd);
         return abandon(FileWriteStep::Sync, error);
     }
     if (::close(fd) != 0)
         return abandon(FileWriteStep::Close, errno);
-    if (::rename(temporary.constData(), target.constData()) != 0)
-        return abandon(FileWriteStep::Rename, errno);
+    if (temporary.RenameTo(target.constData()) != 0) {
+        error = errno;
+        temporary.Remove();
+        return inPlaceOr(FileWriteStep::Rename, error);
+    }
     // The rename itself reaches the disk with the directory.
     const int dir = ::open(DirectoryOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -180,6 +243,9 @@ FileWriteResult WriteAllOrNothing(const QByteArray& path, const QByteArray& byte
     }
     if (!S_ISREG(st.st_mode))
         return WriteInPlace(target, bytes);
+    // As the shell's ">" and cp: a file the user may not write is not replaced either.
+    if (!MayWrite(target))
+        return Failed(FileWriteStep::Access, errno);
     return ReplaceFile(target, bytes, &st);
 }
 

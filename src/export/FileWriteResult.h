@@ -3,7 +3,8 @@
 
 namespace exporting {
 
-enum class FileWriteStep { None, Resolve, Create, Write, Sync, Close, Rename };
+// Access: an existing file the user may not write (its mode or ACL).
+enum class FileWriteStep { None, Resolve, Access, Create, Truncate, Write, Sync, Close, Rename };
 
 struct FileWriteResult {
     FileWriteStep failedStep = FileWriteStep::None;

@@ -1,7 +1,6 @@
 #include "export/PictureExport.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -76,7 +75,11 @@ bool PaintInto(QBuffer& buffer, const PicturePainter& view, const PictureSetting
 
 std::optional<PictureFormat> PictureFormatOf(const QString& path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
+    // From the text itself: QFileInfo gives no suffix for a name of 32768 characters or more,
+    // which is then told the wrong fault (the system's "File name too long" is the right one).
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString suffix = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     if (suffix == "png")
         return PictureFormat::Png;
     if (suffix == "svg")

@@ -20,6 +20,7 @@ inline constexpr const char* kCsvFilter = "CSV|*.csv||";
 inline constexpr const char* kNotAPictureName = "\nは .png、.svg、.pdf のどれでも終わっていません。";
 inline constexpr const char* kPictureNotMade = "\nの画像を作れませんでした。";
 inline constexpr const char* kCannotWrite = "\nに書き込めません。";
+inline constexpr const char* kLoadedRecordingRefused = "\nは読み込んでいる録音のファイルです。録音が失われるため、上書きしません。";
 
 inline constexpr const char* kLoadWithoutFile = "--load の後に WAVE ファイルの名前がありません。";
 

@@ -113,6 +113,8 @@ constexpr Text kNotEnoughMemory{"not enough memory for the samples: needs %1, %2
 constexpr Text kOutOfMemory{"the sample buffers cannot be allocated", "サンプル用のメモリを確保できません"};
 constexpr Text kDataCut{"warning: the data chunk holds %2 bytes; only the first %3 are loaded",
                         "%1 の data チャンクは %2 バイトあります。読み込んだのは先頭の %3 バイトだけです。"};
+constexpr Text kDataShort{"warning: the file ends after %2 of the %3 frames its data chunk states; the rest reads as silence",
+                          "%1 は、ヘッダーの %3 フレームのうち %2 フレームで終わっています。残りは無音として読みました。"};
 
 } // namespace
 
@@ -154,10 +156,17 @@ std::string LoadReasonText(const WaveLoadResult& r, MessageLanguage language)
 
 std::string LoadWarningText(const char* path, const WaveLoadResult& r, MessageLanguage language)
 {
-    if (r.warning != WaveWarning::DataCut)
-        return "";
-    return Fill(kDataCut.In(language), {path != nullptr ? path : "", std::to_string(r.dataBytesInFile),
-                                        std::to_string(std::numeric_limits<std::int32_t>::max())});
+    const std::string name = path != nullptr ? path : "";
+    switch (r.warning) {
+    case WaveWarning::DataCut:
+        return Fill(kDataCut.In(language), {name, std::to_string(r.dataBytesInFile),
+                                            std::to_string(std::numeric_limits<std::int32_t>::max())});
+    case WaveWarning::DataShort:
+        return Fill(kDataShort.In(language), {name, std::to_string(r.framesInFile), std::to_string(r.framesStated)});
+    case WaveWarning::None:
+        break;
+    }
+    return "";
 }
 
 std::string WriteFailureReason(int error, MessageLanguage language)

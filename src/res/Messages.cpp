@@ -13,5 +13,14 @@ CString WaveLoadMessageText(const char* path, const WaveLoadResult& result)
 {
     if (!result)
         return WaveLoadErrorText(path, result);
+    if (result.warning == WaveWarning::DataShort)
+        return "";  // the status bar says it: the file loads as it stands
+    return LoadWarningText(path, result, MessageLanguage::Japanese);
+}
+
+CString WaveLoadStatusText(const char* path, const WaveLoadResult& result)
+{
+    if (!result || result.warning != WaveWarning::DataShort)
+        return "";
     return LoadWarningText(path, result, MessageLanguage::Japanese);
 }

@@ -11,3 +11,5 @@ CString WaveLoadErrorText(const char* path, const WaveLoadResult& result);
 // What the window says after a load: the refusal, or what an accepted load lacks; empty
 // when there is nothing to say.
 CString WaveLoadMessageText(const char* path, const WaveLoadResult& result);
+// What the status bar says after an accepted load that lacks samples; empty otherwise.
+CString WaveLoadStatusText(const char* path, const WaveLoadResult& result);

@@ -64,6 +64,9 @@ public:
     double* m_pRight;               // m_nFrames samples of the right channel; 0.0 for mono
     BOOL m_bAllocated;
     BOOL m_bLoaded;
+    // The file the signal was loaded from; empty for a signal read from a stream. Saves
+    // refuse it, as the recording would be lost.
+    std::string m_loadedPath;
 
     // ---- Reader ----
     void OnWaveLoad();
@@ -71,6 +74,8 @@ public:
     void LoadWave();
     // Reads the file chosen for the load command; tells the user why a file was refused.
     void LoadWaveAndReport(const char* path);
+    // After an accepted load: the status bar says when the file holds fewer samples than stated.
+    static void ShowLoadStatus(const char* path, const WaveLoadResult& result);
     // Reads a file into the record. All or nothing: a refused file changes nothing.
     WaveLoadResult LoadWave(const char* path);
     WaveLoadResult LoadWave(FILE* fp);

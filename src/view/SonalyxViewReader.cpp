@@ -4,6 +4,9 @@
 
 #include "dialog/AfxMessageBox.h"
 #include "dialog/CFileDialog.h"
+#include "base/AfxRes.h"
+#include "docview/CFrameWnd.h"
+#include "docview/CWinApp.h"
 #include "res/Messages.h"
 #include "wave/LittleEndian.h"
 #include "memory/MemoryBudget.h"
@@ -61,6 +64,19 @@ void CSonalyxView::LoadWaveAndReport(const char* path)
     if (result.error != WaveError::CannotOpen)
         if (const CString text = WaveLoadMessageText(path, result); !text.IsEmpty())
             AfxMessageBox(text);
+    ShowLoadStatus(path, result);
+}
+
+void CSonalyxView::ShowLoadStatus(const char* path, const WaveLoadResult& result)
+{
+    CWinApp* app = AfxGetApp();
+    if (!result || app == nullptr || app->m_pMainWnd == nullptr)
+        return;
+    // A recording cut short says so until the next load; a whole one brings the idle text back.
+    if (const CString text = WaveLoadStatusText(path, result); !text.IsEmpty())
+        app->m_pMainWnd->SetMessageText(text);
+    else
+        app->m_pMainWnd->SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE));
 }
 
 WaveLoadResult CSonalyxView::LoadWave(const char* path)
@@ -70,6 +86,8 @@ WaveLoadResult CSonalyxView::LoadWave(const char* path)
         return opened;
     const WaveLoadResult result = LoadWave(fp);
     std::fclose(fp);
+    if (result)
+        m_loadedPath = path;
     return result;
 }
 
@@ -98,5 +116,6 @@ WaveLoadResult CSonalyxView::LoadWave(FILE* fp, const MemorySources& memory)
         return r;
 
     AdoptSignal(header, std::move(buffers));
+    m_loadedPath.clear();
     return facts;
 }

@@ -183,6 +183,16 @@ WaveLoadResult WaveFileReader::ReadFacts(WaveHeader& h)
     if (facts && h.DataCut()) {
         facts.warning = WaveWarning::DataCut;
         facts.dataBytesInFile = h.dataBytesInFile;
+    } else if (facts) {
+        // A recording cut short: the header states more than the file holds.
+        const std::int64_t present = m_file.Size() - h.dataOffset;
+        const std::int64_t frameBytes = static_cast<std::int64_t>(h.channels) * h.sampleStepBytes;
+        const std::int64_t framesInFile = present > 0 ? present / frameBytes : 0;
+        if (framesInFile < h.frames) {
+            facts.warning = WaveWarning::DataShort;
+            facts.framesInFile = framesInFile;
+            facts.framesStated = h.frames;
+        }
     }
     return facts;
 }

@@ -24,7 +24,8 @@ enum class WaveError {
 
 enum class WaveWarning {
     None,
-    DataCut,  // the data chunk runs beyond what the record's 32-bit size can hold: loaded up to it
+    DataCut,    // the data chunk runs beyond what the record's 32-bit size can hold: loaded up to it
+    DataShort,  // the file ends before the data its header states: the missing samples are 0.0
 };
 
 struct WaveLoadResult {
@@ -35,6 +36,8 @@ struct WaveLoadResult {
     int osError = 0;                  // CannotOpen, ReadError: the errno of the failure
     WaveWarning warning = WaveWarning::None;  // of an accepted load
     std::int64_t dataBytesInFile = 0;         // DataCut: the bytes the data chunk holds
+    std::int64_t framesInFile = 0;            // DataShort: the whole frames the file holds
+    std::int64_t framesStated = 0;            // DataShort: the frames the header states
 
     bool ok() const { return error == WaveError::None; }
     explicit operator bool() const { return ok(); }

@@ -105,4 +105,24 @@ TEST_F(CompareCommand, ErrorsLeaveAnExistingOutputAsItWas)
     EXPECT_EQ(f.readAll(), QByteArray("old"));
 }
 
+TEST_F(CompareCommand, AWindowNamedTwiceIsToldByTheKindItActsAs)
+{
+    struct Row {
+        const char* list;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"0,99", "99 and 0 both act as the rectangle"},
+        {"rectangle,3,-2", "-2 and rectangle both act as the rectangle"},
+        {"hann,2,1", "1 and hann both act as the hanning window"},
+        {"blackman,Blackman", "Blackman"},
+    };
+    for (const Row& row : rows) {
+        const auto r = RunCli({"compare", Q(wave.path()), "-o", Out("twice.png"), "--windows", row.list});
+        EXPECT_EQ(r.exitCode, 2) << row.list;
+        EXPECT_EQ(r.err, std::string("sonalyx-cli: compare: --windows names a window twice: ") + row.why + "\n");
+    }
+    EXPECT_FALSE(QFile::exists(Out("twice.png")));
+}
+
 } // namespace

@@ -180,6 +180,51 @@ TEST(CliLoad, ADataChunkBeyondTheRecordLoadsUpToItWithAWarning)
     EXPECT_EQ(o["frames"].toInt(), 268435);
 }
 
+TEST(CliLoad, ARecordingCutShortLoadsAsStatedAndEveryCommandSaysHowMuchIsThere)
+{
+    // Stereo 16-bit: 1000 frames stated; the file ends after 340 frames and one sample.
+    test::WaveSpec spec;
+    spec.channels = 2;
+    spec.sampleRate = 8000;
+    std::vector<std::int16_t> samples(681, 9000);
+    spec.data = test::Pcm16(samples);
+    spec.dataSizeOverride = 4000;
+    test::TempFile cut(test::MakeWave(spec), "cut.wav");
+    const std::string warning = ErrorLine(
+        cut.path(), "warning: the file ends after 340 of the 1000 frames its data chunk states; the rest reads as silence");
+    test::TempDir dir;
+    const std::vector<QStringList> commands = {
+        {"info", Q(cut.path())},
+        {"info", Q(cut.path()), "--json"},
+        {"spectrum", Q(cut.path()), "--pos", "50"},
+        {"peaks", Q(cut.path())},
+        {"render", Q(cut.path()), "-o", Q(dir.file("cut.png"))},
+        {"compare", Q(cut.path()), "-o", Q(dir.file("cut.svg"))},
+    };
+    for (const QStringList& args : commands) {
+        const CliResult r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err;
+        EXPECT_EQ(r.err, warning) << args.join(' ').toStdString();
+    }
+    // What is read stays as it was: the header's length, and silence where the file has ended.
+    EXPECT_EQ(InfoJson(cut.path())["frames"].toInt(), 1000);
+    const CliResult silent = RunCli({"spectrum", Q(cut.path()), "--pos", "50"});
+    const std::vector<std::string> rows = Lines(silent.out);
+    ASSERT_EQ(rows.size(), 257u);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].substr(rows[i].rfind(',') + 1), "-inf") << rows[i];
+
+    // A size stated a few bytes beyond the last whole frame loses no frame: nothing to say.
+    for (const std::int64_t stated : {1361, 1363}) {
+        spec.dataSizeOverride = stated;
+        spec.data = test::Pcm16(std::vector<std::int16_t>(680, 9000));
+        test::TempFile whole(test::MakeWave(spec), "whole.wav");
+        const CliResult r = RunCli({"info", Q(whole.path())});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "") << stated;
+    }
+}
+
 TEST(CliLoad, AFileFarBeyondTheMemoryLimitIsAnalysedInPlace)
 {
 #if defined(__SANITIZE_ADDRESS__)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/CliRunner.h"
+#include "support/DirectoryEntries.h"
 #include "support/WaveBuilder.h"
 
 namespace {
@@ -33,19 +34,7 @@ std::string ReadAll(const std::string& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Every name in dir, hidden ones too, sorted.
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> Entries(const std::string& dir) { return test::DirectoryEntries(dir); }
 
 mode_t TypeOf(const std::string& path)
 {

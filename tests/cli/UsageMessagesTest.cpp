@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -74,6 +75,29 @@ TEST(CliUsage, UsageErrorsQuoteTheArgumentsBytesOnOneLine)
         const auto r = RunCliBytes(row.args);
         EXPECT_EQ(r.exitCode, 2) << row.args[0];
         EXPECT_EQ(r.err.substr(0, row.err.size()), row.err);  // the command list follows an unknown command
+    }
+}
+
+TEST(CliUsage, AnOutNameTooLongForTheSystemIsToldSo)
+{
+    // A name longer than a directory entry takes, a path longer than the system takes, and
+    // one beyond 32767 characters, where Qt's file names give no suffix.
+    test::TempFile wave(test::ToneWave16(8000, 1, 4000, {{1000.0, 1000.0}}));
+    test::TempDir dir;
+    const long nameMax = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(nameMax, 0);
+    std::string deep;
+    while (deep.size() < 5000)
+        deep += "d/";
+    const std::string outs[] = {
+        dir.file(std::string(static_cast<std::size_t>(nameMax) + 1, 'n') + ".png"),
+        dir.file(deep + "plot.svg"),
+        dir.file(std::string(40000, 'n') + ".pdf"),
+    };
+    for (const std::string& out : outs) {
+        const auto r = RunCliBytes({"render", wave.path(), "-o", out});
+        EXPECT_EQ(r.exitCode, 1) << out.size() << ": " << r.err.substr(0, 200);
+        EXPECT_EQ(r.err, "sonalyx-cli: " + out + ": File name too long\n") << out.size();
     }
 }
 

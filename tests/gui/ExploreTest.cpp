@@ -1,6 +1,11 @@
 // The direct use of the view in the running program: keys, the wheel, a dropped file
 // and the bin reading under the pointer. Each change must reach the record as the
 // dialogs would put it there and repaint the view.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,11 +21,13 @@
 #include <QLocale>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QMimeData>
+#include <QPrinter>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -37,6 +44,7 @@
 #include "dialog/CFileDialog.h"
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgWinSel.h"
+#include "docview/CPrintInfo.h"
 #include "explore/ComparisonWindow.h"
 #include "explore/FiguresWindow.h"
 #include "explore/ViewExplorer.h"
@@ -583,6 +591,121 @@ TEST_F(SaveTest, AFileThatCannotBeWrittenIsToldAndNothingIsLeftBehind)
     EXPECT_EQ(QDir(test::Q(dir.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
 }
 
+TEST_F(SaveTest, TheLoadedRecordingIsNeverSavedOver)
+{
+    // The recording under a picture's name too, as the loader goes by the content.
+    const std::string take = dir.file("take.svg");
+    test::WriteFileBytes(take, ToneFile());
+    ASSERT_TRUE(View()->LoadWave(take.c_str()));
+    const test::Bytes recording = test::ReadFileBytes(take);
+    ASSERT_EQ(::symlink("take.svg", dir.file("link.csv").c_str()), 0);
+    ASSERT_EQ(::link(take.c_str(), dir.file("hard.png").c_str()), 0);
+    struct Case {
+        ViewExplorer::Item item;
+        std::string path;
+    };
+    const Case cases[] = {
+        {ViewExplorer::Item::SavePicture, take},
+        {ViewExplorer::Item::SaveCsv, take},
+        {ViewExplorer::Item::SaveCsv, dir.file("link.csv")},
+        {ViewExplorer::Item::SavePicture, dir.file("hard.png")},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        Save(c.item, c.path);
+        ASSERT_EQ(messages.size(), 1u) << c.path;
+        EXPECT_EQ(messages[0], c.path + "\nは読み込んでいる録音のファイルです。録音が失われるため、上書きしません。");
+        EXPECT_EQ(test::ReadFileBytes(take), recording) << c.path;
+        QStringList names = QDir(test::Q(dir.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+        EXPECT_EQ(names.join(' ').toStdString(), "hard.png link.csv take.svg") << c.path;
+    }
+    // Another file in the same folder is saved as ever.
+    messages.clear();
+    Save(ViewExplorer::Item::SaveCsv, dir.file("other.csv"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(test::ReadFileBytes(dir.file("other.csv")).empty());
+}
+
+class PrintToFileTest : public ExploreTest {
+protected:
+    void TearDown() override
+    {
+        s_qt->PrintRunner().SetPrintDialog({});
+        s_qt->PrintRunner().Printer().setOutputFileName(QString());
+        ExploreTest::TearDown();
+    }
+    // 印刷... with the printer dialog sending the job to the PDF file path.
+    void PrintTo(const std::string& path)
+    {
+        s_qt->PrintRunner().SetPrintDialog([path](QPrinter& printer, CPrintInfo*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(path));
+            return TRUE;
+        });
+        Window()->RunCommand(ID_FILE_PRINT);
+    }
+    QStringList Entries() const
+    {
+        return QDir(test::Q(dir.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(PrintToFileTest, AFailedWriteIsToldWithItsReasonAndLeavesNoCutPdf)
+{
+    Load(ToneFile());
+    const std::string pdf = dir.file("page.pdf");
+    PrintTo(pdf);
+    const test::Bytes page = test::ReadFileBytes(pdf);
+    ASSERT_GT(page.size(), 4096u);
+    EXPECT_EQ(std::string(page.begin(), page.begin() + 5), "%PDF-");
+    EXPECT_TRUE(messages.empty());
+
+    // A file-size limit below the page, as a nearly full disk: the old file stays whole.
+    test::WriteFileBytes(pdf, {'k', 'e', 'e', 'p'});
+    rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const rlimit limited{4096, previous.rlim_max};
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &before);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    PrintTo(pdf);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::sigaction(SIGXFSZ, &before, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], pdf + "\nに書き込めません。ファイルが大きすぎます。");
+    EXPECT_EQ(test::ReadFileBytes(pdf), (test::Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(Entries(), QStringList{"page.pdf"});
+
+    // A full device, through a link that stays.
+    struct stat full {};
+    if (::stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode)) {
+        messages.clear();
+        const std::string link = dir.file("full.pdf");
+        ASSERT_EQ(::symlink("/dev/full", link.c_str()), 0);
+        PrintTo(link);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], link + "\nに書き込めません。ディスクの空きが足りません。");
+        struct stat st {};
+        EXPECT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+}
+
+TEST_F(PrintToFileTest, TheLoadedRecordingIsNotPrintedOver)
+{
+    Load(ToneFile());
+    const std::string take = dir.file("take.pdf");
+    ASSERT_EQ(::link(wave->path().c_str(), take.c_str()), 0);
+    const test::Bytes recording = test::ReadFileBytes(take);
+    PrintTo(take);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], take + "\nは読み込んでいる録音のファイルです。録音が失われるため、上書きしません。");
+    EXPECT_EQ(test::ReadFileBytes(wave->path()), recording);
+}
+
 class DropTest : public ExploreTest {
 protected:
     // Drags urls onto the main window and drops them; whether the window took the drag.
@@ -640,6 +763,29 @@ TEST_F(DropTest, ARefusedFileShowsTheLoadCommandsMessageAndKeepsTheSignal)
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], messages[0]);
     EXPECT_EQ(View()->m_nFrames, 44100);
+}
+
+TEST_F(DropTest, ARecordingCutShortIsToldInTheStatusBarUntilAWholeOneIsLoaded)
+{
+    test::TempFile cut(test::CutShortWave16(3400, 10000), "cut.wav");
+    test::TempFile whole(ToneFile(), "whole.wav");
+    const QString idle = Window()->Panes()[0]->text();
+
+    // By a drop and by the load command alike; the samples as stated, no message box.
+    for (const bool byDrop : {true, false}) {
+        if (byDrop) {
+            ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(cut.path()))}));
+        } else {
+            nextFile = cut.path();
+            Window()->RunCommand(ID_WAVE_LOAD);
+        }
+        EXPECT_EQ(View()->m_nFrames, 10000);
+        EXPECT_EQ(Window()->Panes()[0]->text().toStdString(),
+                  cut.path() + " は、ヘッダーの 10000 フレームのうち 3400 フレームで終わっています。残りは無音として読みました。");
+        EXPECT_TRUE(messages.empty());
+        ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(whole.path()))}));
+        EXPECT_EQ(Window()->Panes()[0]->text(), idle);
+    }
 }
 
 TEST_F(DropTest, TheDropReturnsBeforeTheFileIsRead)

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -484,6 +485,17 @@ TEST_F(ShellTest, LoadOptionReadsTheWaveFileOnceTheWindowIsUp)
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(ShellTest, LoadOptionTellsARecordingCutShortInTheStatusBar)
+{
+    test::TempFile cut(test::CutShortWave16(1000, 4000), "cut.wav");
+    ASSERT_TRUE(Start({"--load", cut.path()}));
+    ASSERT_TRUE(View()->m_bLoaded);
+    EXPECT_EQ(View()->m_nFrames, 4000);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Window()->Panes()[0]->text().toStdString(),
+              cut.path() + " は、ヘッダーの 4000 フレームのうち 1000 フレームで終わっています。残りは無音として読みました。");
+}
+
 TEST_F(ShellTest, LoadOptionReportsAFileItCannotRead)
 {
     test::TempFile holder(test::Bytes{'n', 'o'}, "short.wav");
@@ -606,6 +618,50 @@ TEST_F(ShellTest, WithoutAHomeTheProgramWritesNoSettingsIntoTheRoot)
     if (existed) {
         EXPECT_EQ(after.lastModified(), modified);
     }
+}
+
+TEST_F(ShellTest, ASettingsFileThatIsNoRegularFileIsNotOpened)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const QString folder = config.path() + QStringLiteral("/Local AppWizard-Generated Applications");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string fifo = (folder + QStringLiteral("/Sonalyx.conf")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Also where the FIFO is reached through a link.
+    const std::string linked = (config.path() + QStringLiteral("/linked")).toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(linked) + QStringLiteral("/Local AppWizard-Generated Applications")));
+    ASSERT_EQ(::symlink(fifo.c_str(), (linked + "/Local AppWizard-Generated Applications/Sonalyx.conf").c_str()), 0);
+
+    test::TempFile doc(test::Bytes{'x'}, "opened.txt");  // opening it puts it on the recent-file list
+    for (const std::string& home : {config.path().toStdString(), linked}) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(SONALYX_APP_PATH), {QString::fromStdString(doc.path())});
+        ASSERT_TRUE(program.waitForStarted());
+        const std::string said = home + "/Local AppWizard-Generated Applications/Sonalyx.conf is not a regular file; "
+                                        "the settings are kept in memory for this run";
+        QElapsedTimer waited;
+        waited.start();
+        std::string err;
+        while (err.find(said) == std::string::npos && waited.elapsed() < 20000) {
+            program.waitForReadyRead(100);
+            err += program.readAllStandardError().toStdString();
+        }
+        EXPECT_NE(err.find("sonalyx: " + said + "\n"), std::string::npos) << err;
+        // The window is up and stays up: the start did not wait on the FIFO.
+        EXPECT_FALSE(program.waitForFinished(1500)) << err;
+        err += program.readAllStandardError().toStdString();
+        EXPECT_EQ(err.find(said), err.rfind(said)) << "said more than once: " << err;
+        program.kill();
+        program.waitForFinished();
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(ShellTest, AboutOpensTemplate100AndExitClosesTheMainWindow)

@@ -66,6 +66,15 @@ Bytes Pcm16(const std::vector<std::int16_t>& samples)
     return w.data();
 }
 
+Bytes CutShortWave16(std::int32_t framesPresent, std::int32_t framesStated)
+{
+    WaveSpec spec;
+    spec.sampleRate = 8000;
+    spec.data = Pcm16(std::vector<std::int16_t>(static_cast<std::size_t>(framesPresent), 900));
+    spec.dataSizeOverride = 2 * static_cast<std::int64_t>(framesStated);
+    return MakeWave(spec);
+}
+
 Bytes ToneWave16(std::uint32_t sampleRate, std::uint16_t channels, std::int32_t frames, const std::vector<Tone>& tones)
 {
     std::vector<std::int16_t> samples;

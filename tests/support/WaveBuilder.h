@@ -50,6 +50,10 @@ struct Tone {
 };
 Bytes ToneWave16(std::uint32_t sampleRate, std::uint16_t channels, std::int32_t frames, const std::vector<Tone>& tones);
 
+// A mono 16-bit file at 8000 Hz that ends early: its data chunk states framesStated
+// frames and holds framesPresent of them (a constant level).
+Bytes CutShortWave16(std::int32_t framesPresent, std::int32_t framesStated);
+
 // A stream over the bytes, readable through the FILE* API; closes itself.
 class MemoryFile {
 public:

@@ -1,6 +1,10 @@
 #include "docview/CWinApp.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "base/AfxStrings.h"
 #include "base/CPlatform.h"
@@ -212,4 +216,26 @@ void CWinApp::OnAppExit()
 {
     if (m_pMainWnd != nullptr)
         m_pMainWnd->OnClose();
+}
+
+CString CWinApp::WritePrintedFile(const CString& path, const std::string& bytes)
+{
+    const int fd = ::open(path.GetString(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    int error = fd < 0 ? errno : 0;
+    for (std::size_t done = 0; error == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n > 0)
+            done += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && error == 0)
+        error = errno;
+    return error == 0 ? CString() : PrintFileFailedText(path, error);
+}
+
+CString CWinApp::PrintFileFailedText(const CString& path, int error)
+{
+    return CString(AfxLoadString(AFX_IDP_FAILED_TO_START_PRINT).str() + "\n" + path.str() + "\n" +
+                   std::strerror(error));
 }

@@ -71,6 +71,13 @@ public:
 
     BOOL Enable3dControls() { return TRUE; }  // the window system draws its controls in 3-D anyway
 
+    // The finished bytes of a print job to a file, to be written to path. Returns what to
+    // tell the user when the file was not written, empty when it was. The default writes
+    // path directly; a program gives its own rules (all or nothing, refusals).
+    virtual CString WritePrintedFile(const CString& path, const std::string& bytes);
+    // What to tell the user when a print job to path failed with errno error.
+    virtual CString PrintFileFailedText(const CString& path, int error);
+
     // ---- Commands ----
     void OnFileNew();
     void OnFileOpen();

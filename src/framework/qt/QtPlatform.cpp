@@ -1,6 +1,9 @@
 #include "qt/QtPlatform.h"
 
+#include <cstdio>
+
 #include <QApplication>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QThread>
@@ -101,6 +104,12 @@ std::unique_ptr<CSettingsStore> QtPlatform::OpenSettings(const CString& organiza
     // put the file under "/".
     if (organization.IsEmpty() || !HasConfigHome())
         return CPlatform::OpenSettings(organization, application);
+    // A FIFO or device in place of the file would hold the start-up inside Qt's open.
+    if (const QString irregular = QtSettingsStore::IrregularFile(organization, application); !irregular.isEmpty()) {
+        std::fprintf(stderr, "%s: %s is not a regular file; the settings are kept in memory for this run\n",
+                     qPrintable(QCoreApplication::applicationName()), QFile::encodeName(irregular).constData());
+        return CPlatform::OpenSettings(organization, application);
+    }
     return std::make_unique<QtSettingsStore>(organization, application);
 }
 

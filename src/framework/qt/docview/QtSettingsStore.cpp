@@ -1,5 +1,30 @@
 #include "qt/docview/QtSettingsStore.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QStringList>
+
+QString QtSettingsStore::IrregularFile(const CString& organization, const CString& application)
+{
+    // Where QSettings looks on this platform: the user's configuration folder, then the
+    // system's, each for the application's file and the organisation's.
+    const QString org = QString::fromUtf8(organization.GetString());
+    const QString app = QString::fromUtf8(application.GetString());
+    QStringList folders{QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
+    folders << QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    for (const QString& folder : folders) {
+        const QString orgFolder = folder + u'/' + org;
+        for (const QString& file : {orgFolder + u'/' + app + QStringLiteral(".conf"), orgFolder + QStringLiteral(".conf")}) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+                return file;
+        }
+    }
+    return QString();
+}
+
 QtSettingsStore::QtSettingsStore(const CString& organization, const CString& application)
     : m_settings(QString::fromUtf8(organization.GetString()), QString::fromUtf8(application.GetString()))
 {

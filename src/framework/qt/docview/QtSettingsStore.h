@@ -10,6 +10,11 @@ class QtSettingsStore : public CSettingsStore {
 public:
     QtSettingsStore(const CString& organization, const CString& application);
 
+    // A file QSettings would read for these names that is there but no regular file (a
+    // FIFO, a device): opening it could wait for ever. Found by its type alone, without
+    // opening anything; empty when there is none.
+    static QString IrregularFile(const CString& organization, const CString& application);
+
     BOOL HasValue(const CString& section, const CString& entry) const override;
     CString GetString(const CString& section, const CString& entry, const CString& def) const override;
     void WriteString(const CString& section, const CString& entry, const CString& value) override;

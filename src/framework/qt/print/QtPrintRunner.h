@@ -50,9 +50,13 @@ public:
     void SetSetupDialog(SetupDialogFn dialog) { m_setupDialog = std::move(dialog); }
 
 private:
-    // Draws the whole job on printer (the real one or the preview's); false when the
-    // printer cannot be opened.
-    bool RunJob(CView& view, CPrintInfo& info, QPrinter& printer);
+    enum class JobResult { Done, NotStarted, Failed };
+    // Draws the whole job on printer (the real one or the preview's): NotStarted when the
+    // printer cannot be opened, Failed when the job could not be finished.
+    JobResult RunJob(CView& view, CPrintInfo& info, QPrinter& printer);
+    // A job to a file: drawn into memory, then the application writes it (all or nothing
+    // where the program says so), so that a failed write leaves no cut file.
+    void PrintToFile(CView& view, CPrintInfo& info, const QString& path);
     BOOL RunPrintDialog(CPrintInfo* pInfo);
     QWidget* DialogParent() const;
 
