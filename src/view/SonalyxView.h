@@ -182,19 +182,27 @@ public:
     int m_nPeakMarks = 0;  // how many of the strongest tones the paint marks; 0: none
     // The count strongest tones of the frame the last MakeWindow and Fft analysed.
     std::vector<ToneEstimate> EstimateTones(int count) const;
-    // A small marker on each tone's peak and its "1000.00 Hz  −21.07 dBFS", kept inside
-    // the plot whose top-left corner is (x, y).
+    // A small marker on each tone's peak and its "1000.00 Hz  −21.07 dBFS" beside it,
+    // kept inside the plot whose top-left corner is (x, y).
     void DrawPeakMarks(CDC* pDC, int x, int y, const std::vector<ToneEstimate>& tones) const;
     static std::string FormatPeakLabel(const ToneEstimate& tone);
-    // Where a tone's marker tip and label go in the plot at (x, y); labels placed
-    // earlier (in order) are not overlapped while the plot has room.
+    // The label's texts from the longest to the shortest, tried in that order.
+    static std::vector<std::string> PeakLabelForms(const ToneEstimate& tone);
+    // Where a tone's marker tip and label go in the plot at (x, y). A label sits beside
+    // its marker, off the trace (of m_dSpectrum as the plot draws it), every marker and
+    // every label placed before it; where no place is free, a shorter form is tried and
+    // then the label is left out (its text empty). Extents are measured in pDC's font.
     struct PeakMarkPlace {
         int markerX = 0, markerY = 0;
         int labelX = 0, labelY = 0;
+        int labelWidth = 0, labelHeight = 0;
+        std::string label;
     };
+    std::vector<PeakMarkPlace> PlacePeakMarks(CDC* pDC, int x, int y, const std::vector<ToneEstimate>& tones) const;
+    // The same with the view's font, measured as a context without a surface measures it.
     std::vector<PeakMarkPlace> PlacePeakMarks(int x, int y, const std::vector<ToneEstimate>& tones) const;
-    static constexpr int kPeakLabelWidth = 200;  // holds the label in the view and the print font
-    static constexpr int kPeakLabelHeight = 16;
+    // How far a label may sit from its marker, in label heights.
+    static constexpr int kPeakLabelReach = 3;
 
     DECLARE_MESSAGE_MAP()
 

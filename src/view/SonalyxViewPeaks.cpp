@@ -2,6 +2,7 @@
 // marked on the plot with their frequency and level, on screen, on paper and in files.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr COLORREF kMarkColor = RGB(0, 0, 160);  // apart from the red trace and the grey grid
 constexpr int kMarkerHalfWidth = 3;
 constexpr int kMarkerHeight = 6;
-constexpr int kLabelGap = 4;  // between the marker's top and the label's bottom
+constexpr int kLabelGap = 2;  // kept free around a label: the trace, markers, other labels
 constexpr int kInset = 2;     // from the plot's frame
 
 int TruncToPlot(double v, int low, int high)
@@ -28,6 +29,97 @@ int TruncToPlot(double v, int low, int high)
         return high;
     return static_cast<int>(v);
 }
+
+// The plot's logical points, each set where something drawn or placed covers it. Its
+// summed-area table tells at once whether a rectangle is free.
+class Occupancy {
+public:
+    Occupancy(int x, int y, int width, int height)
+        : m_x(x), m_y(y), m_w(width + 1), m_h(height + 1), m_cells(static_cast<std::size_t>(m_w * m_h), 0),
+          m_sums(static_cast<std::size_t>((m_w + 1) * (m_h + 1)), 0)
+    {
+    }
+
+    // Inclusive corners in logical units; what lies outside the plot is dropped.
+    void MarkRect(long long left, long long top, long long right, long long bottom)
+    {
+        const long long l = std::max<long long>(left - m_x, 0), r = std::min<long long>(right - m_x, m_w - 1);
+        const long long t = std::max<long long>(top - m_y, 0), b = std::min<long long>(bottom - m_y, m_h - 1);
+        for (long long j = t; j <= b; ++j)
+            for (long long i = l; i <= r; ++i)
+                m_cells[static_cast<std::size_t>(j * m_w + i)] = 1;
+    }
+
+    // The part of the segment inside the plot, point by point.
+    void MarkSegment(POINT from, POINT to)
+    {
+        double ax = from.x, ay = from.y, bx = to.x, by = to.y;
+        if (!Clip(ax, ay, bx, by))
+            return;
+        const double steps = std::ceil(std::max(std::abs(bx - ax), std::abs(by - ay)));
+        const int n = static_cast<int>(std::max(steps, 1.0));
+        for (int k = 0; k <= n; ++k) {
+            const double t = static_cast<double>(k) / n;
+            const auto px = std::llround(ax + t * (bx - ax));
+            const auto py = std::llround(ay + t * (by - ay));
+            MarkRect(px, py, px, py);
+        }
+    }
+
+    void Sum()
+    {
+        for (int j = 0; j < m_h; ++j)
+            for (int i = 0; i < m_w; ++i)
+                m_sums[Index(i + 1, j + 1)] = m_cells[static_cast<std::size_t>(j * m_w + i)] + m_sums[Index(i, j + 1)] +
+                                              m_sums[Index(i + 1, j)] - m_sums[Index(i, j)];
+    }
+
+    // Whether nothing is set in the inclusive rectangle; Sum must have run since the last mark.
+    bool Free(int left, int top, int right, int bottom) const
+    {
+        const int l = std::max(left - m_x, 0), r = std::min(right - m_x, m_w - 1);
+        const int t = std::max(top - m_y, 0), b = std::min(bottom - m_y, m_h - 1);
+        if (l > r || t > b)
+            return true;
+        return m_sums[Index(r + 1, b + 1)] - m_sums[Index(l, b + 1)] - m_sums[Index(r + 1, t)] + m_sums[Index(l, t)] == 0;
+    }
+
+private:
+    std::size_t Index(int i, int j) const { return static_cast<std::size_t>(j * (m_w + 1) + i); }
+
+    // Liang-Barsky against the plot with a unit's margin.
+    bool Clip(double& ax, double& ay, double& bx, double& by) const
+    {
+        const double dx = bx - ax, dy = by - ay;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {ax - (m_x - 1), (m_x + m_w) - ax, ay - (m_y - 1), (m_y + m_h) - ay};
+        double t0 = 0.0, t1 = 1.0;
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0.0) {
+                if (q[i] < 0.0)
+                    return false;
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0.0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+            if (t0 > t1)
+                return false;
+        }
+        const double sx = ax, sy = ay;
+        ax = sx + t0 * dx;
+        ay = sy + t0 * dy;
+        bx = sx + t1 * dx;
+        by = sy + t1 * dy;
+        return true;
+    }
+
+    int m_x, m_y, m_w, m_h;
+    std::vector<int> m_cells;
+    std::vector<int> m_sums;
+};
 
 } // namespace
 
@@ -51,13 +143,28 @@ std::string CSonalyxView::FormatPeakLabel(const ToneEstimate& tone)
     return FormatFixedForDisplay(tone.frequencyHz, 2) + " Hz  " + FormatFixedForDisplay(tone.levelDbfs, 2) + " dBFS";
 }
 
+std::vector<std::string> CSonalyxView::PeakLabelForms(const ToneEstimate& tone)
+{
+    return {FormatPeakLabel(tone),
+            FormatFixedForDisplay(tone.frequencyHz, 0) + " Hz " + FormatFixedForDisplay(tone.levelDbfs, 0) + " dBFS",
+            FormatFixedForDisplay(tone.frequencyHz, 0) + " Hz"};
+}
+
 std::vector<CSonalyxView::PeakMarkPlace> CSonalyxView::PlacePeakMarks(int x, int y,
+                                                                      const std::vector<ToneEstimate>& tones) const
+{
+    CDC dc;
+    return PlacePeakMarks(&dc, x, y, tones);
+}
+
+std::vector<CSonalyxView::PeakMarkPlace> CSonalyxView::PlacePeakMarks(CDC* pDC, int x, int y,
                                                                       const std::vector<ToneEstimate>& tones) const
 {
     const int W = SpectrumPlot::kWidth;
     const int H = SpectrumPlot::kHeight;
     const double scale = (2 * static_cast<double>(m_nSampleRate)) / m_dFreqMax;
     std::vector<PeakMarkPlace> places;
+    Occupancy taken(x, y, W, H);
     for (const ToneEstimate& tone : tones) {
         PeakMarkPlace p;
         // The tone's frequency along the axis, on the trace's height at its bin; a tone
@@ -66,55 +173,82 @@ std::vector<CSonalyxView::PeakMarkPlace> CSonalyxView::PlacePeakMarks(int x, int
         const double level = tone.binLevelDbfs * H / m_dDbMax;
         p.markerX = x + TruncToPlot(binsFromLeft * scale, kInset, W - kInset);
         p.markerY = y + TruncToPlot(-level, kMarkerHeight + kInset, H - kInset);
+        p.labelX = p.markerX;
+        p.labelY = p.markerY;
+        taken.MarkRect(p.markerX - kMarkerHalfWidth, p.markerY - kMarkerHeight, p.markerX + kMarkerHalfWidth, p.markerY);
+        places.push_back(p);
+    }
+    const SpectrumPlot plot(GetPlotSettings());
+    double levels[kFftLength];
+    plot.Levels(m_dSpectrum, levels);
+    for (const SpectrumPlot::Segment& segment : plot.TraceSegments(x, y, levels))
+        taken.MarkSegment(segment.from, segment.to);
+    taken.Sum();
 
-        const int labelTop = y + kInset;
-        const int labelBottom = y + H - kInset - kPeakLabelHeight;
-        const int labelLeft = x + kInset;
-        const int labelRight = x + W - kInset - kPeakLabelWidth;
-        const int above = p.markerY - kMarkerHeight - kLabelGap - kPeakLabelHeight;
-        if (above >= labelTop) {
-            // Centred above the marker.
-            p.labelX = std::clamp(p.markerX - kPeakLabelWidth / 2, labelLeft, labelRight);
-            p.labelY = above;
-        } else {
-            // No room above (a peak near 0 dB): beside the marker, right if it fits.
-            const int right = p.markerX + kMarkerHalfWidth + kLabelGap;
-            const int left = p.markerX - kMarkerHalfWidth - kLabelGap - kPeakLabelWidth;
-            p.labelX = right <= labelRight ? right : std::max(left, labelLeft);
-            p.labelY = std::clamp(p.markerY - kPeakLabelHeight / 2, labelTop, labelBottom);
-        }
-        // Below the labels already placed that it would cover, while the plot has room.
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (const PeakMarkPlace& q : places) {
-                const bool overlaps = std::abs(q.labelX - p.labelX) < kPeakLabelWidth &&
-                                      std::abs(q.labelY - p.labelY) < kPeakLabelHeight;
-                if (overlaps && q.labelY + kPeakLabelHeight <= labelBottom) {
-                    p.labelY = q.labelY + kPeakLabelHeight;
-                    moved = true;
+    for (std::size_t n = 0; n < places.size(); ++n) {
+        PeakMarkPlace& p = places[n];
+        for (const std::string& form : PeakLabelForms(tones[n])) {
+            const SIZE extent = pDC->GetTextExtent(CString(form));
+            const int w = extent.cx;
+            const int h = extent.cy;
+            if (w <= 0 || h <= 0 || w > W - 2 * kInset || h > H - 2 * kInset)
+                continue;
+            // The free place nearest the marker's middle; of equally near ones the one
+            // above, then the one most nearly centred.
+            const int reach = kPeakLabelReach * h;
+            const int anchorY = p.markerY - kMarkerHeight / 2;
+            double best = std::numeric_limits<double>::infinity();
+            const int left = std::max(x + kInset, p.markerX - w - reach);
+            const int right = std::min(x + W - kInset - w, p.markerX + reach);
+            const int top = std::max(y + kInset, anchorY - h - reach);
+            const int bottom = std::min(y + H - kInset - h, anchorY + reach);
+            for (int ly = top; ly <= bottom; ++ly) {
+                const int dy = std::max({ly - anchorY, anchorY - (ly + h), 0});
+                for (int lx = left; lx <= right; ++lx) {
+                    const int dx = std::max({lx - p.markerX, p.markerX - (lx + w), 0});
+                    const double distance = std::hypot(dx, dy);
+                    if (distance > reach)
+                        continue;
+                    const double below = ly + h > p.markerY - kMarkerHeight ? 0.5 : 0.0;
+                    const double offCentre = std::abs(lx + w / 2.0 - p.markerX) / (2.0 * w + 2.0 * reach);
+                    const double cost = distance + below + offCentre;
+                    if (cost >= best)
+                        continue;
+                    if (!taken.Free(lx - kLabelGap, ly - kLabelGap, lx + w - 1 + kLabelGap, ly + h - 1 + kLabelGap))
+                        continue;
+                    best = cost;
+                    p.labelX = lx;
+                    p.labelY = ly;
                 }
             }
+            if (best < std::numeric_limits<double>::infinity()) {
+                p.label = form;
+                p.labelWidth = w;
+                p.labelHeight = h;
+                taken.MarkRect(p.labelX, p.labelY, p.labelX + w - 1, p.labelY + h - 1);
+                taken.Sum();
+                break;
+            }
         }
-        places.push_back(p);
     }
     return places;
 }
 
 void CSonalyxView::DrawPeakMarks(CDC* pDC, int x, int y, const std::vector<ToneEstimate>& tones) const
 {
-    const std::vector<PeakMarkPlace> places = PlacePeakMarks(x, y, tones);
+    const std::vector<PeakMarkPlace> places = PlacePeakMarks(pDC, x, y, tones);
     CPen pen;
     pen.CreatePen(PS_SOLID, 1, kMarkColor);
     CPen* pOldPen = pDC->SelectObject(&pen);
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        const PeakMarkPlace& p = places[i];
+    for (const PeakMarkPlace& p : places) {
         // A small triangle pointing down at the peak.
         const int top = p.markerY - kMarkerHeight;
         pDC->MoveTo(p.markerX - kMarkerHalfWidth, top);
         pDC->LineTo(p.markerX + kMarkerHalfWidth, top);
         pDC->LineTo(p.markerX, p.markerY);
         pDC->LineTo(p.markerX - kMarkerHalfWidth, top);
-        pDC->TextOut(p.labelX, p.labelY, CString(FormatPeakLabel(tones[i]).c_str()));
+        if (!p.label.empty())
+            pDC->TextOut(p.labelX, p.labelY, CString(p.label.c_str()));
     }
     pDC->SelectObject(pOldPen);
     pen.DeleteObject();

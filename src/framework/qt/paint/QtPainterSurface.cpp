@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <cmath>
 
 #include "gdi/CPen.h"
 #include "qt/paint/QtFontLookup.h"
@@ -96,6 +97,17 @@ void QtPainterSurface::DrawText(const SurfaceText& text)
     m_painter.fillRect(QRectF(topLeft, QSizeF(advance, f.height)), Qt::white);
     m_painter.setPen(QPen(Qt::black));
     m_painter.drawText(QPointF(topLeft.x(), topLeft.y() + f.ascent), s);
+}
+
+SIZE QtPainterSurface::MeasureText(const SurfaceText& text)
+{
+    if (text.text.IsEmpty())
+        return {0, 0};
+    // The white cell DrawText fills, in whole device units.
+    const RealisedFont& f = Realise(text.deviceFont);
+    const QString s = QString::fromUtf8(text.text.GetString(), text.text.GetLength());
+    const double advance = QFontMetricsF(f.font, m_painter.device()).horizontalAdvance(s);
+    return {static_cast<LONG>(std::ceil(advance)), static_cast<LONG>(std::ceil(f.height))};
 }
 
 const QtPainterSurface::RealisedFont& QtPainterSurface::Realise(const LOGFONT& deviceFont)
