@@ -80,6 +80,8 @@ std::string LoadErrorText(const WaveLoadResult& r)
         return std::string("read error: ") + std::strerror(r.osError);
     case WaveError::NoDataChunk:
         return "no data chunk";
+    case WaveError::EmptyFile:
+        return "empty file";
     case WaveError::BadChannels:
         return WithValue("channel count below 1", "channels", r.value);
     case WaveError::BadBitsPerSample:

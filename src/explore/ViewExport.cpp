@@ -3,10 +3,14 @@
 #include <cerrno>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 
 #include "dialog/AfxMessageBox.h"
 #include "dialog/CFileDialog.h"
+#include "docview/CSettingsStore.h"
+#include "docview/CWinApp.h"
 #include "export/AllOrNothingWriter.h"
 #include "export/PictureExport.h"
 #include "export/SpectrumCsv.h"
@@ -18,10 +22,39 @@ namespace {
 constexpr const char* kPictureFilter = "PNG 画像|*.png|SVG 画像|*.svg|PDF|*.pdf||";
 constexpr const char* kCsvFilter = "CSV|*.csv||";
 
-// The name the user chose, or nothing when the dialog was cancelled.
-std::optional<CString> AskForName(const char* defExt, const char* initialName, const char* filter)
+constexpr const char* kSettingsSection = "Save";
+constexpr const char* kFolderEntry = "Folder";
+
+// The folder of the last save while it exists, else the loaded file's; empty for none.
+QString StartFolder(const CSonalyxView& view)
 {
-    CFileDialog dlg(FALSE, defExt, initialName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, nullptr);
+    if (const CWinApp* app = AfxGetApp()) {
+        const QString last = QString::fromUtf8(app->GetSettingsStore().GetString(kSettingsSection, kFolderEntry, "").GetString());
+        if (!last.isEmpty() && QFileInfo(last).isDir())
+            return last;
+    }
+    if (!view.m_strLoadedPath.empty())
+        return QFileInfo(QFile::decodeName(QByteArray::fromStdString(view.m_strLoadedPath))).absolutePath();
+    return {};
+}
+
+void RememberFolder(const CString& path)
+{
+    if (CWinApp* app = AfxGetApp()) {
+        const QString folder = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path.str()))).absolutePath();
+        app->GetSettingsStore().WriteString(kSettingsSection, kFolderEntry, CString(folder.toStdString()));
+    }
+}
+
+// The name the user chose, or nothing when the dialog was cancelled. The dialog opens
+// in the folder of the last save, else beside the loaded file.
+std::optional<CString> AskForName(const CSonalyxView& view, const char* defExt, const char* initialName,
+                                  const char* filter)
+{
+    const QString folder = StartFolder(view);
+    const std::string initial =
+        folder.isEmpty() ? std::string(initialName) : QFile::encodeName(QDir(folder).filePath(QString::fromUtf8(initialName))).toStdString();
+    CFileDialog dlg(FALSE, defExt, initial.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, nullptr);
     if (dlg.DoModal() != IDOK || dlg.GetPathName().IsEmpty())
         return std::nullopt;
     return dlg.GetPathName();
@@ -52,7 +85,7 @@ std::string WriteFailedText(const std::string& path, const exporting::FileWriteR
 
 bool SavePicture(CSonalyxView& view)
 {
-    const std::optional<CString> path = AskForName("png", "spectrum.png", kPictureFilter);
+    const std::optional<CString> path = AskForName(view, "png", "spectrum.png", kPictureFilter);
     if (!path)
         return false;
     const QByteArray name = QByteArray::fromStdString(path->str());
@@ -75,6 +108,7 @@ bool SavePicture(CSonalyxView& view)
         AfxMessageBox(CString(WriteFailedText(path->str(), result.write)));
         return false;
     }
+    RememberFolder(*path);
     return true;
 }
 
@@ -82,7 +116,7 @@ bool SaveSpectrumCsv(CSonalyxView& view)
 {
     if (!view.m_bLoaded)
         return false;
-    const std::optional<CString> path = AskForName("csv", "spectrum.csv", kCsvFilter);
+    const std::optional<CString> path = AskForName(view, "csv", "spectrum.csv", kCsvFilter);
     if (!path)
         return false;
     const exporting::FileWriteResult result =
@@ -91,6 +125,7 @@ bool SaveSpectrumCsv(CSonalyxView& view)
         AfxMessageBox(CString(WriteFailedText(path->str(), result)));
         return false;
     }
+    RememberFolder(*path);
     return true;
 }
 

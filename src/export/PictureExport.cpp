@@ -11,6 +11,8 @@
 
 #include "docview/CPrintInfo.h"
 #include "export/AllOrNothingWriter.h"
+#include "export/SvgFontFamilies.h"
+#include "gdi/CFont.h"
 #include "gdi/CDC.h"
 #include "qt/paint/QtPainterSurface.h"
 
@@ -110,6 +112,8 @@ std::optional<QByteArray> PaintPicture(CSonalyxView& view, const PictureSettings
     if (!PaintInto(buffer, view, settings))
         return std::nullopt;
     buffer.close();
+    if (settings.format == PictureFormat::Svg)
+        return WithFontFallbacks(bytes, CFont::ViewFontDescription().lfFaceName);
     return bytes;
 }
 

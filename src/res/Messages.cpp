@@ -1,7 +1,6 @@
 #include "res/Messages.h"
 
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -15,6 +14,38 @@ std::string WithValue(const char* text, const char* field, std::int64_t value)
     return std::string(text) + " (" + field + " = " + std::to_string(value) + ")";
 }
 
+// What the system said, in Japanese: the usual causes by name, the others by number.
+std::string SystemError(int error)
+{
+    switch (error) {
+    case EIO:
+        return "入出力エラー";
+    case ENOMEM:
+        return "メモリが足りません";
+    case EMFILE:
+    case ENFILE:
+        return "開いているファイルが多すぎます";
+    case ELOOP:
+        return "シンボリックリンクが循環しています";
+    case ENOTDIR:
+        return "パスの途中にフォルダーでないものがあります";
+    case EISDIR:
+        return "フォルダーです";
+    case ENXIO:
+    case ENODEV:
+        return "デバイスがありません";
+    case ETXTBSY:
+    case EBUSY:
+        return "使用中です";
+    case EINVAL:
+        return "無効な引数です";
+    case EOVERFLOW:
+        return "ファイルが大きすぎます";
+    default:
+        return "エラー番号 " + std::to_string(error);
+    }
+}
+
 std::string OpenFailure(int error)
 {
     switch (error) {
@@ -26,7 +57,7 @@ std::string OpenFailure(int error)
     case ENAMETOOLONG:
         return "ファイル名が長すぎます";
     default:
-        return std::string("ファイルを開けません (") + std::strerror(error) + ")";
+        return "ファイルを開けません (" + SystemError(error) + ")";
     }
 }
 
@@ -34,7 +65,7 @@ const char* FileKind(std::int64_t mode)
 {
     switch (static_cast<mode_t>(mode)) {
     case S_IFIFO:
-        return "FIFO";
+        return "名前付きパイプ";
     case S_IFCHR:
         return "キャラクターデバイス";
     case S_IFBLK:
@@ -70,28 +101,30 @@ CString WaveLoadReasonText(const WaveLoadResult& r)
     case WaveError::CannotOpen:
         return OpenFailure(r.osError);
     case WaveError::IsDirectory:
-        return "フォルダーは読み込めません (is a directory)";
+        return "フォルダーは読み込めません";
     case WaveError::NotRegularFile:
         return std::string("通常のファイルではありません (") + FileKind(r.value) + ")";
     case WaveError::ReadError:
-        return std::string("読み取りに失敗しました (") + std::strerror(r.osError) + ")";
+        return "読み取りに失敗しました (" + SystemError(r.osError) + ")";
     case WaveError::NoDataChunk:
-        return "data チャンクがありません (no data chunk)";
+        return "data チャンクがありません";
+    case WaveError::EmptyFile:
+        return "空のファイルです";
     case WaveError::BadChannels:
-        return WithValue("チャンネル数が不正です", "channels", r.value);
+        return WithValue("チャンネル数が不正です", "チャンネル数", r.value);
     case WaveError::BadBitsPerSample:
-        return WithValue("ビット長が 8 未満です", "bits_per_sample", r.value);
+        return WithValue("ビット長が 8 未満です", "ビット長", r.value);
     case WaveError::BadBytesPerSample:
-        return WithValue("1 サンプルが 8 バイトを超えています", "bits_per_sample", r.value);
+        return WithValue("1 サンプルが 8 バイトを超えています", "ビット長", r.value);
     case WaveError::BadSampleRate:
-        return WithValue("サンプリング周波数が不正です", "sample_rate", r.value);
+        return WithValue("サンプリング周波数が不正です", "サンプリング周波数", r.value);
     case WaveError::NoFrames:
-        return WithValue("サンプルがありません", "data_bytes", r.value);
+        return WithValue("サンプルがありません", "data チャンクのバイト数", r.value);
     case WaveError::NotEnoughMemory:
         return "メモリが足りません: " + ByteSizeText(r.value) + " 必要ですが、使えるのは " +
                ByteSizeText(r.availableBytes) + " です (" + LimitName(r.limit) + ")";
     case WaveError::OutOfMemory:
-        return WithValue("サンプル用のメモリを確保できません", "frames", r.value);
+        return WithValue("サンプル用のメモリを確保できません", "フレーム数", r.value);
     }
     return "";
 }

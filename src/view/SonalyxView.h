@@ -180,6 +180,8 @@ public:
     // ---- Peak marks: the strongest tones marked on the plot, off by default ----
     static constexpr int kMaxPeakMarks = 4;
     int m_nPeakMarks = 0;  // how many of the strongest tones the paint marks; 0: none
+    // The file the signal was last loaded from by name; empty before, or after a load from a stream.
+    std::string m_strLoadedPath;
     // The count strongest tones of the frame the last MakeWindow and Fft analysed.
     std::vector<ToneEstimate> EstimateTones(int count) const;
     // A small marker on each tone's peak and its "1000.00 Hz  −21.07 dBFS" beside it,

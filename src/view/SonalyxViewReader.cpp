@@ -70,6 +70,8 @@ WaveLoadResult CSonalyxView::LoadWave(const char* path)
         return opened;
     const WaveLoadResult result = LoadWave(fp);
     std::fclose(fp);
+    if (result)
+        m_strLoadedPath = path;
     return result;
 }
 
@@ -95,5 +97,6 @@ WaveLoadResult CSonalyxView::LoadWave(FILE* fp, const MemorySources& memory)
         return r;
 
     AdoptSignal(header, std::move(buffers));
+    m_strLoadedPath.clear();
     return facts;
 }
