@@ -133,8 +133,9 @@ bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
             ViewChanged();
             break;
         case QEvent::MouseMove:
-            // An open reading follows the pointer from bin to bin.
-            if (QToolTip::isVisible()) {
+            // An open reading follows the pointer from bin to bin, and comes back after
+            // a key took it away.
+            if (QToolTip::isVisible() || m_bHovering) {
                 auto* move = static_cast<QMouseEvent*>(event);
                 HandleToolTip(move->position().toPoint(), move->globalPosition().toPoint());
             }
@@ -221,7 +222,8 @@ void ViewExplorer::RefreshToolTip()
 {
     m_bRefreshQueued = false;
     QtViewWidget* widget = ViewWidget();
-    if (!m_bHovering || widget == nullptr || View() == nullptr || !QToolTip::isVisible())
+    // Qt takes a reading away at any key; while the pointer stays it comes back.
+    if (!m_bHovering || widget == nullptr || View() == nullptr)
         return;
     HandleToolTip(m_hoverPos, widget->mapToGlobal(m_hoverPos));
 }
@@ -352,7 +354,7 @@ void ViewExplorer::ShowFigures()
 void ViewExplorer::ViewChanged()
 {
     // Once this paint is done, the open reading is read again where the pointer stays.
-    if (m_bHovering && !m_bRefreshQueued && QToolTip::isVisible()) {
+    if (m_bHovering && !m_bRefreshQueued) {
         m_bRefreshQueued = true;
         QTimer::singleShot(0, this, [this] { RefreshToolTip(); });
     }
