@@ -22,6 +22,9 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QMimeData>
+#include <QMessageBox>
+#include <QFontInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -46,7 +49,13 @@
 #include "explore/FiguresWindow.h"
 #include "explore/ViewExplorer.h"
 #include "qt/QtPlatform.h"
+#include "qt/dialog/QtDialogHost.h"
 #include "qt/dialog/QtFileDialogRunner.h"
+#include "qt/dialog/QtMessageBoxRunner.h"
+#include "qt/paint/QtFontLookup.h"
+#include "gdi/CFont.h"
+#include "docview/CSettingsStore.h"
+#include "docview/CWinApp.h"
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtViewWidget.h"
 #include "res/ExploreTexts.h"
@@ -594,6 +603,123 @@ TEST_F(SaveTest, AFileThatCannotBeWrittenIsToldAndNothingIsLeftBehind)
         }
     }
     EXPECT_EQ(QDir(test::Q(dir.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+}
+
+// The save dialogs open where the last save went (kept in the settings), else beside
+// the loaded file.
+TEST_F(SaveTest, TheSaveDialogsOpenInTheLastSavesFolderElseBesideTheLoadedFile)
+{
+    test::TempDir waves;
+    test::TempDir other;
+    const std::string wavePath = waves.file("tone.wav");
+    test::WriteFileBytes(wavePath, ToneFile());
+    ASSERT_TRUE(View()->LoadWave(wavePath.c_str()));
+    std::vector<std::string> initial;
+    auto save = [&](ViewExplorer::Item item, const std::string& path) {
+        platform.fileDialog = [&, path](CFileDialog& dlg) {
+            initial.push_back(dlg.GetInitialFileName().str());
+            if (path.empty())
+                return IDCANCEL;
+            dlg.SetPathName(path);
+            return IDOK;
+        };
+        Explorer()->Action(item)->trigger();
+    };
+    save(ViewExplorer::Item::SavePicture, "");  // cancelled: nothing remembered
+    save(ViewExplorer::Item::SaveCsv, other.file("bins.csv"));
+    save(ViewExplorer::Item::SavePicture, other.file("a.png"));
+    save(ViewExplorer::Item::SaveCsv, "/no-such-dir/x.csv");  // failed: not remembered
+    save(ViewExplorer::Item::SaveCsv, "");
+    EXPECT_EQ(initial, (std::vector<std::string>{waves.file("spectrum.png"), waves.file("spectrum.csv"),
+                                                 other.file("spectrum.png"), other.file("spectrum.csv"),
+                                                 other.file("spectrum.csv")}));
+    EXPECT_EQ(AfxGetApp()->GetSettingsStore().GetString("Save", "Folder", "").str(), other.path());
+
+    // A remembered folder that is gone: beside the loaded file again.
+    AfxGetApp()->GetSettingsStore().WriteString("Save", "Folder", CString(other.file("gone")));
+    initial.clear();
+    save(ViewExplorer::Item::SavePicture, "");
+    EXPECT_EQ(initial, std::vector<std::string>{waves.file("spectrum.png")});
+    ASSERT_EQ(messages.size(), 1u);  // the failed write only
+}
+
+// An SVG names the family that drew its texts, then the fallbacks the program tries and
+// the generic sans-serif: the window's file and render's, for the screen and the page.
+TEST_F(SaveTest, SvgsNameTheFamilyThatDrewThemWithTheFallbacks)
+{
+    Load(ToneFile());
+    const QString drawn = QFontInfo(QtFontLookup::FontFor(CFont::ViewFontDescription(), nullptr)).family();
+    const QString face = QString::fromUtf8(CFont::ViewFontDescription().lfFaceName);
+    Save(ViewExplorer::Item::SavePicture, dir.file("window.svg"));
+    const std::string files[] = {
+        dir.file("window.svg"),
+        [&] { CliOutput({"render", test::Q(wave->path())}, dir.file("cli.svg")); return dir.file("cli.svg"); }(),
+        [&] {
+            CliOutput({"render", test::Q(wave->path()), "--print-layout"}, dir.file("page.svg"));
+            return dir.file("page.svg");
+        }(),
+    };
+    for (const std::string& file : files) {
+        const test::Bytes bytes = test::ReadFileBytes(file);
+        const QString svg = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        const QRegularExpression attribute(QStringLiteral("<text[^>]*font-family=\"([^\"]*)\""));
+        int texts = 0;
+        for (auto it = attribute.globalMatch(svg); it.hasNext();) {
+            const QStringList families = it.next().captured(1).split(QStringLiteral(", "));
+            ++texts;
+            ASSERT_GE(families.size(), 2) << file;
+            EXPECT_EQ(families.first(), drawn) << file;
+            EXPECT_EQ(families.last(), QStringLiteral("sans-serif")) << file;
+            EXPECT_TRUE(families.contains(drawn == face ? face : QStringLiteral("'") + face + QStringLiteral("'")))
+                << families.join(u'|').toStdString();
+        }
+        EXPECT_GT(texts, 10) << file;
+    }
+}
+
+TEST_F(ContextMenuTest, TheFiguresSpeakJapaneseAndTheMarkedRowNeverWraps)
+{
+    Explorer()->ShowFigures();
+    FiguresWindow* figures = Explorer()->Figures();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(figures));
+    QTableWidget* table = figures->Table();
+    QStringList headings;
+    for (int c = 0; c < table->columnCount(); ++c)
+        headings << table->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headings, (QStringList{"番号", "窓関数", "利得", "利得 [dB]", "等価雑音帯域幅 [ビン]", "スカロップ損失 [dB]",
+                                     "−3 dB 帯域幅 [ビン]", "−6 dB 帯域幅 [ビン]", "最大サイドローブ [dB]",
+                                     "サイドローブ減衰 [dB/oct]"}));
+    EXPECT_FALSE(table->wordWrap());
+    for (int kind = 0; kind < WindowKind::kCount; ++kind) {
+        QTest::keyClick(figures, static_cast<Qt::Key>(Qt::Key_0 + kind));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return figures->CurrentKind() == kind; }, 2000)) << kind;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QTableWidgetItem* item = table->item(kind, c);
+            ASSERT_TRUE(item->font().bold());
+            const int text = QFontMetrics(item->font()).horizontalAdvance(item->text());
+            EXPECT_LT(text, table->columnWidth(c)) << kind << " " << item->text().toStdString();
+        }
+    }
+    // The whole table is in view.
+    int width = 0;
+    for (int c = 0; c < table->columnCount(); ++c)
+        width += table->columnWidth(c);
+    EXPECT_LE(width, table->viewport()->width());
+}
+
+TEST_F(ExploreTest, MessageBoxesUseTheDialogsFont)
+{
+    QFont shown;
+    {
+        test::WhenModal<QMessageBox> box([&](QMessageBox* b) {
+            shown = b->font();
+            b->accept();
+        });
+        QtMessageBoxRunner::Run(CString("x を読み込めません: 空のファイルです"));
+    }
+    const QFont dialogs = QtDialogHost::ResolveFont(CFont::ViewFontDescription().lfFaceName, 9);
+    EXPECT_EQ(QFontInfo(shown).family(), QFontInfo(dialogs).family());
+    EXPECT_EQ(shown.pointSize(), 9);
 }
 
 class DropTest : public ExploreTest {
