@@ -21,6 +21,14 @@ constexpr int kMarkerHeight = 6;
 constexpr int kLabelGap = 2;  // kept free around a label: the trace, markers, other labels
 constexpr int kInset = 2;     // from the plot's frame
 
+// How far the rectangle at (left, top) of w by h lies from the point (px, py).
+double DistanceTo(int left, int top, int w, int h, int px, int py)
+{
+    const int dx = std::max({left - px, px - (left + w), 0});
+    const int dy = std::max({top - py, py - (top + h), 0});
+    return std::hypot(dx, dy);
+}
+
 int TruncToPlot(double v, int low, int high)
 {
     if (!(v > low))  // NaN too
@@ -203,10 +211,8 @@ std::vector<CSonalyxView::PeakMarkPlace> CSonalyxView::PlacePeakMarks(CDC* pDC, 
             const int top = std::max(y + kInset, anchorY - h - reach);
             const int bottom = std::min(y + H - kInset - h, anchorY + reach);
             for (int ly = top; ly <= bottom; ++ly) {
-                const int dy = std::max({ly - anchorY, anchorY - (ly + h), 0});
                 for (int lx = left; lx <= right; ++lx) {
-                    const int dx = std::max({lx - p.markerX, p.markerX - (lx + w), 0});
-                    const double distance = std::hypot(dx, dy);
+                    const double distance = DistanceTo(lx, ly, w, h, p.markerX, anchorY);
                     if (distance > reach)
                         continue;
                     const double below = ly + h > p.markerY - kMarkerHeight ? 0.5 : 0.0;
@@ -215,6 +221,14 @@ std::vector<CSonalyxView::PeakMarkPlace> CSonalyxView::PlacePeakMarks(CDC* pDC, 
                     if (cost >= best)
                         continue;
                     if (!taken.Free(lx - kLabelGap, ly - kLabelGap, lx + w - 1 + kLabelGap, ly + h - 1 + kLabelGap))
+                        continue;
+                    // Never clearly nearer another tone's marker than its own: it would read
+                    // as that one's. Markers close together may share the place above them.
+                    const bool nearerAnother = std::any_of(places.begin(), places.end(), [&](const PeakMarkPlace& q) {
+                        return &q != &p &&
+                               DistanceTo(lx, ly, w, h, q.markerX, q.markerY - kMarkerHeight / 2) + h / 2.0 < distance;
+                    });
+                    if (nearerAnother)
                         continue;
                     best = cost;
                     p.labelX = lx;

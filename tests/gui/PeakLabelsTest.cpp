@@ -1,6 +1,8 @@
 // Peak labels as every surface draws them: beside their marks, never over the trace,
 // a marker or another label, and in the same places on screen and in an SVG, and on
 // paper and in a PDF.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -168,29 +170,47 @@ TEST(PeakLabels, BesideTheirMarksOffTheTraceAndEachOtherAndTheSameOnEverySurface
     }
 }
 
-// A label sits next to its own mark: within a few label heights of the marker's tip.
+// A label sits next to its own mark: within a few label heights of the marker's tip and
+// never clearly nearer another marker; the strongest tone always has one.
 TEST(PeakLabels, EachLabelIsNearItsOwnMark)
 {
-    CSonalyxView view;
-    test::MemoryFile file(test::ToneWave16(44100, 1, 8192, {{1000.0, 8000.0}, {1500.0, 6000.0}, {3000.0, 3000.0}}));
-    ASSERT_TRUE(view.LoadWave(file.get()));
-    view.m_nWinType = 3;
-    view.AnalyseFrame();
-    const std::vector<ToneEstimate> tones = view.EstimateTones(3);
-    QImage image(640, 300, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QtPainterSurface surface(painter);
-    CDC dc(&surface);
-    const auto places = view.PlacePeakMarks(&dc, CSonalyxView::kPlotLeft, CSonalyxView::kPlotTop, tones);
-    ASSERT_EQ(places.size(), tones.size());
-    for (const auto& p : places) {
-        ASSERT_FALSE(p.label.empty());
-        const QRect label(p.labelX, p.labelY, p.labelWidth, p.labelHeight);
-        const int dx = std::max({label.left() - p.markerX, p.markerX - (label.left() + label.width()), 0});
-        const int dy = std::max({label.top() - p.markerY, p.markerY - (label.top() + label.height()), 0});
-        EXPECT_LE(dx * dx + dy * dy, (CSonalyxView::kPeakLabelReach + 1) * p.labelHeight * (CSonalyxView::kPeakLabelReach + 1) * p.labelHeight)
-            << p.label;
-        EXPECT_EQ(dc.GetTextExtent(CString(p.label)).cx, p.labelWidth);
+    struct Case {
+        std::vector<test::Tone> tones;
+        int kind;
+    };
+    const Case cases[] = {
+        {{{1000.0, 8000.0}, {1500.0, 6000.0}, {3000.0, 3000.0}}, 3},
+        {{{1000.0, 20000.0}, {5500.0, 10.0}}, 4},
+        {{{2000.0, 8000.0}, {2600.0, 7000.0}, {9000.0, 3000.0}, {9400.0, 2000.0}}, 0},
+    };
+    for (const Case& c : cases) {
+        CSonalyxView view;
+        test::MemoryFile file(test::ToneWave16(44100, 1, 8192, c.tones));
+        ASSERT_TRUE(view.LoadWave(file.get()));
+        view.m_nWinType = c.kind;
+        view.AnalyseFrame();
+        const std::vector<ToneEstimate> tones = view.EstimateTones(CSonalyxView::kMaxPeakMarks);
+        QImage image(640, 300, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QtPainterSurface surface(painter);
+        CDC dc(&surface);
+        const auto places = view.PlacePeakMarks(&dc, CSonalyxView::kPlotLeft, CSonalyxView::kPlotTop, tones);
+        ASSERT_EQ(places.size(), tones.size());
+        ASSERT_FALSE(places.front().label.empty()) << c.kind;
+        auto distance = [](const CSonalyxView::PeakMarkPlace& label, const CSonalyxView::PeakMarkPlace& mark) {
+            const int dx = std::max({label.labelX - mark.markerX, mark.markerX - (label.labelX + label.labelWidth), 0});
+            const int dy = std::max({label.labelY - mark.markerY, mark.markerY - (label.labelY + label.labelHeight), 0});
+            return std::hypot(dx, dy);
+        };
+        for (const auto& p : places) {
+            if (p.label.empty())
+                continue;
+            const double own = distance(p, p);
+            EXPECT_LE(own, (CSonalyxView::kPeakLabelReach + 1) * p.labelHeight) << p.label;
+            for (const auto& q : places)
+                EXPECT_LE(own, distance(p, q) + p.labelHeight) << p.label;
+            EXPECT_EQ(dc.GetTextExtent(CString(p.label)).cx, p.labelWidth);
+        }
     }
 }
 
