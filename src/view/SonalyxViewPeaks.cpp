@@ -6,6 +6,7 @@
 
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
+#include "gdi/SegmentClip.h"
 #include "view/NumberFormat.h"
 #include "view/SonalyxView.h"
 #include "view/SpectrumLevel.h"
@@ -95,33 +96,11 @@ public:
 private:
     std::size_t Index(int i, int j) const { return static_cast<std::size_t>(j * (m_w + 1) + i); }
 
-    // Liang-Barsky against the plot with a unit's margin.
+    // Against the plot with a unit's margin.
     bool Clip(double& ax, double& ay, double& bx, double& by) const
     {
-        const double dx = bx - ax, dy = by - ay;
-        const double p[4] = {-dx, dx, -dy, dy};
-        const double q[4] = {ax - (m_x - 1), (m_x + m_w) - ax, ay - (m_y - 1), (m_y + m_h) - ay};
-        double t0 = 0.0, t1 = 1.0;
-        for (int i = 0; i < 4; ++i) {
-            if (p[i] == 0.0) {
-                if (q[i] < 0.0)
-                    return false;
-                continue;
-            }
-            const double t = q[i] / p[i];
-            if (p[i] < 0.0)
-                t0 = std::max(t0, t);
-            else
-                t1 = std::min(t1, t);
-            if (t0 > t1)
-                return false;
-        }
-        const double sx = ax, sy = ay;
-        ax = sx + t0 * dx;
-        ay = sy + t0 * dy;
-        bx = sx + t1 * dx;
-        by = sy + t1 * dy;
-        return true;
+        return ::ClipSegment(ClipRect{m_x - 1.0, m_y - 1.0, static_cast<double>(m_x + m_w), static_cast<double>(m_y + m_h)},
+                           ax, ay, bx, by);
     }
 
     int m_x, m_y, m_w, m_h;
