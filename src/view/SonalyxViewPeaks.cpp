@@ -189,11 +189,16 @@ std::vector<CSonalyxView::PeakMarkPlace> CSonalyxView::PlacePeakMarks(CDC* pDC, 
             const int right = std::min(x + W - kInset - w, p.markerX + reach);
             const int top = std::max(y + kInset, anchorY - h - reach);
             const int bottom = std::min(y + H - kInset - h, anchorY + reach);
+            const long long reach2 = static_cast<long long>(reach) * reach;
             for (int ly = top; ly <= bottom; ++ly) {
+                const long long dy = std::max({ly - anchorY, anchorY - (ly + h), 0});
+                if (dy * dy > reach2)
+                    continue;
                 for (int lx = left; lx <= right; ++lx) {
-                    const double distance = DistanceTo(lx, ly, w, h, p.markerX, anchorY);
-                    if (distance > reach)
+                    const long long dx = std::max({lx - p.markerX, p.markerX - (lx + w), 0});
+                    if (dx * dx + dy * dy > reach2)
                         continue;
+                    const double distance = std::sqrt(static_cast<double>(dx * dx + dy * dy));
                     const double below = ly + h > p.markerY - kMarkerHeight ? 0.5 : 0.0;
                     const double offCentre = std::abs(lx + w / 2.0 - p.markerX) / (2.0 * w + 2.0 * reach);
                     const double cost = distance + below + offCentre;
