@@ -33,6 +33,8 @@ ComparisonWindow::ComparisonWindow(std::function<CSonalyxView*()> source, QWidge
 {
     setWindowTitle(QStringLiteral("窓関数の比較"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Its keys are the view's; the explorer passes them on.
+    setFocusPolicy(Qt::StrongFocus);
     resize(kWidth, kHeight);
 }
 
