@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <memory>
+#include <vector>
 
 #include "gdi/CDC.h"
 #include "qt/paint/QtPainterSurface.h"
@@ -44,6 +45,26 @@ void RunAnalysis(benchmark::State& state, CSonalyxView* view)
     }
 }
 
+// Only the placement of the peak labels, with the fonts measured as a paint measures them.
+void RunPlacePeakMarks(benchmark::State& state, CSonalyxView* view)
+{
+    view->AnalyseFrame();
+    const std::vector<ToneEstimate> tones = view->EstimateTones(view->GetPeakMarks());
+    QImage image(640, 300, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QtPainterSurface surface(painter);
+    CDC dc(&surface);
+    std::size_t labelled = 0;
+    for (auto _ : state) {
+        const auto places = PeakMarks(view->GetPlotSettings(), view->m_dSpectrum).PlacePeakMarks(&dc, CSonalyxView::kPlotLeft, CSonalyxView::kPlotTop, tones);
+        labelled = 0;
+        for (const auto& p : places)
+            labelled += !p.label.empty();
+        benchmark::DoNotOptimize(labelled);
+    }
+    state.counters["labels"] = static_cast<double>(labelled);
+}
+
 } // namespace
 
 bool RegisterViewBenchmarks(const BenchWaveFiles& files)
@@ -53,6 +74,15 @@ bool RegisterViewBenchmarks(const BenchWaveFiles& files)
     if (!view->LoadWave(files.Short().path.c_str()))
         return false;
     benchmark::RegisterBenchmark("paint/OnDraw_640x300", RunPaint, view.get())->Unit(benchmark::kMicrosecond);
+    // With the peak marks on: the tone estimate and the placement of the labels besides.
+    static std::unique_ptr<CSonalyxView> marked;
+    marked = std::make_unique<CSonalyxView>();
+    if (!marked->LoadWave(files.Short().path.c_str()))
+        return false;
+    marked->m_nWinType = 4;
+    marked->SetPeakMarks(CSonalyxView::kMaxPeakMarks);
+    benchmark::RegisterBenchmark("paint/OnDraw_640x300_peak_marks", RunPaint, marked.get())->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("paint/PlacePeakMarks", RunPlacePeakMarks, marked.get())->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("analysis/MakeWindow_Fft", RunAnalysis, view.get())
         ->DenseRange(0, WindowKind::kCount - 1)
         ->Unit(benchmark::kMicrosecond);

@@ -15,6 +15,8 @@ ComparisonWindow::ComparisonWindow(std::function<CSonalyxView*()> source, QWidge
 {
     setWindowTitle(QString::fromUtf8(texts::kComparisonTitle));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Its keys are the view's; the explorer passes them on.
+    setFocusPolicy(Qt::StrongFocus);
     resize(kWidth, kHeight);
 }
 

@@ -27,23 +27,31 @@ FiguresWindow::FiguresWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     setWindowTitle(QString::fromUtf8(texts::kFiguresTitle));
     const auto columns = WindowFigureColumns();
     m_pTable = new QTableWidget(WindowKind::kCount, kLeadingColumns + static_cast<int>(columns.size()), this);
-    QStringList headings{QStringLiteral("kind"), QStringLiteral("window")};
+    QStringList headings{QString::fromStdString(FiguresKindHeading()), QString::fromStdString(FiguresNameHeading())};
     for (const WindowFigureColumn& column : columns)
-        headings << QString::fromUtf8(column.column);
+        headings << QString::fromStdString(FiguresColumnHeading(column.key));
     m_pTable->setHorizontalHeaderLabels(headings);
     m_pTable->verticalHeader()->hide();
     m_pTable->setSelectionMode(QAbstractItemView::NoSelection);
     m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The keys are the view's (the window passes them on), never the table's.
+    m_pTable->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    m_pTable->setWordWrap(false);
+    m_pTable->setTextElideMode(Qt::ElideNone);
     for (int kind = 0; kind < WindowKind::kCount; ++kind) {
         m_pTable->setItem(kind, 0, Cell(QString::number(kind), Qt::AlignRight));
-        m_pTable->setItem(kind, 1, Cell(QString::fromUtf8(WindowKind::Name(kind)), Qt::AlignLeft));
+        m_pTable->setItem(kind, 1, Cell(QString::fromStdString(WindowKindDialogName(kind)), Qt::AlignLeft));
         const std::optional<WindowFigures> figures = WindowFiguresOfKind(kind);
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const QString text = figures ? QString::fromStdString(columns[c].Format(*figures)) : QStringLiteral("—");
             m_pTable->setItem(kind, kLeadingColumns + static_cast<int>(c), Cell(text, Qt::AlignRight));
         }
     }
+    // Sized for the marked row's bold text, so that no row ever wraps.
+    SetBold(-2);
     m_pTable->resizeColumnsToContents();
+    SetBold(-1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -60,15 +68,21 @@ void FiguresWindow::SetCurrentKind(int nWinType)
     if (kind == m_nCurrent)
         return;
     m_nCurrent = kind;
+    SetBold(kind);
+}
+
+void FiguresWindow::SetBold(int markedRow)
+{
     const QColor mark = palette().color(QPalette::Highlight);
     const QColor markText = palette().color(QPalette::HighlightedText);
     for (int row = 0; row < m_pTable->rowCount(); ++row)
         for (int c = 0; c < m_pTable->columnCount(); ++c) {
             QTableWidgetItem* item = m_pTable->item(row, c);
+            const bool marked = row == markedRow;
             QFont font = item->font();
-            font.setBold(row == kind);
+            font.setBold(marked || markedRow == -2);
             item->setFont(font);
-            item->setBackground(row == kind ? QBrush(mark) : QBrush());
-            item->setForeground(row == kind ? QBrush(markText) : QBrush());
+            item->setBackground(marked ? QBrush(mark) : QBrush());
+            item->setForeground(marked ? QBrush(markText) : QBrush());
         }
 }

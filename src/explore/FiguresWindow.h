@@ -1,5 +1,6 @@
 // The figures of the six windows, as sonalyx-cli window --figures --all prints them,
-// with the main view's window kind marked.
+// under Japanese headings with the kinds named as the window dialog names them, and
+// the main view's window kind marked. Keys typed here are the view's.
 #pragma once
 
 #include <QWidget>
@@ -16,6 +17,9 @@ public:
     QTableWidget* Table() const { return m_pTable; }
 
 private:
+    // Marks markedRow (none for -1); -2 sets every row bold, for sizing the columns.
+    void SetBold(int markedRow);
+
     QTableWidget* m_pTable;
     int m_nCurrent = -1;
 };

@@ -17,6 +17,7 @@
 #include "docview/CFrameWnd.h"
 #include "explore/AttachViewExplorer.h"
 #include "explore/ComparisonWindow.h"
+#include "explore/DialogPlacement.h"
 #include "explore/FiguresWindow.h"
 #include "explore/ViewExport.h"
 #include "qt/docview/QtFrameHost.h"
@@ -35,6 +36,19 @@ QString DroppedFile(const QMimeData* mime)
         return {};
     const QUrl url = mime->urls().constFirst();
     return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+// The file's name and the analysed frame's place, as the hovered reading shows them.
+std::string FramePlaceOf(const CSonalyxView& view)
+{
+    FramePlace place;
+    const std::string& path = view.m_strLoadedPath;
+    place.fileName = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    place.percent = view.m_nFftPos;
+    place.startSample = CSonalyxView::FrameStart(view.m_nFrames, view.m_nFftPos);
+    place.sampleRateHz = view.m_nSampleRate;
+    place.winType = view.m_nWinType;
+    return FramePlaceText(place);
 }
 
 } // namespace
@@ -57,6 +71,7 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
         m_pWatchedView = widget;
     }
     BuildContextMenu();
+    new DialogPlacement(*this);
     // The windows that follow the view hear of every change it makes.
     if (CSonalyxView* view = View())
         view->SetChangeListener([self = QPointer<ViewExplorer>(this)] {
@@ -100,6 +115,7 @@ bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
+    case QEvent::Leave:
         break;
     default:
         return false;
@@ -124,15 +140,24 @@ bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
             ShowContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
         case QEvent::MouseMove:
-            // An open reading follows the pointer from bin to bin.
-            if (QToolTip::isVisible()) {
+            // An open reading follows the pointer from bin to bin, and comes back after
+            // a key took it away.
+            if (QToolTip::isVisible() || m_bHovering) {
                 auto* move = static_cast<QMouseEvent*>(event);
                 HandleToolTip(move->position().toPoint(), move->globalPosition().toPoint());
             }
             break;
+        case QEvent::Leave:
+            m_bHovering = false;
+            break;
         default:
             break;
         }
+    } else if (event->type() == QEvent::KeyPress && watched != nullptr &&
+               (watched == m_pComparison.data() || watched == m_pFigures.data())) {
+        // The windows that follow the view take its keys for it.
+        if (HandleKey(static_cast<QKeyEvent*>(event)))
+            return true;
     } else if (watched == m_pWatchedWindow) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)
             return HandleDragEnter(event);
@@ -147,6 +172,10 @@ bool ViewExplorer::HandleKey(QKeyEvent* event)
     // With Ctrl, Alt or Meta a key belongs to the accelerators and the menus.
     if ((event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier)
         return false;
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        ShowContextMenuOnView();
+        return true;
+    }
     CSonalyxView* view = View();
     const int key = event->key();
     const int digit = key - static_cast<int>(Qt::Key_0);
@@ -184,21 +213,44 @@ bool ViewExplorer::HandleToolTip(const QPoint& pos, const QPoint& globalPos)
 {
     const std::optional<BinReading> reading = View()->BinAt(pos.x(), pos.y());
     if (!reading) {
+        m_bHovering = false;
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(globalPos, QString::fromStdString(FormatBinReading(*reading)), ViewWidget());
+    m_hoverPos = pos;
+    m_bHovering = true;
+    const std::string text =
+        BinReadingText(reading->bin, reading->frequencyHz, reading->levelDb) + "\n" + FramePlaceOf(*View());
+    QToolTip::showText(globalPos, QString::fromStdString(text), ViewWidget());
     return true;
+}
+
+void ViewExplorer::RefreshToolTip()
+{
+    m_bRefreshQueued = false;
+    QtViewWidget* widget = ViewWidget();
+    // Qt takes a reading away at any key; while the pointer stays it comes back.
+    if (!m_bHovering || widget == nullptr || View() == nullptr)
+        return;
+    HandleToolTip(m_hoverPos, widget->mapToGlobal(m_hoverPos));
+}
+
+void ViewExplorer::ShowContextMenuOnView()
+{
+    if (QtViewWidget* widget = ViewWidget())
+        ShowContextMenu(widget->mapToGlobal(QPoint(CSonalyxView::kPlotLeft, CSonalyxView::kPlotTop)));
 }
 
 bool ViewExplorer::HandleDragEnter(QEvent* event)
 {
+    // Always a copy: a file manager that is told Move deletes the dropped file.
     auto* drag = static_cast<QDragMoveEvent*>(event);
-    if (DroppedFile(drag->mimeData()).isEmpty()) {
+    if (DroppedFile(drag->mimeData()).isEmpty() || !(drag->possibleActions() & Qt::CopyAction)) {
         drag->ignore();
         return true;
     }
-    drag->acceptProposedAction();
+    drag->setDropAction(Qt::CopyAction);
+    drag->accept();
     return true;
 }
 
@@ -206,11 +258,12 @@ bool ViewExplorer::HandleDrop(QEvent* event)
 {
     auto* drop = static_cast<QDropEvent*>(event);
     const QString file = DroppedFile(drop->mimeData());
-    if (file.isEmpty()) {
+    if (file.isEmpty() || !(drop->possibleActions() & Qt::CopyAction)) {
         drop->ignore();
         return true;
     }
-    drop->acceptProposedAction();
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
     // Loaded once the drop has returned: a refusal's message box must not hold the
     // dragging program inside its drag.
     QTimer::singleShot(0, this, [this, name = QFile::encodeName(file)] {
@@ -280,8 +333,10 @@ void ViewExplorer::ShowComparison()
 {
     if (View() == nullptr || !View()->m_bLoaded)
         return;
-    if (!m_pComparison)
+    if (!m_pComparison) {
         m_pComparison = new ComparisonWindow([this] { return View(); }, m_pWindow);
+        m_pComparison->installEventFilter(this);
+    }
     m_pComparison->show();
     m_pComparison->raise();
     m_pComparison->update();
@@ -289,8 +344,10 @@ void ViewExplorer::ShowComparison()
 
 void ViewExplorer::ShowFigures()
 {
-    if (!m_pFigures)
+    if (!m_pFigures) {
         m_pFigures = new FiguresWindow(m_pWindow);
+        m_pFigures->installEventFilter(this);
+    }
     if (const CSonalyxView* view = View())
         m_pFigures->SetCurrentKind(view->m_nWinType);
     m_pFigures->show();
@@ -299,6 +356,11 @@ void ViewExplorer::ShowFigures()
 
 void ViewExplorer::ViewChanged()
 {
+    // Once this paint is done, the open reading is read again where the pointer stays.
+    if (m_bHovering && !m_bRefreshQueued) {
+        m_bRefreshQueued = true;
+        QTimer::singleShot(0, this, [this] { RefreshToolTip(); });
+    }
     if (m_pComparison && m_pComparison->isVisible())
         m_pComparison->update();
     if (m_pFigures && m_pFigures->isVisible())

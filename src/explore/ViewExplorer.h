@@ -5,10 +5,13 @@
 // view, which stores it as the dialogs do and repaints. The right button or the menu
 // key opens the view's context menu: peak marks, the comparison of the six windows and
 // their figures (each in a window of its own that follows the view), and saving the
-// picture or the spectrum as sonalyx-cli writes them.
+// picture or the spectrum as sonalyx-cli writes them. The hovered reading names the
+// file and the frame's place, and follows every change while the pointer stays; the
+// view's keys also work in the windows the menu opened; Shift+F10 opens the menu.
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 class CSonalyxView;
@@ -59,6 +62,9 @@ private:
     bool HandleKey(QKeyEvent* event);
     bool HandleWheel(QWheelEvent* event);
     bool HandleToolTip(const QPoint& pos, const QPoint& globalPos);
+    // The open reading, read again at the same place after the plot changed.
+    void RefreshToolTip();
+    void ShowContextMenuOnView();
     bool HandleDragEnter(QEvent* event);
     bool HandleDrop(QEvent* event);
     void BuildContextMenu();
@@ -78,4 +84,8 @@ private:
     QPointer<ComparisonWindow> m_pComparison;
     QPointer<FiguresWindow> m_pFigures;
     int m_nWheelRemainder = 0;
+    // Where the pointer last asked for a reading, in the view's coordinates.
+    QPoint m_hoverPos;
+    bool m_bHovering = false;
+    bool m_bRefreshQueued = false;
 };

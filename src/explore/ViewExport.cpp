@@ -3,10 +3,14 @@
 #include <cerrno>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 
 #include "dialog/AfxMessageBox.h"
 #include "dialog/CFileDialog.h"
+#include "docview/CSettingsStore.h"
+#include "docview/CWinApp.h"
 #include "export/AllOrNothingWriter.h"
 #include "export/PictureExport.h"
 #include "export/SpectrumCsv.h"
@@ -17,10 +21,39 @@
 namespace ViewExport {
 namespace {
 
-// The name the user chose, or nothing when the dialog was cancelled.
-std::optional<CString> AskForName(const char* defExt, const char* initialName, const char* filter)
+constexpr const char* kSettingsSection = "Save";
+constexpr const char* kFolderEntry = "Folder";
+
+// The folder of the last save while it exists, else the loaded file's; empty for none.
+QString StartFolder(const CSonalyxView& view)
 {
-    CFileDialog dlg(FALSE, defExt, initialName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, nullptr);
+    if (const CWinApp* app = AfxGetApp()) {
+        const QString last = QString::fromUtf8(app->GetSettingsStore().GetString(kSettingsSection, kFolderEntry, "").GetString());
+        if (!last.isEmpty() && QFileInfo(last).isDir())
+            return last;
+    }
+    if (!view.m_strLoadedPath.empty())
+        return QFileInfo(QFile::decodeName(QByteArray::fromStdString(view.m_strLoadedPath))).absolutePath();
+    return {};
+}
+
+void RememberFolder(const CString& path)
+{
+    if (CWinApp* app = AfxGetApp()) {
+        const QString folder = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path.str()))).absolutePath();
+        app->GetSettingsStore().WriteString(kSettingsSection, kFolderEntry, CString(folder.toStdString()));
+    }
+}
+
+// The name the user chose, or nothing when the dialog was cancelled. The dialog opens
+// in the folder of the last save, else beside the loaded file.
+std::optional<CString> AskForName(const CSonalyxView& view, const char* defExt, const char* initialName,
+                                  const char* filter)
+{
+    const QString folder = StartFolder(view);
+    const std::string initial =
+        folder.isEmpty() ? std::string(initialName) : QFile::encodeName(QDir(folder).filePath(QString::fromUtf8(initialName))).toStdString();
+    CFileDialog dlg(FALSE, defExt, initial.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, nullptr);
     if (dlg.DoModal() != IDOK || dlg.GetPathName().IsEmpty())
         return std::nullopt;
     return dlg.GetPathName();
@@ -30,8 +63,8 @@ std::optional<CString> AskForName(const char* defExt, const char* initialName, c
 // it: refused, as sonalyx-cli refuses an OUT that is its input. The message, or empty.
 std::string LoadedRecordingRefusal(const CSonalyxView* view, const std::string& path)
 {
-    if (view == nullptr || !view->m_bLoaded || view->m_loadedPath.empty() ||
-        !exporting::IsSameFile(QByteArray::fromStdString(view->m_loadedPath), QByteArray::fromStdString(path)))
+    if (view == nullptr || !view->m_bLoaded || view->m_strLoadedPath.empty() ||
+        !exporting::IsSameFile(QByteArray::fromStdString(view->m_strLoadedPath), QByteArray::fromStdString(path)))
         return "";
     return path + texts::kLoadedRecordingRefused;
 }
@@ -54,7 +87,7 @@ std::string WriteFailedText(const std::string& path, const exporting::FileWriteR
 
 bool SavePicture(CSonalyxView& view)
 {
-    const std::optional<CString> path = AskForName("png", "spectrum.png", texts::kPictureFilter);
+    const std::optional<CString> path = AskForName(view, "png", "spectrum.png", texts::kPictureFilter);
     if (!path)
         return false;
     if (RefuseLoadedRecording(view, *path))
@@ -79,6 +112,7 @@ bool SavePicture(CSonalyxView& view)
         AfxMessageBox(CString(WriteFailedText(path->str(), result.write)));
         return false;
     }
+    RememberFolder(*path);
     return true;
 }
 
@@ -86,7 +120,7 @@ bool SaveSpectrumCsv(CSonalyxView& view)
 {
     if (!view.m_bLoaded)
         return false;
-    const std::optional<CString> path = AskForName("csv", "spectrum.csv", texts::kCsvFilter);
+    const std::optional<CString> path = AskForName(view, "csv", "spectrum.csv", texts::kCsvFilter);
     if (!path || RefuseLoadedRecording(view, *path))
         return false;
     const exporting::FileWriteResult result =
@@ -95,6 +129,7 @@ bool SaveSpectrumCsv(CSonalyxView& view)
         AfxMessageBox(CString(WriteFailedText(path->str(), result)));
         return false;
     }
+    RememberFolder(*path);
     return true;
 }
 

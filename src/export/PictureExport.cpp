@@ -10,6 +10,8 @@
 
 #include "docview/CPrintInfo.h"
 #include "export/AllOrNothingWriter.h"
+#include "export/SvgFontFamilies.h"
+#include "gdi/CFont.h"
 #include "gdi/CDC.h"
 #include "qt/paint/QtPainterSurface.h"
 
@@ -125,6 +127,8 @@ std::optional<QByteArray> PaintPicture(const PicturePainter& view, const Picture
     if (!PaintInto(buffer, view, settings))
         return std::nullopt;
     buffer.close();
+    if (settings.format == PictureFormat::Svg)
+        return WithFontFallbacks(bytes, CFont::ViewFontDescription().lfFaceName);
     return bytes;
 }
 

@@ -1,5 +1,5 @@
 // Peak marks: a small marker on each of the strongest tones' peaks and its
-// "1000.00 Hz  −21.07 dBFS", kept inside the plot, on screen, on paper and in files.
+// "1000.00 Hz  −21.07 dBFS" beside it, kept inside the plot, on screen, on paper and in files.
 #pragma once
 
 #include <string>
@@ -13,23 +13,37 @@ class CDC;
 class PeakMarks {
 public:
     static constexpr int kMaxPeakMarks = 4;
-    static constexpr int kPeakLabelWidth = 200;  // holds the label in the view and the print font
-    static constexpr int kPeakLabelHeight = 16;
+    // How far a label may sit from its marker, in label heights.
+    static constexpr int kPeakLabelReach = 3;
 
-    // Where a tone's marker tip and label go in the plot at (x, y).
+    // Where a tone's marker tip and label go in the plot at (x, y); an empty label was
+    // left out for want of a free place.
     struct Place {
         int markerX = 0, markerY = 0;
         int labelX = 0, labelY = 0;
+        int labelWidth = 0, labelHeight = 0;
+        std::string label;
     };
 
-    explicit PeakMarks(const PlotSettings& settings) : m_settings(settings) {}
+    // spectrum: the plot's kBins magnitudes, whose trace the labels keep off; none: no trace.
+    explicit PeakMarks(const PlotSettings& settings, const double* spectrum = nullptr)
+        : m_settings(settings), m_spectrum(spectrum)
+    {
+    }
 
     // The marks of tones in the plot whose top-left corner is (x, y).
     void DrawPeakMarks(CDC* pDC, int x, int y, const std::vector<ToneEstimate>& tones) const;
     static std::string FormatPeakLabel(const ToneEstimate& tone);
-    // Labels placed earlier (in order) are not overlapped while the plot has room.
+    // The label's texts from the longest to the shortest, tried in that order.
+    static std::vector<std::string> PeakLabelForms(const ToneEstimate& tone);
+    // A label sits beside its marker, off the trace, every marker and every label placed
+    // before it; where no place is free, a shorter form is tried and then the label is
+    // left out. Extents are measured in pDC's font.
+    std::vector<Place> PlacePeakMarks(CDC* pDC, int x, int y, const std::vector<ToneEstimate>& tones) const;
+    // The same with the view's font, measured as a context without a surface measures it.
     std::vector<Place> PlacePeakMarks(int x, int y, const std::vector<ToneEstimate>& tones) const;
 
 private:
     PlotSettings m_settings;
+    const double* m_spectrum;
 };

@@ -157,8 +157,18 @@ void SpectrumPlot::Levels(const double* spec, double* level) const
 // segments; an infinite or huge one is clamped to int.
 void SpectrumPlot::DrawTrace(CDC* pDC, int x, int y, const double* level) const
 {
+    for (const Segment& segment : TraceSegments(x, y, level)) {
+        pDC->MoveTo(segment.from.x, segment.from.y);
+        pDC->LineTo(segment.to.x, segment.to.y);
+    }
+}
+
+std::vector<SpectrumPlot::Segment> SpectrumPlot::TraceSegments(int x, int y, const double* level) const
+{
     const int W = kWidth;
     const double scale = (2 * static_cast<double>(m_settings.sampleRateHz)) / m_settings.freqMaxHz;
+    std::vector<Segment> segments;
+    segments.reserve(kBins - 1);
     for (int i = 0; i < kBins - 1; ++i) {
         if (!((i + 1) * scale <= W))
             continue;
@@ -166,7 +176,8 @@ void SpectrumPlot::DrawTrace(CDC* pDC, int x, int y, const double* level) const
         const double x1 = (i + 1) * scale;
         if (std::isnan(x0) || std::isnan(level[i]) || std::isnan(level[i + 1]))
             continue;
-        pDC->MoveTo(ClampToInt(x + TruncClamped(x0)), ClampToInt(y - TruncClamped(level[i])));
-        pDC->LineTo(ClampToInt(x + TruncClamped(x1)), ClampToInt(y - TruncClamped(level[i + 1])));
+        segments.push_back({{ClampToInt(x + TruncClamped(x0)), ClampToInt(y - TruncClamped(level[i]))},
+                            {ClampToInt(x + TruncClamped(x1)), ClampToInt(y - TruncClamped(level[i + 1]))}});
     }
+    return segments;
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "base/AfxTypes.h"
 
 class CDC;
 class CPen;
@@ -38,6 +41,12 @@ public:
     void Levels(const double* spec, double* level) const;
     // The 255 segments of a trace with the selected pen, clipped at the plot's width.
     void DrawTrace(CDC* pDC, int x, int y, const double* level) const;
+    // The segments DrawTrace draws, in its order, in logical units.
+    struct Segment {
+        POINT from;
+        POINT to;
+    };
+    std::vector<Segment> TraceSegments(int x, int y, const double* level) const;
 
     // A magnitude in dB relative to 256 * FullScale(bitsPerSample): the plot's top
     // edge. -inf for a zero magnitude (which the plot puts on its bottom edge instead).

@@ -35,9 +35,39 @@ std::string Fill(const char* pattern, std::initializer_list<std::string> args)
 }
 
 // A header field that was refused, and its value.
-std::string WithValue(const Text& text, const char* field, std::int64_t value, MessageLanguage language)
+std::string WithValue(const Text& text, const Text& field, std::int64_t value, MessageLanguage language)
 {
-    return std::string(text.In(language)) + " (" + field + " = " + std::to_string(value) + ")";
+    return std::string(text.In(language)) + " (" + field.In(language) + " = " + std::to_string(value) + ")";
+}
+
+constexpr Text kChannelsField{"channels", "チャンネル数"};
+constexpr Text kBitsField{"bits_per_sample", "ビット長"};
+constexpr Text kRateField{"sample_rate", "サンプリング周波数"};
+constexpr Text kDataBytesField{"data_bytes", "data チャンクのバイト数"};
+constexpr Text kFramesField{"frames", "フレーム数"};
+
+// What the system said: the C library's words in English; in Japanese the usual causes
+// by name, the others by number.
+std::string SystemError(int error, MessageLanguage language)
+{
+    if (language == MessageLanguage::English)
+        return std::strerror(error);
+    switch (error) {
+    case EIO: return "入出力エラー";
+    case ENOMEM: return "メモリが足りません";
+    case EMFILE:
+    case ENFILE: return "開いているファイルが多すぎます";
+    case ELOOP: return "シンボリックリンクが循環しています";
+    case ENOTDIR: return "パスの途中にフォルダーでないものがあります";
+    case EISDIR: return "フォルダーです";
+    case ENXIO:
+    case ENODEV: return "デバイスがありません";
+    case ETXTBSY:
+    case EBUSY: return "使用中です";
+    case EINVAL: return "無効な引数です";
+    case EOVERFLOW: return "ファイルが大きすぎます";
+    default: return "エラー番号 " + std::to_string(error);
+    }
 }
 
 struct ErrnoText {
@@ -74,7 +104,7 @@ const Text* Find(std::span<const ErrnoText> table, int error)
 
 const Text& FileKind(std::int64_t mode)
 {
-    static constexpr Text kFifo{"a FIFO", "FIFO"};
+    static constexpr Text kFifo{"a FIFO", "名前付きパイプ"};
     static constexpr Text kCharacterDevice{"a character device", "キャラクターデバイス"};
     static constexpr Text kBlockDevice{"a block device", "ブロックデバイス"};
     static constexpr Text kSocket{"a socket", "ソケット"};
@@ -99,10 +129,11 @@ Text LimitName(MemoryLimit limit)
     return {"", ""};
 }
 
-constexpr Text kIsDirectory{"is a directory", "フォルダーは読み込めません (is a directory)"};
+constexpr Text kIsDirectory{"is a directory", "フォルダーは読み込めません"};
 constexpr Text kNotRegularFile{"not a regular file (%1)", "通常のファイルではありません (%1)"};
 constexpr Text kReadError{"read error: %1", "読み取りに失敗しました (%1)"};
-constexpr Text kNoDataChunk{"no data chunk", "data チャンクがありません (no data chunk)"};
+constexpr Text kNoDataChunk{"no data chunk", "data チャンクがありません"};
+constexpr Text kEmptyFile{"empty file", "空のファイルです"};
 constexpr Text kBadChannels{"channel count below 1", "チャンネル数が不正です"};
 constexpr Text kBadBitsPerSample{"fewer than 8 bits per sample", "ビット長が 8 未満です"};
 constexpr Text kBadBytesPerSample{"more than 8 bytes per sample", "1 サンプルが 8 バイトを超えています"};
@@ -126,30 +157,32 @@ std::string LoadReasonText(const WaveLoadResult& r, MessageLanguage language)
     case WaveError::CannotOpen:
         if (const Text* known = Find(kOpenFailures, r.osError))
             return known->In(language);
-        return Fill(kOpenFailureOther.In(language), {std::strerror(r.osError)});
+        return Fill(kOpenFailureOther.In(language), {SystemError(r.osError, language)});
     case WaveError::IsDirectory:
         return kIsDirectory.In(language);
     case WaveError::NotRegularFile:
         return Fill(kNotRegularFile.In(language), {FileKind(r.value).In(language)});
     case WaveError::ReadError:
-        return Fill(kReadError.In(language), {std::strerror(r.osError)});
+        return Fill(kReadError.In(language), {SystemError(r.osError, language)});
     case WaveError::NoDataChunk:
         return kNoDataChunk.In(language);
+    case WaveError::EmptyFile:
+        return kEmptyFile.In(language);
     case WaveError::BadChannels:
-        return WithValue(kBadChannels, "channels", r.value, language);
+        return WithValue(kBadChannels, kChannelsField, r.value, language);
     case WaveError::BadBitsPerSample:
-        return WithValue(kBadBitsPerSample, "bits_per_sample", r.value, language);
+        return WithValue(kBadBitsPerSample, kBitsField, r.value, language);
     case WaveError::BadBytesPerSample:
-        return WithValue(kBadBytesPerSample, "bits_per_sample", r.value, language);
+        return WithValue(kBadBytesPerSample, kBitsField, r.value, language);
     case WaveError::BadSampleRate:
-        return WithValue(kBadSampleRate, "sample_rate", r.value, language);
+        return WithValue(kBadSampleRate, kRateField, r.value, language);
     case WaveError::NoFrames:
-        return WithValue(kNoFrames, "data_bytes", r.value, language);
+        return WithValue(kNoFrames, kDataBytesField, r.value, language);
     case WaveError::NotEnoughMemory:
         return Fill(kNotEnoughMemory.In(language),
                     {ByteSizeText(r.value), ByteSizeText(r.availableBytes), LimitName(r.limit).In(language)});
     case WaveError::OutOfMemory:
-        return WithValue(kOutOfMemory, "frames", r.value, language);
+        return WithValue(kOutOfMemory, kFramesField, r.value, language);
     }
     return "";
 }

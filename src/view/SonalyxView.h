@@ -65,8 +65,8 @@ public:
     BOOL m_bAllocated;
     BOOL m_bLoaded;
     // The file the signal was loaded from; empty for a signal read from a stream. Saves
-    // refuse it, as the recording would be lost.
-    std::string m_loadedPath;
+    // refuse it, as the recording would be lost; the hover reading names it.
+    std::string m_strLoadedPath;
 
     // ---- Reader ----
     void OnWaveLoad();

@@ -19,7 +19,7 @@ void CSonalyxView::OnDraw(CDC* pDC)
     DrawSpectrum(pDC, kPlotLeft, kPlotTop, m_dSpectrum);
     // Only when asked for: without them the paint is the plain analysis screen.
     if (m_nPeakMarks > 0)
-        PeakMarks(GetPlotSettings()).DrawPeakMarks(pDC, kPlotLeft, kPlotTop, EstimateTones(m_nPeakMarks));
+        PeakMarks(GetPlotSettings(), m_dSpectrum).DrawPeakMarks(pDC, kPlotLeft, kPlotTop, EstimateTones(m_nPeakMarks));
 }
 
 BOOL CSonalyxView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }

@@ -87,7 +87,7 @@ WaveLoadResult CSonalyxView::LoadWave(const char* path)
     const WaveLoadResult result = LoadWave(fp);
     std::fclose(fp);
     if (result)
-        m_loadedPath = path;
+        m_strLoadedPath = path;
     return result;
 }
 
@@ -116,6 +116,6 @@ WaveLoadResult CSonalyxView::LoadWave(FILE* fp, const MemorySources& memory)
         return r;
 
     AdoptSignal(header, std::move(buffers));
-    m_loadedPath.clear();
+    m_strLoadedPath.clear();
     return facts;
 }

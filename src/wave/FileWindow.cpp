@@ -7,25 +7,31 @@
 
 namespace {
 
+// The stream's size, or -1 when it cannot tell.
 std::int64_t StreamSize(FILE* fp)
 {
     const int fd = fileno(fp);
     struct stat st {};
     if (fd >= 0 && fstat(fd, &st) == 0)  // a device or a pipe: its length means nothing
-        return S_ISREG(st.st_mode) ? st.st_size : 0;
+        return S_ISREG(st.st_mode) ? st.st_size : -1;
     // A stream over memory has no descriptor but can seek.
     const off_t here = ftello(fp);
     if (here < 0 || fseeko(fp, 0, SEEK_END) != 0)
-        return 0;
+        return -1;
     const off_t size = ftello(fp);
     if (fseeko(fp, here, SEEK_SET) != 0)
-        return 0;
-    return size < 0 ? 0 : static_cast<std::int64_t>(size);
+        return -1;
+    return size < 0 ? -1 : static_cast<std::int64_t>(size);
 }
 
 } // namespace
 
-FileWindow::FileWindow(FILE* fp) : m_fp(fp), m_size(StreamSize(fp)) {}
+FileWindow::FileWindow(FILE* fp) : m_fp(fp)
+{
+    const std::int64_t size = StreamSize(fp);
+    m_size = size > 0 ? size : 0;
+    m_bEmpty = size == 0;
+}
 
 void FileWindow::NoteError(int error)
 {

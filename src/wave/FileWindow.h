@@ -16,6 +16,8 @@ public:
     // The file's size; 0 for a stream that cannot tell (a device), whose bytes are then
     // never read.
     std::int64_t Size() const { return m_size; }
+    // A file that says it holds no byte (not a stream that cannot tell).
+    bool Empty() const { return m_bEmpty; }
 
     // The n bytes at offset (n <= kBytes), valid until the next call; nullptr when the
     // file does not hold them all or the read fails.
@@ -34,6 +36,7 @@ public:
 private:
     FILE* m_fp;
     std::int64_t m_size = 0;
+    bool m_bEmpty = false;
     std::unique_ptr<unsigned char[]> m_buffer;
     std::int64_t m_start = 0;  // file offset of m_buffer[0]
     std::size_t m_length = 0;  // valid bytes in m_buffer

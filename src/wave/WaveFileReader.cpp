@@ -136,7 +136,7 @@ WaveLoadResult WaveFileReader::FindData(WaveHeader& h)
     const bool found = WalkAsStated(h, afterWords) || WalkWithPadding(h, formatEnd) ||
                        ((h.formatSize & 1) != 0 && WalkWithPadding(h, formatEnd + 1));
     if (!found)
-        return Failure(WaveError::NoDataChunk);
+        return Failure(m_file.Empty() ? WaveError::EmptyFile : WaveError::NoDataChunk);
 
     const std::int32_t stated = m_file.Int32(h.dataOffset - 4);
     if (stated >= 0) {

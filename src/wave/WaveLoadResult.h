@@ -13,6 +13,7 @@ enum class WaveError {
     NotRegularFile,  // a FIFO, device or socket; value holds the file type bits (S_IFMT)
     ReadError,       // reading failed (not the end of the file); osError says why
     NoDataChunk,     // no "data" chunk was found
+    EmptyFile,       // the file holds no byte at all
     BadChannels,     // channel count below 1
     BadBitsPerSample,  // fewer than 8 bits per sample
     BadBytesPerSample, // more than 8 bytes per sample

@@ -114,7 +114,7 @@ TEST_F(HostileWave, EachHeaderLoadsAsDefinedOrIsRefusedWithItsReason)
         {"\"DATA\" only", Head(16, 1, 16).tag("DATA").u32(6).bytes(k16).data(), WaveError::NoDataChunk, 0},
         {"chunk size past the end", Head(16, 1, 16).tag("LIST").u32(0x7FFFFFF0).tag("data").u32(6).bytes(k16).data(),
          WaveError::NoDataChunk, 0},
-        {"empty file", Bytes{}, WaveError::NoDataChunk, 0},
+        {"empty file", Bytes{}, WaveError::EmptyFile, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -244,7 +244,9 @@ TEST_F(HostileWave, EveryPrefixOfAValidFileLoadsOrIsRefused)
         const Bytes prefix(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
         const RecordSnapshot before(view);
         const WaveLoadResult result = Load(prefix);
-        if (n < dataTag + 4) {
+        if (n == 0) {
+            EXPECT_EQ(result.error, WaveError::EmptyFile);
+        } else if (n < dataTag + 4) {
             EXPECT_EQ(result.error, WaveError::NoDataChunk);
         } else if (n < dataTag + 8) {
             // A cut size field: the padded walk wants the whole chunk head, the stated one reads 0.

@@ -39,27 +39,28 @@ TEST(MessageTable, EveryRefusalHasItsEnglishAndItsJapaneseText)
         {Refused(WaveError::CannotOpen, 0, ENOENT), "cannot be opened: not found", "ファイルが見つかりません"},
         {Refused(WaveError::CannotOpen, 0, EPERM), "cannot be opened: permission denied", "ファイルへのアクセスが拒否されました"},
         {Refused(WaveError::CannotOpen, 0, ENAMETOOLONG), "cannot be opened: name too long", "ファイル名が長すぎます"},
-        {Refused(WaveError::CannotOpen, 0, EIO), "cannot be opened: " + eio, "ファイルを開けません (" + eio + ")"},
-        {Refused(WaveError::IsDirectory), "is a directory", "フォルダーは読み込めません (is a directory)"},
-        {Refused(WaveError::NotRegularFile, S_IFIFO), "not a regular file (a FIFO)", "通常のファイルではありません (FIFO)"},
+        {Refused(WaveError::CannotOpen, 0, EIO), "cannot be opened: " + eio, "ファイルを開けません (入出力エラー)"},
+        {Refused(WaveError::IsDirectory), "is a directory", "フォルダーは読み込めません"},
+        {Refused(WaveError::NotRegularFile, S_IFIFO), "not a regular file (a FIFO)", "通常のファイルではありません (名前付きパイプ)"},
         {Refused(WaveError::NotRegularFile, S_IFBLK), "not a regular file (a block device)",
          "通常のファイルではありません (ブロックデバイス)"},
-        {Refused(WaveError::ReadError, 0, EIO), "read error: " + eio, "読み取りに失敗しました (" + eio + ")"},
-        {Refused(WaveError::NoDataChunk), "no data chunk", "data チャンクがありません (no data chunk)"},
-        {Refused(WaveError::BadChannels, 0), "channel count below 1 (channels = 0)", "チャンネル数が不正です (channels = 0)"},
+        {Refused(WaveError::ReadError, 0, EIO), "read error: " + eio, "読み取りに失敗しました (入出力エラー)"},
+        {Refused(WaveError::NoDataChunk), "no data chunk", "data チャンクがありません"},
+        {Refused(WaveError::EmptyFile), "empty file", "空のファイルです"},
+        {Refused(WaveError::BadChannels, 0), "channel count below 1 (channels = 0)", "チャンネル数が不正です (チャンネル数 = 0)"},
         {Refused(WaveError::BadBitsPerSample, 4), "fewer than 8 bits per sample (bits_per_sample = 4)",
-         "ビット長が 8 未満です (bits_per_sample = 4)"},
+         "ビット長が 8 未満です (ビット長 = 4)"},
         {Refused(WaveError::BadBytesPerSample, 72), "more than 8 bytes per sample (bits_per_sample = 72)",
-         "1 サンプルが 8 バイトを超えています (bits_per_sample = 72)"},
+         "1 サンプルが 8 バイトを超えています (ビット長 = 72)"},
         {Refused(WaveError::BadSampleRate, -5), "sample rate below 1 (sample_rate = -5)",
-         "サンプリング周波数が不正です (sample_rate = -5)"},
-        {Refused(WaveError::NoFrames, 3), "no whole frame of samples (data_bytes = 3)", "サンプルがありません (data_bytes = 3)"},
+         "サンプリング周波数が不正です (サンプリング周波数 = -5)"},
+        {Refused(WaveError::NoFrames, 3), "no whole frame of samples (data_bytes = 3)", "サンプルがありません (data チャンクのバイト数 = 3)"},
         {memory, "not enough memory for the samples: needs 1.6 GB, 900 MB available (the process's address-space limit)",
          "メモリが足りません: 1.6 GB 必要ですが、使えるのは 900 MB です (プロセスのアドレス空間の制限)"},
         {cgroup, "not enough memory for the samples: needs 1.6 GB, 900 MB available (the cgroup's memory limit)",
          "メモリが足りません: 1.6 GB 必要ですが、使えるのは 900 MB です (cgroup のメモリ制限)"},
         {Refused(WaveError::OutOfMemory, 7), "the sample buffers cannot be allocated (frames = 7)",
-         "サンプル用のメモリを確保できません (frames = 7)"},
+         "サンプル用のメモリを確保できません (フレーム数 = 7)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LoadReasonText(c.result, MessageLanguage::English), c.english);
@@ -77,10 +78,21 @@ TEST(MessageTable, TheCutDataWarningInBothLanguagesAndNoneWithoutIt)
               "warning: the data chunk holds 2147491648 bytes; only the first 2147483647 are loaded");
     EXPECT_EQ(LoadWarningText("a%1.wav", cut, MessageLanguage::Japanese),
               "a%1.wav の data チャンクは 2147491648 バイトあります。読み込んだのは先頭の 2147483647 バイトだけです。");
+    WaveLoadResult shortFile;
+    shortFile.warning = WaveWarning::DataShort;
+    shortFile.framesInFile = 340;
+    shortFile.framesStated = 1000;
+    EXPECT_EQ(LoadWarningText("a.wav", shortFile, MessageLanguage::English),
+              "warning: the file ends after 340 of the 1000 frames its data chunk states; the rest reads as silence");
+    // The window says it in its status bar, not in a message box.
+    EXPECT_EQ(WaveLoadStatusText("a.wav", shortFile).str(),
+              "a.wav は、ヘッダーの 1000 フレームのうち 340 フレームで終わっています。残りは無音として読みました。");
+    EXPECT_EQ(WaveLoadMessageText("a.wav", shortFile).str(), "");
+    EXPECT_EQ(WaveLoadStatusText("a.wav", cut).str(), "");
     EXPECT_EQ(LoadWarningText("a.wav", WaveLoadResult{}, MessageLanguage::English), "");
     EXPECT_EQ(WaveLoadMessageText("a.wav", WaveLoadResult{}).str(), "");
     EXPECT_EQ(WaveLoadMessageText("a.wav", Refused(WaveError::NoDataChunk)).str(),
-              "a.wav を読み込めません: data チャンクがありません (no data chunk)");
+              "a.wav を読み込めません: data チャンクがありません");
 }
 
 TEST(MessageTable, WriteFailuresByTheirErrno)

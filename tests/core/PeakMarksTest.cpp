@@ -106,7 +106,7 @@ TEST(PeakMarks, MarksAndLabelsStayInsideThePlotWhateverTheTonesAndSettings)
         const auto& p = places[0];
         EXPECT_TRUE(InPlot(p.markerX, p.markerY)) << c.freqMaxHz << " " << c.frequencyHz << " " << c.binLevelDbfs;
         EXPECT_TRUE(InPlot(p.labelX, p.labelY)) << c.freqMaxHz << " " << c.frequencyHz;
-        EXPECT_TRUE(InPlot(p.labelX + PeakMarks::kPeakLabelWidth, p.labelY + PeakMarks::kPeakLabelHeight))
+        EXPECT_TRUE(InPlot(p.labelX + p.labelWidth, p.labelY + p.labelHeight))
             << c.freqMaxHz << " " << c.frequencyHz << " " << c.binLevelDbfs;
     }
 }
@@ -123,8 +123,11 @@ TEST(PeakMarks, LabelsOfNeighbouringTonesDoNotCoverEachOther)
     const auto places = PeakMarks(view.GetPlotSettings()).PlacePeakMarks(CSonalyxView::kPlotLeft, CSonalyxView::kPlotTop, tones);
     for (std::size_t i = 0; i < places.size(); ++i)
         for (std::size_t j = i + 1; j < places.size(); ++j) {
-            const bool apartX = std::abs(places[i].labelX - places[j].labelX) >= PeakMarks::kPeakLabelWidth;
-            const bool apartY = std::abs(places[i].labelY - places[j].labelY) >= PeakMarks::kPeakLabelHeight;
+            const auto& a = places[i];
+            const auto& b = places[j];
+            ASSERT_FALSE(a.label.empty() || b.label.empty()) << i << " " << j;
+            const bool apartX = a.labelX + a.labelWidth <= b.labelX || b.labelX + b.labelWidth <= a.labelX;
+            const bool apartY = a.labelY + a.labelHeight <= b.labelY || b.labelY + b.labelHeight <= a.labelY;
             EXPECT_TRUE(apartX || apartY) << i << " " << j;
         }
 }

@@ -261,7 +261,7 @@ TEST(Reader, RefusedFilesLeaveTheRecordAsItWas)
         {"no data chunk", ByteWriter().tag("RIFF").u32(28).tag("WAVE").tag("fmt ").u32(16).u16(1).u16(1)
                               .u32(8000).u32(8000).u16(1).u16(8).tag("LIST").u32(0).data(),
          WaveError::NoDataChunk, 0},
-        {"empty file", Bytes{}, WaveError::NoDataChunk, 0},
+        {"empty file", Bytes{}, WaveError::EmptyFile, 0},
         // A size pointing backwards stops both walks before the data.
         {"backwards chunk", with([](WaveSpec& c) { c.chunksBeforeData = ByteWriter().tag("junk").u32(0xFFFFFFF7).data(); }),
          WaveError::NoDataChunk, 0},
@@ -544,7 +544,7 @@ TEST_F(LoadCommand, ARefusedFileSaysWhyAndNamesTheFile)
     EXPECT_FALSE(v.m_bLoaded);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("broken.wav"), std::string::npos);
-    EXPECT_NE(messages[0].find("channels = 0"), std::string::npos);
+    EXPECT_NE(messages[0].find("チャンネル数 = 0"), std::string::npos);
 }
 
 TEST_F(LoadCommand, AFifoIsRefusedAndALoadCutShortIsToldAfterIt)
@@ -569,7 +569,7 @@ TEST_F(LoadCommand, AFifoIsRefusedAndALoadCutShortIsToldAfterIt)
     v.OnWaveLoad();  // returns at once: the FIFO has no writer
     EXPECT_FALSE(v.m_bLoaded);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], fifo + " を読み込めません: 通常のファイルではありません (FIFO)");
+    EXPECT_EQ(messages[0], fifo + " を読み込めません: 通常のファイルではありません (名前付きパイプ)");
 
     chosen = cut;
     v.OnWaveLoad();

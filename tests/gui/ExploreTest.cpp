@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,9 @@
 #include <QTableWidget>
 #include <QMimeData>
 #include <QPrinter>
+#include <QMessageBox>
+#include <QFontInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -35,6 +39,9 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QScreen>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -46,12 +53,20 @@
 #include "dialogs/DlgWinSel.h"
 #include "docview/CPrintInfo.h"
 #include "explore/ComparisonWindow.h"
+#include "explore/DialogPlacement.h"
 #include "explore/FiguresWindow.h"
 #include "explore/ViewExplorer.h"
 #include "qt/QtPlatform.h"
+#include "qt/dialog/QtDialogHost.h"
 #include "qt/dialog/QtFileDialogRunner.h"
+#include "qt/dialog/QtMessageBoxRunner.h"
+#include "qt/paint/QtFontLookup.h"
+#include "gdi/CFont.h"
+#include "docview/CSettingsStore.h"
+#include "docview/CWinApp.h"
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtViewWidget.h"
+#include "res/ExploreTexts.h"
 #include "res/ResourceTables.h"
 #include "res/resource.h"
 #include "QtPlatformSuite.h"
@@ -59,6 +74,7 @@
 #include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
+#include "plot/SpectrumPlot.h"
 #include "plot/WindowKind.h"
 
 namespace {
@@ -459,11 +475,17 @@ TEST_F(ContextMenuTest, TheFiguresAreSonalyxCliWindowsTableWithTheCurrentKindMar
     ASSERT_TRUE(QTest::qWaitForWindowExposed(figures));
     QTableWidget* table = figures->Table();
     ASSERT_EQ(table->rowCount(), WindowKind::kCount);
+    // The CLI's numbers; the kinds named as the window dialog names them.
+    const DialogTemplateResource* winSel = FindDialogTemplate(IDD_DLG_WINSEL);
+    ASSERT_NE(winSel, nullptr);
     for (int row = 0; row < table->rowCount(); ++row) {
         QStringList cells;
         for (int c = 0; c < table->columnCount(); ++c)
             cells << table->item(row, c)->text();
-        EXPECT_EQ(cells, QString::fromStdString(lines[static_cast<std::size_t>(row) + 1]).split(' ', Qt::SkipEmptyParts));
+        QStringList expected = QString::fromStdString(lines[static_cast<std::size_t>(row) + 1]).split(' ', Qt::SkipEmptyParts);
+        ASSERT_EQ(expected.size(), table->columnCount());
+        expected[1] = QString::fromUtf8(winSel->controls[static_cast<std::size_t>(row) + 2].text);
+        EXPECT_EQ(cells, expected);
     }
     auto marked = [table] {
         std::vector<int> rows;
@@ -706,6 +728,123 @@ TEST_F(PrintToFileTest, TheLoadedRecordingIsNotPrintedOver)
     EXPECT_EQ(test::ReadFileBytes(wave->path()), recording);
 }
 
+// The save dialogs open where the last save went (kept in the settings), else beside
+// the loaded file.
+TEST_F(SaveTest, TheSaveDialogsOpenInTheLastSavesFolderElseBesideTheLoadedFile)
+{
+    test::TempDir waves;
+    test::TempDir other;
+    const std::string wavePath = waves.file("tone.wav");
+    test::WriteFileBytes(wavePath, ToneFile());
+    ASSERT_TRUE(View()->LoadWave(wavePath.c_str()));
+    std::vector<std::string> initial;
+    auto save = [&](ViewExplorer::Item item, const std::string& path) {
+        platform.fileDialog = [&, path](CFileDialog& dlg) {
+            initial.push_back(dlg.GetInitialFileName().str());
+            if (path.empty())
+                return IDCANCEL;
+            dlg.SetPathName(path);
+            return IDOK;
+        };
+        Explorer()->Action(item)->trigger();
+    };
+    save(ViewExplorer::Item::SavePicture, "");  // cancelled: nothing remembered
+    save(ViewExplorer::Item::SaveCsv, other.file("bins.csv"));
+    save(ViewExplorer::Item::SavePicture, other.file("a.png"));
+    save(ViewExplorer::Item::SaveCsv, "/no-such-dir/x.csv");  // failed: not remembered
+    save(ViewExplorer::Item::SaveCsv, "");
+    EXPECT_EQ(initial, (std::vector<std::string>{waves.file("spectrum.png"), waves.file("spectrum.csv"),
+                                                 other.file("spectrum.png"), other.file("spectrum.csv"),
+                                                 other.file("spectrum.csv")}));
+    EXPECT_EQ(AfxGetApp()->GetSettingsStore().GetString("Save", "Folder", "").str(), other.path());
+
+    // A remembered folder that is gone: beside the loaded file again.
+    AfxGetApp()->GetSettingsStore().WriteString("Save", "Folder", CString(other.file("gone")));
+    initial.clear();
+    save(ViewExplorer::Item::SavePicture, "");
+    EXPECT_EQ(initial, std::vector<std::string>{waves.file("spectrum.png")});
+    ASSERT_EQ(messages.size(), 1u);  // the failed write only
+}
+
+// An SVG names the family that drew its texts, then the fallbacks the program tries and
+// the generic sans-serif: the window's file and render's, for the screen and the page.
+TEST_F(SaveTest, SvgsNameTheFamilyThatDrewThemWithTheFallbacks)
+{
+    Load(ToneFile());
+    const QString drawn = QFontInfo(QtFontLookup::FontFor(CFont::ViewFontDescription(), nullptr)).family();
+    const QString face = QString::fromUtf8(CFont::ViewFontDescription().lfFaceName);
+    Save(ViewExplorer::Item::SavePicture, dir.file("window.svg"));
+    const std::string files[] = {
+        dir.file("window.svg"),
+        [&] { CliOutput({"render", test::Q(wave->path())}, dir.file("cli.svg")); return dir.file("cli.svg"); }(),
+        [&] {
+            CliOutput({"render", test::Q(wave->path()), "--print-layout"}, dir.file("page.svg"));
+            return dir.file("page.svg");
+        }(),
+    };
+    for (const std::string& file : files) {
+        const test::Bytes bytes = test::ReadFileBytes(file);
+        const QString svg = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        const QRegularExpression attribute(QStringLiteral("<text[^>]*font-family=\"([^\"]*)\""));
+        int texts = 0;
+        for (auto it = attribute.globalMatch(svg); it.hasNext();) {
+            const QStringList families = it.next().captured(1).split(QStringLiteral(", "));
+            ++texts;
+            ASSERT_GE(families.size(), 2) << file;
+            EXPECT_EQ(families.first(), drawn) << file;
+            EXPECT_EQ(families.last(), QStringLiteral("sans-serif")) << file;
+            EXPECT_TRUE(families.contains(drawn == face ? face : QStringLiteral("'") + face + QStringLiteral("'")))
+                << families.join(u'|').toStdString();
+        }
+        EXPECT_GT(texts, 10) << file;
+    }
+}
+
+TEST_F(ContextMenuTest, TheFiguresSpeakJapaneseAndTheMarkedRowNeverWraps)
+{
+    Explorer()->ShowFigures();
+    FiguresWindow* figures = Explorer()->Figures();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(figures));
+    QTableWidget* table = figures->Table();
+    QStringList headings;
+    for (int c = 0; c < table->columnCount(); ++c)
+        headings << table->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headings, (QStringList{"番号", "窓関数", "利得", "利得 [dB]", "等価雑音帯域幅 [ビン]", "スカロップ損失 [dB]",
+                                     "−3 dB 帯域幅 [ビン]", "−6 dB 帯域幅 [ビン]", "最大サイドローブ [dB]",
+                                     "サイドローブ減衰 [dB/oct]"}));
+    EXPECT_FALSE(table->wordWrap());
+    for (int kind = 0; kind < WindowKind::kCount; ++kind) {
+        QTest::keyClick(figures, static_cast<Qt::Key>(Qt::Key_0 + kind));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return figures->CurrentKind() == kind; }, 2000)) << kind;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QTableWidgetItem* item = table->item(kind, c);
+            ASSERT_TRUE(item->font().bold());
+            const int text = QFontMetrics(item->font()).horizontalAdvance(item->text());
+            EXPECT_LT(text, table->columnWidth(c)) << kind << " " << item->text().toStdString();
+        }
+    }
+    // The whole table is in view.
+    int width = 0;
+    for (int c = 0; c < table->columnCount(); ++c)
+        width += table->columnWidth(c);
+    EXPECT_LE(width, table->viewport()->width());
+}
+
+TEST_F(ExploreTest, MessageBoxesUseTheDialogsFont)
+{
+    QFont shown;
+    {
+        test::WhenModal<QMessageBox> box([&](QMessageBox* b) {
+            shown = b->font();
+            b->accept();
+        });
+        QtMessageBoxRunner::Run(CString("x を読み込めません: 空のファイルです"));
+    }
+    const QFont dialogs = QtDialogHost::ResolveFont(CFont::ViewFontDescription().lfFaceName, 9);
+    EXPECT_EQ(QFontInfo(shown).family(), QFontInfo(dialogs).family());
+    EXPECT_EQ(shown.pointSize(), 9);
+}
+
 class DropTest : public ExploreTest {
 protected:
     // Drags urls onto the main window and drops them; whether the window took the drag.
@@ -830,11 +969,235 @@ TEST_F(ExploreTest, HoveringThePlotShowsTheBinUnderThePointer)
     const std::optional<BinReading> expected = View()->BinAt(72, 150);
     ASSERT_TRUE(expected);
     EXPECT_EQ(expected->bin, 6);
-    EXPECT_EQ(reading.toStdString(), FormatBinReading(*expected));
-    EXPECT_TRUE(reading.startsWith(QStringLiteral("bin 6  1033.59 Hz  "))) << reading.toStdString();
+    EXPECT_EQ(reading.toStdString(), BinReadingText(expected->bin, expected->frequencyHz, expected->levelDb) +
+                                         "\ntone.wav\n位置 20 %  開始 0.2000 秒 (8820 サンプル目)  なし （Rectangle窓）");
+    EXPECT_TRUE(reading.startsWith(QStringLiteral("ビン 6  1033.59 Hz  "))) << reading.toStdString();
     EXPECT_TRUE(hidesAt(QPoint(30, 150)));   // left of the plot
     EXPECT_EQ(hover(QPoint(72, 150)), reading);
     EXPECT_TRUE(hidesAt(QPoint(200, 280)));  // below it
+}
+
+// With the pointer still, every change of the plot is read again at the same place.
+TEST_F(ExploreTest, TheReadingFollowsEveryChangeWhileThePointerStays)
+{
+    Load(ToneFile());
+    const QPoint at(72, 150);
+    QHelpEvent help(QEvent::ToolTip, at, Widget()->mapToGlobal(at));
+    QApplication::sendEvent(Widget(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    test::TempFile other(test::ToneWave16(22050, 1, 22050, {{3000.0, 9000.0}}), "other.wav");
+    auto expected = [&] {
+        const std::optional<BinReading> r = View()->BinAt(at.x(), at.y());
+        return r ? QString::fromStdString(BinReadingText(r->bin, r->frequencyHz, r->levelDb)) : QString("none");
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> act;
+        const char* place;  // the reading's last line
+        bool newReading;    // whether the text changes
+    };
+    const Change changes[] = {
+        {"kind 4", [&] { QTest::keyClick(Widget(), Qt::Key_4); }, "位置 20 %  開始 0.2000 秒 (8820 サンプル目)  Blackman-Harris窓", true},
+        {"End", [&] { QTest::keyClick(Widget(), Qt::Key_End); }, "位置 100 %  開始 0.9942 秒 (43844 サンプル目)  Blackman-Harris窓", true},
+        {"Left", [&] { QTest::keyClick(Widget(), Qt::Key_Left); }, "位置 99 %  開始 0.9900 秒 (43659 サンプル目)  Blackman-Harris窓", true},
+        {"range", [&] { View()->m_dFreqMax = 22050.0; View()->Changed(); }, nullptr, true},  // as the range dialog's OK
+        {"peak marks", [&] { ViewExplorer::Of(Window())->SetPeakMarks(true); }, nullptr, false},
+        {"load", [&] { View()->LoadWaveNamed(other.path().c_str()); }, "位置 99 %  開始 0.9884 秒 (21794 サンプル目)  Blackman-Harris窓", true},
+    };
+    for (const Change& c : changes) {
+        const QString before = QToolTip::text();
+        c.act();
+        const QString want = expected();
+        const QString place = c.place != nullptr ? QString::fromUtf8(c.place) : QString();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QToolTip::isVisible() && QToolTip::text().startsWith(want + "\n") && QToolTip::text().endsWith(place); },
+            2000))
+            << c.what << ": " << QToolTip::text().toStdString() << " wanted " << want.toStdString();
+        if (c.place != nullptr) {
+            EXPECT_TRUE(QToolTip::text().endsWith(QString::fromUtf8(c.place))) << c.what << ": " << QToolTip::text().toStdString();
+        }
+        EXPECT_TRUE(QToolTip::isVisible()) << c.what;
+        if (c.newReading) {
+            EXPECT_NE(QToolTip::text(), before) << c.what;
+        }
+    }
+    EXPECT_TRUE(QToolTip::text().contains("\nother.wav\n")) << QToolTip::text().toStdString();
+}
+
+// The position dialog opens off the plot its thumb moves, inside the screen; the other
+// dialogs open where they always did.
+TEST_F(ExploreTest, ThePositionDialogOpensBesideThePlotInsideTheScreen)
+{
+    Load(ToneFile());
+    const QRect plot(Widget()->mapToGlobal(QPoint(CSonalyxView::kPlotLeft, CSonalyxView::kPlotTop)),
+                     QSize(SpectrumPlot::kWidth + 1, SpectrumPlot::kHeight + 1));
+    const QRect screen = Widget()->screen()->availableGeometry();
+    QRect shown;
+    {
+        test::WhenModal<QDialog> user([&](QDialog* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("FFTポジション"));
+            shown = dialog->frameGeometry();
+            dialog->reject();
+        });
+        Window()->RunCommand(ID_CALC_FFTPOS);
+    }
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_FALSE(shown.intersects(plot)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    EXPECT_TRUE(screen.contains(shown));
+}
+
+TEST(DialogPlacementTest, ThePlaceIsBesideThePlotAndOnTheScreen)
+{
+    const QRect screen(0, 0, 1000, 800);
+    const QSize frame(300, 150);
+    struct Case {
+        const char* what;
+        QRect plot;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {"room below", QRect(100, 100, 640, 300), QPoint(100, 408)},
+        {"low on the screen: right", QRect(10, 500, 640, 300), QPoint(658, 500)},
+        {"low and right: above", QRect(350, 500, 640, 300), QPoint(350, 342)},
+        {"right edge past the screen: kept in", QRect(600, 100, 640, 300), QPoint(600, 408)},
+        {"nowhere free: the least covered", QRect(0, 0, 1000, 800), QPoint(0, 650)},
+    };
+    for (const Case& c : cases) {
+        const QPoint at = DialogPlacement::PlaceBeside(c.plot, frame, screen);
+        EXPECT_EQ(at, c.at) << c.what;
+        EXPECT_TRUE(screen.contains(QRect(at, frame))) << c.what;
+        if (c.plot != screen) {
+            EXPECT_FALSE(QRect(at, frame).intersects(c.plot)) << c.what;
+        }
+    }
+}
+
+// The comparison and figures windows pass the view's keys on; Shift+F10 opens the menu.
+TEST_F(ExploreTest, TheViewsKeysWorkInTheWindowsThatFollowItAndShiftF10OpensTheMenu)
+{
+    Load(ToneFile());
+    ViewExplorer* explorer = ViewExplorer::Of(Window());
+    explorer->ShowComparison();
+    explorer->ShowFigures();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(explorer->Comparison()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(explorer->Figures()));
+    struct Case {
+        QWidget* to;
+        Qt::Key key;
+        int pos, kind;
+    };
+    const Case cases[] = {
+        {explorer->Comparison(), Qt::Key_4, 20, 4}, {explorer->Comparison(), Qt::Key_End, 100, 4},
+        {explorer->Figures(), Qt::Key_Left, 99, 4}, {explorer->Figures(), Qt::Key_Up, 99, 3},
+        {explorer->Figures(), Qt::Key_PageUp, 89, 3}, {explorer->Figures(), Qt::Key_Home, 0, 3},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(c.to, c.key);
+        EXPECT_EQ(View()->m_nFftPos, c.pos) << QKeySequence(c.key).toString().toStdString();
+        EXPECT_EQ(View()->m_nWinType, c.kind) << QKeySequence(c.key).toString().toStdString();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return explorer->Figures()->CurrentKind() == 3; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return explorer->Comparison()->Scene().fftPos == 0; }, 2000));
+    // The table takes no focus of its own, so its window gets the keys.
+    EXPECT_EQ(explorer->Figures()->Table()->focusPolicy(), Qt::NoFocus);
+
+    for (QWidget* to : {static_cast<QWidget*>(Widget()), static_cast<QWidget*>(explorer->Figures()),
+                        static_cast<QWidget*>(explorer->Comparison())}) {
+        QMenu* menu = explorer->ContextMenu();
+        menu->hide();
+        QTest::keyClick(to, Qt::Key_F10, Qt::ShiftModifier);
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << to->metaObject()->className();
+        menu->hide();
+    }
+    QTest::keyClick(Widget(), Qt::Key_F10);  // without Shift it is not the menu
+    EXPECT_FALSE(explorer->ContextMenu()->isVisible());
+}
+
+// Every refusal the window tells is Japanese (the file's name aside), each with its reason.
+TEST_F(ExploreTest, RefusalsAreToldInJapaneseOnly)
+{
+    test::TempDir dir;
+    const std::string empty = dir.file("empty.wav");
+    test::WriteFileBytes(empty, {});
+    const std::string text = dir.file("notes.wav");
+    test::WriteFileBytes(text, test::Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'});
+    const std::string fifo = dir.file("fifo.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    test::WaveSpec spec;
+    spec.channels = 0;
+    spec.data = test::Pcm16({1, 2, 3, 4});
+    const std::string channels = dir.file("channels.wav");
+    test::WriteFileBytes(channels, test::MakeWave(spec));
+    spec.channels = 1;
+    spec.bitsPerSample = 4;
+    const std::string bits = dir.file("bits.wav");
+    test::WriteFileBytes(bits, test::MakeWave(spec));
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {empty, "空のファイルです"},
+        {text, "data チャンクがありません"},
+        {dir.path(), "フォルダーは読み込めません"},
+        {fifo, "通常のファイルではありません (名前付きパイプ)"},
+        {channels, "チャンネル数が不正です (チャンネル数 = 0)"},
+        {bits, "ビット長が 8 未満です (ビット長 = 4)"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        View()->LoadWaveNamed(c.path.c_str());
+        ASSERT_EQ(messages.size(), 1u) << c.path;
+        EXPECT_EQ(messages[0], c.path + " を読み込めません: " + c.reason);
+        // Beside the file's name only the chunk's tag is Latin.
+        std::string rest = messages[0].substr(c.path.size());
+        if (const auto at = rest.find("data "); at != std::string::npos)
+            rest.erase(at, 5);
+        for (const char ch : rest)
+            EXPECT_FALSE(std::isalpha(static_cast<unsigned char>(ch))) << messages[0];
+    }
+    EXPECT_FALSE(View()->m_bLoaded);
+}
+
+// A drop is taken as a copy whatever the dragging program proposes, never as a move.
+TEST_F(DropTest, ADropIsAlwaysACopy)
+{
+    test::TempFile file(ToneFile(), "dropped.wav");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.path()))});
+    const QPoint at(300, 200);
+    struct Case {
+        Qt::DropActions possible;
+        bool taken;
+    };
+    const Case cases[] = {
+        {Qt::CopyAction | Qt::MoveAction, true},
+        {Qt::MoveAction | Qt::CopyAction | Qt::LinkAction, true},
+        {Qt::MoveAction, false},
+    };
+    for (const Case& c : cases) {
+        // A file manager proposes a move when the file stays on the same disk.
+        QDragEnterEvent enter(at, c.possible, &mime, Qt::LeftButton, Qt::NoModifier);
+        enter.setDropAction(Qt::MoveAction);
+        QApplication::sendEvent(Window(), &enter);
+        EXPECT_EQ(enter.isAccepted(), c.taken);
+        QDragMoveEvent move(at, c.possible, &mime, Qt::LeftButton, Qt::NoModifier);
+        move.setDropAction(Qt::MoveAction);
+        QApplication::sendEvent(Window(), &move);
+        EXPECT_EQ(move.isAccepted(), c.taken);
+        QDropEvent drop(QPointF(at), c.possible, &mime, Qt::LeftButton, Qt::NoModifier);
+        drop.setDropAction(Qt::MoveAction);
+        QApplication::sendEvent(Window(), &drop);
+        EXPECT_EQ(drop.isAccepted(), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+            EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+            EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+        }
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(View()->m_bLoaded);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file.path())));
 }
 
 } // namespace

@@ -138,6 +138,35 @@ BOOL CDC::TextOut(int x, int y, const CString& str)
     return TRUE;
 }
 
+SIZE CDC::GetTextExtent(const CString& str) const
+{
+    const POINT at{0, 0};
+    const SIZE device = m_pSurface ? m_pSurface->MeasureText({at, LPtoDP(at), str, m_logFont, GetDeviceFont()}) : SIZE{};
+    if (device.cx > 0 && device.cy > 0) {
+        // Device to logical, rounded up so that the extent holds what is drawn.
+        const auto toLogical = [this](LONG v, LONG window, LONG viewport) {
+            if (m_nMapMode != MM_ANISOTROPIC)
+                return v;
+            return static_cast<LONG>(ClampToInt(std::ceil(std::abs(static_cast<double>(v) * window / viewport))));
+        };
+        return {toLogical(device.cx, m_windowExt.cx, m_viewportExt.cx),
+                toLogical(device.cy, m_windowExt.cy, m_viewportExt.cy)};
+    }
+    const long long cell = m_logFont.lfHeight != 0 ? std::llabs(static_cast<long long>(m_logFont.lfHeight))
+                                                    : CFont::ViewFontDescription().lfHeight;
+    const long long half = m_logFont.lfWidth != 0 ? std::llabs(static_cast<long long>(m_logFont.lfWidth)) : (cell + 1) / 2;
+    long long width = 0;
+    const char* s = str.GetString();
+    for (int i = 0; i < str.GetLength(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80)
+            width += half;
+        else if ((c & 0xC0) == 0xC0)  // the lead byte of a character beyond ASCII
+            width += 2 * half;
+    }
+    return {static_cast<LONG>(std::min<long long>(width, INT_MAX)), static_cast<LONG>(std::min<long long>(cell, INT_MAX))};
+}
+
 CPen* CDC::SelectObject(CPen* pPen)
 {
     if (pPen == nullptr || !pPen->IsCreated())

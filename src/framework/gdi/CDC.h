@@ -41,6 +41,10 @@ public:
     POINT MoveTo(int x, int y);
     BOOL LineTo(int x, int y);
     BOOL TextOut(int x, int y, const CString& str);
+    // The logical extent TextOut would cover with the selected font, rounded up: the
+    // surface's measure, or without one an estimate that is never narrower than an
+    // even-width font's (half the cell height per character, a full one beyond ASCII).
+    SIZE GetTextExtent(const CString& str) const;
     POINT GetCurrentPosition() const { return m_position; }
 
     // ---- Objects. Selecting returns the object selected before, or nullptr (and

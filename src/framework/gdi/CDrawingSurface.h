@@ -49,4 +49,7 @@ public:
     virtual void DrawText(const SurfaceText& text) = 0;
     // The current position moved; nothing is drawn.
     virtual void MoveTo(const SurfaceMove&) {}
+    // The device extent the text would cover when drawn, if the surface can measure it;
+    // {0, 0} when it cannot (the context then estimates from the font).
+    virtual SIZE MeasureText(const SurfaceText&) { return {0, 0}; }
 };

@@ -115,6 +115,7 @@ void QtDialogHost::Build()
     m_units = UnitsOf(m_font);
     dialog->setFont(m_font);
     dialog->setWindowTitle(QString::fromUtf8(m_tmpl.caption));
+    dialog->setProperty(kTemplateProperty, static_cast<int>(m_tmpl.nID));
     // A modal frame with caption and close box: fixed size, no help or size grip.
     dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -33,6 +33,8 @@ public:
     // The template's font: the named family if installed, else "IPAPGothic" (its usual
     // Linux substitute), else the system's sans font; at the template's point size.
     static QFont ResolveFont(const char* familyName, int points);
+    // The dialog's property that holds its template's number.
+    static constexpr const char* kTemplateProperty = "dialogTemplate";
     static DialogUnits UnitsOf(const QFont& font);
 
     QtDialogHost(CDialog& dlg, const DialogTemplateResource& tmpl, QWidget* parent);

@@ -4,11 +4,17 @@
 #include <QMessageBox>
 
 #include "base/AfxRes.h"
+#include "base/AfxResources.h"
 #include "base/AfxStrings.h"
 #include "dialog/AfxMessageBox.h"
 #include "docview/CWinApp.h"
+#include "qt/dialog/QtDialogHost.h"
 
 namespace QtMessageBoxRunner {
+
+namespace {
+constexpr int kMessageBoxPoints = 9;  // the point size of the program's dialog templates
+} // namespace
 
 int Run(const CString& text)
 {
@@ -19,6 +25,8 @@ int Run(const CString& text)
                     QMessageBox::Ok, QApplication::activeWindow());
     // File names are shown as they are, never taken as markup.
     box.setTextFormat(Qt::PlainText);
+    // In the font of the program's dialogs, as every other window of it speaks.
+    box.setFont(QtDialogHost::ResolveFont(AfxGetResources().ViewFontFace(), kMessageBoxPoints));
     box.exec();
     return IDOK;
 }

@@ -1,6 +1,7 @@
 #include "qt/paint/QtFontLookup.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
@@ -78,7 +79,31 @@ QFont FontFor(const LOGFONT& deviceFont, QPaintDevice* device)
             font.setStretch(static_cast<int>(std::clamp<long long>(stretch, 1, 4000)));
         }
     }
+    // The family that draws first, so that a file that names the font (SVG) names it.
+    const QString drawn = QFontInfo(font).family();
+    if (!drawn.isEmpty()) {
+        QStringList families = font.families();
+        families.removeAll(drawn);
+        families.prepend(drawn);
+        font.setFamilies(families);
+    }
     return font;
+}
+
+QString CssFamilies(const QString& family, const char* faceName)
+{
+    QStringList families{family};
+    families << FamiliesFor(faceName);
+    families.removeDuplicates();
+    QStringList css;
+    for (const QString& name : families) {
+        bool plain = !name.isEmpty();
+        for (const QChar c : name)
+            plain = plain && c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'-');
+        css << (plain ? name : u'\'' + QString(name).remove(u'\'') + u'\'');
+    }
+    css << QStringLiteral("sans-serif");
+    return css.join(QStringLiteral(", "));
 }
 
 } // namespace QtFontLookup

@@ -17,6 +17,11 @@ QStringList FamiliesFor(const char* faceName);
 // lfHeight > 0 sets the cell height (ascent + descent), < 0 the pixel (em) size;
 // lfWidth > 0 sets the average character width through the font's stretch.
 // device may be null (metrics of the default screen then).
+// The family that draws it comes first among the font's families.
 QFont FontFor(const LOGFONT& deviceFont, QPaintDevice* device);
+
+// A CSS font-family list: family first, then the others of FamiliesFor(faceName), then
+// the generic sans-serif; names quoted where CSS needs it.
+QString CssFamilies(const QString& family, const char* faceName);
 
 } // namespace QtFontLookup

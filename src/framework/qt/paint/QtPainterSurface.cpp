@@ -6,43 +6,24 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <cmath>
 
 #include "gdi/CPen.h"
+#include "gdi/SegmentClip.h"
 #include "qt/paint/QtFontLookup.h"
 
 namespace {
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-// Liang-Barsky: keeps the part of the segment inside r. Far-off points (a trace of
-// extreme settings) never reach the rasteriser, the PDF or the SVG.
+// The part of the segment inside r.
 bool ClipSegment(const QRectF& r, QPointF& a, QPointF& b)
 {
-    const double dx = b.x() - a.x();
-    const double dy = b.y() - a.y();
-    double t0 = 0.0;
-    double t1 = 1.0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    const QPointF start = a;
-    if (t0 > 0.0)
-        a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
-    if (t1 < 1.0)
-        b = QPointF(start.x() + t1 * dx, start.y() + t1 * dy);
+    double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+    if (!::ClipSegment(ClipRect{r.left(), r.top(), r.right(), r.bottom()}, ax, ay, bx, by))
+        return false;
+    a = QPointF(ax, ay);
+    b = QPointF(bx, by);
     return true;
 }
 
@@ -96,6 +77,17 @@ void QtPainterSurface::DrawText(const SurfaceText& text)
     m_painter.fillRect(QRectF(topLeft, QSizeF(advance, f.height)), Qt::white);
     m_painter.setPen(QPen(Qt::black));
     m_painter.drawText(QPointF(topLeft.x(), topLeft.y() + f.ascent), s);
+}
+
+SIZE QtPainterSurface::MeasureText(const SurfaceText& text)
+{
+    if (text.text.IsEmpty())
+        return {0, 0};
+    // The white cell DrawText fills, in whole device units.
+    const RealisedFont& f = Realise(text.deviceFont);
+    const QString s = QString::fromUtf8(text.text.GetString(), text.text.GetLength());
+    const double advance = QFontMetricsF(f.font, m_painter.device()).horizontalAdvance(s);
+    return {static_cast<LONG>(std::ceil(advance)), static_cast<LONG>(std::ceil(f.height))};
 }
 
 const QtPainterSurface::RealisedFont& QtPainterSurface::Realise(const LOGFONT& deviceFont)

@@ -18,6 +18,7 @@ public:
 
     void DrawLine(const SurfaceLine& line) override;
     void DrawText(const SurfaceText& text) override;
+    SIZE MeasureText(const SurfaceText& text) override;
 
 private:
     struct RealisedFont {

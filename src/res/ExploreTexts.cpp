@@ -1,0 +1,61 @@
+#include "res/ExploreTexts.h"
+
+#include <array>
+#include <utility>
+
+#include "res/ResourceTables.h"
+#include "res/resource.h"
+#include "plot/NumberFormat.h"
+#include "plot/WindowKind.h"
+
+std::string BinReadingText(int bin, double frequencyHz, double levelDb)
+{
+    return "ビン " + std::to_string(bin) + "  " + FormatFixedForDisplay(frequencyHz, 2) + " Hz  " +
+           FormatFixedForDisplay(levelDb, 2) + " dB";
+}
+
+std::string FramePlaceText(const FramePlace& place)
+{
+    std::string text = place.fileName.empty() ? std::string() : place.fileName + "\n";
+    text += "位置 " + std::to_string(place.percent) + " %  開始 ";
+    if (place.sampleRateHz > 0)
+        text += FormatFixedForDisplay(static_cast<double>(place.startSample) / place.sampleRateHz, 4) + " 秒 (";
+    else
+        text += "(";
+    text += std::to_string(place.startSample) + " サンプル目)  " + WindowKindDialogName(place.winType);
+    return text;
+}
+
+std::string WindowKindDialogName(int nWinType)
+{
+    // The radio buttons of the window dialog, in the order of the kinds.
+    static constexpr std::array<int, WindowKind::kCount> kButtons = {
+        IDC_WIN_RECT, IDC_WIN_HANNING, IDC_WIN_HAMMING, IDC_WIN_BLACKMAN, IDC_WIN_BLACKMANHARRIS, IDC_WIN_BARTLETT};
+    const int kind = WindowKind::Normal(nWinType);
+    if (const DialogTemplateResource* dialog = FindDialogTemplate(IDD_DLG_WINSEL))
+        for (const DialogControlResource& control : dialog->controls)
+            if (control.nID == kButtons[static_cast<std::size_t>(kind)])
+                return control.text;
+    return WindowKind::Caption(kind);
+}
+
+std::string FiguresKindHeading() { return "番号"; }
+std::string FiguresNameHeading() { return "窓関数"; }
+
+std::string FiguresColumnHeading(std::string_view key)
+{
+    static constexpr std::pair<std::string_view, const char*> kHeadings[] = {
+        {"coherent_gain", "利得"},
+        {"coherent_gain_db", "利得 [dB]"},
+        {"enbw_bins", "等価雑音帯域幅 [ビン]"},
+        {"scalloping_loss_db", "スカロップ損失 [dB]"},
+        {"bandwidth_3db_bins", "−3 dB 帯域幅 [ビン]"},
+        {"bandwidth_6db_bins", "−6 dB 帯域幅 [ビン]"},
+        {"highest_sidelobe_db", "最大サイドローブ [dB]"},
+        {"sidelobe_falloff_db_per_octave", "サイドローブ減衰 [dB/oct]"},
+    };
+    for (const auto& [k, heading] : kHeadings)
+        if (k == key)
+            return heading;
+    return std::string(key);
+}
