@@ -95,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("header only", fault);
     if (const std::string fault = test::FileSourceFault(bytes, result, view); !fault.empty())
         Fail("the file read in place", fault);
-    if ((result.error == WaveError::NoDataChunk) == reference.FoundData())
+    // An empty file has its own reason; like a file without a data chunk it has none to find.
+    const bool noDataChunk = result.error == WaveError::NoDataChunk || result.error == WaveError::EmptyFile;
+    if (noDataChunk == reference.FoundData())
         Fail("walk", reference.FoundData() ? "refused, yet the data chunk can be reached" : "found a data chunk the walk cannot reach");
     if (!result) {
         if (result.error == WaveError::CannotOpen)

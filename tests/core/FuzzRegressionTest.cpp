@@ -54,7 +54,8 @@ TEST(FuzzRegression, EveryInputLoadsOrIsRefusedAndPaints)
         EXPECT_EQ(test::FileSourceFault(bytes, result, fromFile), "");
 
         const test::ReferenceWaveReader reference(bytes);
-        EXPECT_EQ(result.error == WaveError::NoDataChunk, !reference.FoundData());
+        // An empty file has its own reason; like a file without a data chunk it has none to find.
+        EXPECT_EQ(result.error == WaveError::NoDataChunk || result.error == WaveError::EmptyFile, !reference.FoundData());
         if (!result) {
             EXPECT_NE(result.error, WaveError::CannotOpen);
             EXPECT_EQ(test::RecordSnapshot(fromFile).DifferenceFrom(before), "");

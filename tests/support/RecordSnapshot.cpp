@@ -73,7 +73,9 @@ std::string HeaderFactsFault(const WaveLoadResult& facts, const WaveHeader& h, c
         return "header-only reading gives error " + std::to_string(static_cast<int>(facts.error)) + " (" +
                std::to_string(facts.value) + "), the load " + std::to_string(static_cast<int>(load.error)) + " (" +
                std::to_string(load.value) + ")";
-    if (facts.warning != load.warning || facts.dataBytesInFile != load.dataBytesInFile)
+    // A load refused for memory has no warning to give; the header alone still has.
+    if (!memory && (facts.warning != load.warning || facts.dataBytesInFile != load.dataBytesInFile ||
+                    facts.framesInFile != load.framesInFile || facts.framesStated != load.framesStated))
         return "header-only reading warns otherwise than the load";
     if (!load.ok())
         return {};
