@@ -167,11 +167,24 @@ std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringLis
     return std::nullopt;
 }
 
+namespace {
+
+int g_stdoutError = 0;  // the errno of the first failed WriteStdout
+
+} // namespace
+
+void WriteStdout(const std::string& text)
+{
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && g_stdoutError == 0)
+        g_stdoutError = errno != 0 ? errno : EIO;
+}
+
 int FinishStdout(int exitCode)
 {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno;
+    const int error = g_stdoutError != 0 ? g_stdoutError : errno;
     if (flushed && std::ferror(stdout) == 0)
         return exitCode;
     PrintError(QString("standard output: ") + (error != 0 ? std::strerror(error) : "write error"));

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 
 #include "view/SonalyxView.h"
 
@@ -27,6 +28,9 @@ QByteArray FileNameBytes(const QString& name);
 // number is a value, not an option ("window -1"). Returns the exit code when the
 // command is done (its help printed, or a usage error reported), nothing otherwise.
 std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args);
+
+// Writes an output larger than stdout's buffer; a failure's errno is kept for FinishStdout.
+void WriteStdout(const std::string& text);
 
 // Flushes stdout; when anything written to it was lost says so and turns success into
 // kFileError. Every command's exit goes through it.

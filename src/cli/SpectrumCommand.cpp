@@ -25,7 +25,7 @@ int PrintOneSidedSpectrum(const QString& path, const FrameSpanOptions& options)
     if (!spectrum)
         return exitCode;
     const std::string csv = exporting::AverageSpectrumCsv(*spectrum, analysis::SampleFullScale(source->Facts()));
-    std::fwrite(csv.data(), 1, csv.size(), stdout);
+    WriteStdout(csv);
     return kOk;
 }
 

@@ -142,7 +142,7 @@ int RunWindow(const QStringList& args)
         std::string text;
         for (const double w : frame->Window())
             text += exporting::FormatDouble17(w) + '\n';
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        WriteStdout(text);
         return kOk;
     }
     const std::optional<WindowFigures> f = FiguresOf(*kind, *frame);
