@@ -314,9 +314,25 @@ bool ReportLoad(const QString& path, const WaveLoadResult& result)
     return true;
 }
 
-bool LoadOrReport(CSonalyxView& view, const QString& path)
+std::unique_ptr<FileSignalSource> OpenOrReport(const QString& path)
 {
-    return ReportLoad(path, view.LoadWave(FileNameBytes(path).constData()));
+    WaveLoadResult result;
+    std::unique_ptr<FileSignalSource> source = FileSignalSource::Open(FileNameBytes(path).constData(), result);
+    return ReportLoad(path, result) ? std::move(source) : nullptr;
+}
+
+std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos)
+{
+    const std::int64_t start = analysis::FrameStart(source.Facts().frames, pos, CSonalyxView::kFftLength);
+    analysis::FrameRead read = analysis::ReadFrame(source, ChannelChoice{}, start, CSonalyxView::kFftLength);
+    if (read.error != SourceError::None) {
+        WaveLoadResult failed;
+        failed.error = WaveError::ReadError;
+        failed.osError = source.OsError();
+        ReportLoad(path, failed);
+        return std::nullopt;
+    }
+    return std::move(read.frame);
 }
 
 } // namespace cli

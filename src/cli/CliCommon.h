@@ -4,10 +4,13 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "analysis/Frame.h"
 #include "view/SonalyxView.h"
+#include "wave/FileSignalSource.h"
 
 namespace cli {
 
@@ -71,7 +74,10 @@ std::optional<FrameOptions> ReadFrameOptions(const QCommandLineParser& parser, c
 // Says what a load of path gave: the reason of a refusal, or the warning of an accepted
 // load. True when the file was accepted.
 bool ReportLoad(const QString& path, const WaveLoadResult& result);
-// Loads FILE into view; on failure prints "FILE: reason" and returns false.
-bool LoadOrReport(CSonalyxView& view, const QString& path);
+// Opens FILE to be read in place, saying what a load would say of it; null when refused.
+std::unique_ptr<FileSignalSource> OpenOrReport(const QString& path);
+// The left channel's frame at pos percent, as the window analyses it; on a failed read
+// prints "FILE: reason" and returns nothing.
+std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos);
 
 } // namespace cli

@@ -49,11 +49,15 @@ int RunRender(const QStringList& args)
         }
     }
     CSonalyxView view;
+    std::unique_ptr<FileSignalSource> source;
     if (!idle) {
         if (!CheckOutputIsNotInput(files.front(), *picture))
             return kUsageError;
-        if (!LoadOrReport(view, files.front()))
+        // The view reads its one frame from the file in place of a loaded record.
+        source = OpenOrReport(files.front());
+        if (!source || !ReadFrameOrReport(files.front(), *source, frame->pos))
             return kFileError;
+        view.ShowSource(source->Header(), *source);
         ranges->ApplyTo(view);
     }
     frame->ApplyTo(view);

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Frame.h"
+#include "analysis/RecordSignalSource.h"
+#include "analysis/Spectrum.h"
 #include "docview/CView.h"
 #include "view/SpectrumPlot.h"
-#include "view/ToneEstimator.h"
-#include "view/WaveHeader.h"
-#include "view/WaveLoadResult.h"
+#include "analysis/ToneEstimator.h"
+#include "wave/WaveHeader.h"
+#include "wave/WaveLoadResult.h"
 #include "view/WindowKind.h"
 
 class CDC;
@@ -110,12 +113,24 @@ public:
         visit("m_bLoaded", &CSonalyxView::m_bLoaded);
     }
 
+    // The record's signal as the analysis reads it; valid until the next load.
+    RecordSignalSource RecordSource() const;
+    // Shows a signal read in place instead of the record's buffers: the header's facts
+    // as a load takes them, and every frame the view analyses read from source, which
+    // the caller keeps while the view shows it. The next load shows its own record again.
+    void ShowSource(const WaveHeader& header, const SignalSource& source);
+
     // ---- Analysis ----
     void MakeWindow(int nWinType);
     void Fft(const double* pSignal, double* pSpectrum);
     // What a paint computes before the plot: the window table of m_nWinType and the
     // spectrum of the left channel's frame at m_nFftPos, into m_dWindow and m_dSpectrum.
     void AnalyseFrame();
+    // The left channel's frame at m_nFftPos as Fft reads it, with the signal's rate and
+    // full scale.
+    analysis::Frame AnalysedFrame() const;
+    // What the last AnalyseFrame (or paint) left in m_dSpectrum, as a spectrum value.
+    analysis::Spectrum AnalysedSpectrum() const;
     // First sample of the analysed frame; 0 for signals shorter than the frame.
     static std::int32_t FrameStart(std::int32_t nFrames, std::int32_t nFftPos);
     // The kFftLength samples of pSignal that Fft analyses, zeros past the signal's end;
@@ -180,7 +195,7 @@ public:
     // ---- Peak marks: the strongest tones marked on the plot, off by default ----
     static constexpr int kMaxPeakMarks = 4;
     int m_nPeakMarks = 0;  // how many of the strongest tones the paint marks; 0: none
-    // The count strongest tones of the frame the last MakeWindow and Fft analysed.
+    // The count strongest tones of the frame at m_nFftPos under the window m_nWinType.
     std::vector<ToneEstimate> EstimateTones(int count) const;
     // A small marker on each tone's peak and its "1000.00 Hz  −21.07 dBFS", kept inside
     // the plot whose top-left corner is (x, y).
@@ -199,6 +214,9 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
+    const SignalSource* m_pShownSource = nullptr;  // read in place of the buffers; not owned
+
     void ReleaseBuffers();
     // Frees the record's buffers and takes over those of buffers.
     void TakeBuffers(SampleBuffers& buffers);

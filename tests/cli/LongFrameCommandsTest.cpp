@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -225,23 +226,57 @@ TEST(CliAverage, AFramePastTheEndIsPaddedWithZeros)
     EXPECT_EQ(Lines(a.out).size(), 2050u);
 }
 
-// A full-scale sine on a bin reads 0 dB in every window and length.
+// A sine of the format's full amplitude on bin 64 of frames of the length.
+test::Bytes FullScaleSine(int length, int bits, bool isFloat)
+{
+    test::WaveSpec spec;
+    spec.sampleRate = 16 * static_cast<std::uint32_t>(length);  // bin 64 at 1024 Hz
+    spec.bitsPerSample = static_cast<std::uint16_t>(bits);
+    spec.formatTag = isFloat ? 3 : 1;
+    const double pi = std::acos(-1.0);
+    test::ByteWriter w;
+    for (int i = 0; i < 4 * length; ++i) {
+        const double s = std::sin(2 * pi * 1024.0 * i / spec.sampleRate);
+        if (isFloat) {
+            const float f = static_cast<float>(s);
+            std::uint32_t u;
+            std::memcpy(&u, &f, 4);
+            w.u32(u);
+        } else if (bits == 8) {
+            w.bytes({static_cast<unsigned char>(std::lround(128 + 127 * s))});
+        } else {
+            const long v = std::lround(s * (std::ldexp(1.0, bits - 1) - 1));
+            for (int b = 0; b < bits / 8; ++b)
+                w.bytes({static_cast<unsigned char>((static_cast<unsigned long>(v) >> (8 * b)) & 0xFF)});
+        }
+    }
+    spec.data = w.data();
+    return test::MakeWave(spec);
+}
+
+// A full-scale sine on a bin reads 0 dB in every window, length and sample format.
 TEST(CliAverage, AFullScaleSineOnABinReadsZeroDecibels)
 {
-    const int lengths[] = {256, 1024, 8192};
-    for (const int length : lengths) {
-        const std::uint32_t rate = 16 * static_cast<std::uint32_t>(length);  // bin 64 at 1024 Hz
-        test::TempFile wav(test::ToneWave16(rate, 1, 4 * length, {{1024.0, 32767.0}}));
-        for (int kind = 0; kind <= 9; ++kind) {
-            SCOPED_TRACE(std::to_string(length) + " kind " + std::to_string(kind));
-            const test::CliResult r = RunCli({"spectrum", Q(wav.path()), "--window", QString::number(kind), "--length",
-                                              QString::number(length), "--whole"});
-            ASSERT_EQ(r.exitCode, 0) << r.err;
-            const auto levels = OneSidedLevels(r.out, length, rate);
-            ASSERT_EQ(levels.size(), static_cast<std::size_t>(length / 2 + 1));
-            EXPECT_NEAR(levels[64].first, 20 * std::log10(32767.0 / 32768.0), 0.01);
-            for (std::size_t k = 0; k < levels.size(); ++k)
-                EXPECT_LE(levels[k].first, levels[64].first) << k;
+    struct Format {
+        int bits;
+        bool isFloat;
+        double amplitude;  // of the sine written, over full scale
+    };
+    const Format formats[] = {{16, false, 32767.0 / 32768}, {8, false, 127.0 / 128}, {24, false, 1.0}, {32, true, 1.0}};
+    for (const Format& f : formats) {
+        for (const int length : {256, 1024, 8192}) {
+            test::TempFile wav(FullScaleSine(length, f.bits, f.isFloat));
+            for (int kind = 0; kind <= 9; ++kind) {
+                SCOPED_TRACE(std::to_string(f.bits) + "-bit, " + std::to_string(length) + ", kind " + std::to_string(kind));
+                const test::CliResult r = RunCli({"spectrum", Q(wav.path()), "--window", QString::number(kind), "--length",
+                                                  QString::number(length), "--whole"});
+                ASSERT_EQ(r.exitCode, 0) << r.err;
+                const auto levels = OneSidedLevels(r.out, length, 16.0 * length);
+                ASSERT_EQ(levels.size(), static_cast<std::size_t>(length / 2 + 1));
+                EXPECT_NEAR(levels[64].first, 20 * std::log10(f.amplitude), 0.01);
+                for (std::size_t k = 0; k < levels.size(); ++k)
+                    EXPECT_LE(levels[k].first, levels[64].first) << k;
+            }
         }
     }
 }

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/BufferSignalSource.h"
 #include "analysis/RealFft.h"
+#include "analysis/RecordSignalSource.h"
 #include "analysis/WelchAverage.h"
 #include "analysis/WindowTable.h"
 
@@ -29,6 +29,18 @@ std::vector<double> Noise(std::size_t n, std::uint32_t seed)
     return x;
 }
 
+// A mono record: its right buffer holds zeros.
+struct MonoRecord {
+    explicit MonoRecord(std::vector<double> samples)
+        : left(std::move(samples)), right(left.size(), 0.0), source(left.data(), right.data(), Facts())
+    {
+    }
+    SignalFacts Facts() const;
+    std::vector<double> left;
+    std::vector<double> right;
+    RecordSignalSource source;
+};
+
 SignalFacts MonoFacts(std::int64_t frames)
 {
     SignalFacts f;
@@ -38,6 +50,8 @@ SignalFacts MonoFacts(std::int64_t frames)
     f.bitsPerSample = 16;
     return f;
 }
+
+SignalFacts MonoRecord::Facts() const { return MonoFacts(static_cast<std::int64_t>(left.size())); }
 
 analysis::AverageRequest Request(std::int64_t count, int length, AverageKind kind, int threads)
 {
@@ -104,8 +118,8 @@ TEST(RealFft, ThreadsMakeAndRunTransformsAtOnce)
 
 TEST(WelchAverage, TheSameNumbersOnOneThreadOrMany)
 {
-    const std::vector<double> x = Noise(200000, 3);
-    const analysis::BufferSignalSource source(MonoFacts(200000), x.data(), nullptr);
+    const MonoRecord record(Noise(200000, 3));
+    const SignalSource& source = record.source;
     for (const AverageKind kind : {AverageKind::Mean, AverageKind::Median, AverageKind::Max}) {
         SCOPED_TRACE(static_cast<int>(kind));
         const analysis::AveragedSpectrum one = analysis::AverageSpectrum(source, Request(200000, 1000, kind, 1));
@@ -125,8 +139,8 @@ TEST(WelchAverage, TheSameNumbersOnOneThreadOrMany)
 // takes several passes, with the same result.
 TEST(WelchAverage, MedianInBandsIsTheMedianInOnePass)
 {
-    const std::vector<double> x = Noise(1 << 20, 11);
-    const analysis::BufferSignalSource source(MonoFacts(1 << 20), x.data(), nullptr);
+    const MonoRecord record(Noise(1 << 20, 11));
+    const SignalSource& source = record.source;
     analysis::AverageRequest request = Request(1 << 20, 65536, AverageKind::Median, 4);
     const analysis::AveragedSpectrum once = analysis::AverageSpectrum(source, request);
     request.medianBandBytes = 31 * sizeof(double) * 5000;  // 5000 bins a pass: 7 passes
@@ -198,12 +212,10 @@ TEST(WelchAverage, FailuresAreValues)
     EXPECT_EQ(read.osError, EIO);
     EXPECT_TRUE(read.power.empty());
 
-    const std::vector<double> x = Noise(5000, 5);
-    const analysis::BufferSignalSource mono(MonoFacts(5000), x.data(), nullptr);
+    const MonoRecord record(Noise(5000, 5));
+    const SignalSource& mono = record.source;
     analysis::AverageRequest right = Request(5000, 256, AverageKind::Mean, 2);
     right.channel.index = 1;
-    EXPECT_EQ(analysis::AverageSpectrum(mono, right).error, AverageError::NoSuchChannel);
-    right.channel.kind = ChannelChoice::Kind::Mid;
     EXPECT_EQ(analysis::AverageSpectrum(mono, right).error, AverageError::NoSuchChannel);
 
     using Break = void (*)(analysis::AverageRequest&);
@@ -220,20 +232,24 @@ TEST(WelchAverage, FailuresAreValues)
 }
 
 // A source slow enough that the average is still running when the stop comes.
-class SlowSource : public analysis::BufferSignalSource {
+class SlowSource : public SignalSource {
 public:
-    using BufferSignalSource::BufferSignalSource;
+    explicit SlowSource(const SignalSource& source) : m_source(source) {}
+    const SignalFacts& Facts() const override { return m_source.Facts(); }
     SourceError Read(const ChannelChoice& channel, std::int64_t start, std::size_t count, double* out) const override
     {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-        return BufferSignalSource::Read(channel, start, count, out);
+        return m_source.Read(channel, start, count, out);
     }
+
+private:
+    const SignalSource& m_source;
 };
 
 TEST(WelchAverage, ACancelStopsEveryThread)
 {
-    const std::vector<double> x = Noise(1 << 20, 9);
-    const SlowSource source(MonoFacts(1 << 20), x.data(), nullptr);
+    const MonoRecord record(Noise(1 << 20, 9));
+    const SlowSource source(record.source);
     for (const AverageKind kind : {AverageKind::Mean, AverageKind::Median}) {
         analysis::AverageProgress progress;
         analysis::AveragedSpectrum result;
