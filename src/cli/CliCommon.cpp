@@ -324,7 +324,13 @@ std::unique_ptr<FileSignalSource> OpenOrReport(const QString& path)
 std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos)
 {
     const std::int64_t start = analysis::FrameStart(source.Facts().frames, pos, CSonalyxView::kFftLength);
-    analysis::FrameRead read = analysis::ReadFrame(source, ChannelChoice{}, start, CSonalyxView::kFftLength);
+    return ReadFrameAtOrReport(path, source, start, CSonalyxView::kFftLength);
+}
+
+std::optional<analysis::Frame> ReadFrameAtOrReport(const QString& path, const SignalSource& source, std::int64_t start,
+                                                   int length)
+{
+    analysis::FrameRead read = analysis::ReadFrame(source, ChannelChoice{}, start, length);
     if (read.error != SourceError::None) {
         WaveLoadResult failed;
         failed.error = WaveError::ReadError;
