@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "RefusalBench.h"
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "cli/PictureOutput.h"
-#include "view/SpectrumComparisonView.h"
+#include "plot/SpectrumComparison.h"
+#include "view/ComparisonSceneOf.h"
 
 namespace cli {
 
@@ -35,7 +36,7 @@ int RunCompare(const QStringList& args)
     if (!ranges)
         return kUsageError;
 
-    CSpectrumComparisonView view;
+    SpectrumComparison comparison;
     if (parser.isSet("windows")) {
         std::vector<int> kinds;
         for (const QString& item : parser.value("windows").split(',')) {
@@ -46,7 +47,7 @@ int RunCompare(const QStringList& args)
             }
             kinds.push_back(*kind);
         }
-        switch (view.SetWindows(kinds)) {
+        switch (comparison.SetWindows(kinds)) {
         case ComparisonWindowsResult::Ok:
             break;
         case ComparisonWindowsResult::Empty:
@@ -62,10 +63,19 @@ int RunCompare(const QStringList& args)
     const std::unique_ptr<FileSignalSource> source = OpenOrReport(files.front());
     if (!source || !ReadFrameOrReport(files.front(), *source, *pos))
         return kFileError;
+    CSonalyxView view;
     view.ShowSource(source->Header(), *source);
     ranges->ApplyTo(view);
     view.m_nFftPos = *pos;
-    return WritePicture(view, *picture);
+    const ComparisonScene scene = ComparisonSceneOf(view);
+    return WritePicture(
+        [&](CDC* pDC, bool printLayout) {
+            if (printLayout)
+                comparison.Print(pDC, scene);
+            else
+                comparison.Draw(pDC, scene);
+        },
+        *picture);
 }
 
 } // namespace cli

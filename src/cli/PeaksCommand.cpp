@@ -9,7 +9,7 @@
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "cli/FrameSpanOptions.h"
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 #include "analysis/ToneEstimator.h"
 
 namespace cli {

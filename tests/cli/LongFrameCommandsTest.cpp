@@ -303,6 +303,31 @@ TEST(CliAverage, TheLongTransformAgreesWithThePlainOneAt256Points)
     }
 }
 
+// peaks reads the frame the options choose: at a sample as at the percentage that
+// starts there, and under the table of a kind of long frames and its parameter.
+TEST(CliPeaksFrame, TheFrameOptionsChooseTheFrameAndItsTable)
+{
+    test::TempFile wav(Wave16(Signal(40000, kRate), kRate));
+    const auto peaks = [&](QStringList options) {
+        const test::CliResult r = RunCli(QStringList{"peaks", Q(wav.path()), "--count", "2"} + options);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Lines(r.out).size(), 3u) << r.out;
+        return r.out;
+    };
+    EXPECT_EQ(peaks({"--at-sample", "20000", "--window", "hann"}), peaks({"--pos", "50", "--window", "hann"}));
+    EXPECT_EQ(peaks({"--at", "2.5", "--window", "hann"}), peaks({"--pos", "50", "--window", "hann"}));
+    EXPECT_NE(peaks({"--at-sample", "20001", "--window", "hann"}), peaks({"--pos", "50", "--window", "hann"}));
+    const std::string kaiser = peaks({"--window", "kaiser"});
+    EXPECT_EQ(peaks({"--window", "kaiser", "--beta", "8.6"}), kaiser);
+    EXPECT_NE(peaks({"--window", "kaiser", "--beta", "3"}), kaiser);
+    EXPECT_NE(kaiser, peaks({}));
+    const test::CliResult past = RunCli({"peaks", Q(wav.path()), "--at", "6"});
+    EXPECT_EQ(past.exitCode, 2);
+    EXPECT_NE(past.err.find("sonalyx-cli: peaks: the frame would start at sample 48000, past the signal's end"),
+              std::string::npos)
+        << past.err;
+}
+
 TEST(CliAverage, BadOptionsAreUsageErrors)
 {
     test::TempFile wav(Wave16(Signal(8000, kRate), kRate));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "view/SpectrumPlot.h"
+#include "plot/SpectrumPlot.h"
 
 class CDC;
 

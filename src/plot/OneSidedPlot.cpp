@@ -1,4 +1,4 @@
-#include "view/OneSidedPlot.h"
+#include "plot/OneSidedPlot.h"
 
 #include <algorithm>
 #include <climits>
