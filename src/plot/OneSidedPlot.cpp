@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "analysis/SampleFullScale.h"
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
 
@@ -19,6 +20,17 @@ int ClampedInt(double v)
 }
 
 } // namespace
+
+OneSidedTrace OneSidedTraceOf(const analysis::AveragedSpectrum& spectrum, double fullScale)
+{
+    OneSidedTrace trace;
+    trace.length = spectrum.length;
+    trace.sampleRateHz = spectrum.sampleRateHz;
+    trace.levelsDb.reserve(spectrum.power.size());
+    for (const double p : spectrum.power)
+        trace.levelsDb.push_back(analysis::PowerLevelDb(p, fullScale));
+    return trace;
+}
 
 void OneSidedPlot::Points(const OneSidedTrace& trace, std::vector<int>& xs, std::vector<double>& levels) const
 {
@@ -60,13 +72,18 @@ void OneSidedPlot::Draw(CDC* pDC, int x, int y, const std::string& caption, cons
 
     pen.CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     CPen* pOldPen = pDC->SelectObject(&pen);
+    DrawTrace(pDC, x, y, *trace);
+    pDC->SelectObject(pOldPen);
+    pen.DeleteObject();
+}
+
+void OneSidedPlot::DrawTrace(CDC* pDC, int x, int y, const OneSidedTrace& trace) const
+{
     std::vector<int> xs;
     std::vector<double> levels;
-    Points(*trace, xs, levels);
+    Points(trace, xs, levels);
     for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
         pDC->MoveTo(ClampedInt(x + static_cast<double>(xs[i])), ClampedInt(y - std::trunc(levels[i])));
         pDC->LineTo(ClampedInt(x + static_cast<double>(xs[i + 1])), ClampedInt(y - std::trunc(levels[i + 1])));
     }
-    pDC->SelectObject(pOldPen);
-    pen.DeleteObject();
 }

@@ -97,13 +97,7 @@ void CSonalyxView::DrawLongSpectrum(CDC* pDC, int x, int y) const
     const analysis::LongAnalysisSettings settings = EffectiveLongAnalysis();
     const std::optional<analysis::AveragedSpectrum> spectrum = LongSpectrum();
     OneSidedTrace trace;
-    if (spectrum) {
-        const double fullScale = analysis::SampleFullScale(ShownSource().Facts());
-        trace.length = spectrum->length;
-        trace.sampleRateHz = spectrum->sampleRateHz;
-        trace.levelsDb.reserve(spectrum->power.size());
-        for (const double p : spectrum->power)
-            trace.levelsDb.push_back(analysis::PowerLevelDb(p, fullScale));
-    }
+    if (spectrum)
+        trace = OneSidedTraceOf(*spectrum, analysis::SampleFullScale(ShownSource().Facts()));
     OneSidedPlot(GetPlotSettings()).Draw(pDC, x, y, LongAnalysisCaption(settings), spectrum ? &trace : nullptr);
 }

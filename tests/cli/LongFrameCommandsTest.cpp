@@ -328,6 +328,33 @@ TEST(CliPeaksFrame, TheFrameOptionsChooseTheFrameAndItsTable)
         << past.err;
 }
 
+// render and compare draw the one-sided spectrum of what the options choose.
+TEST(CliPictures, RenderAndCompareDrawLongFramesAndAverages)
+{
+    test::TempFile wav(Wave16(Signal(40000, kRate), kRate));
+    test::TempDir dir;
+    const auto picture = [&](const QStringList& args) {
+        const std::string png = dir.file("out.png");
+        const test::CliResult r = RunCli(args + QStringList{"-o", Q(png)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return test::ReadFileBytes(png);
+    };
+    for (const char* command : {"render", "compare"}) {
+        SCOPED_TRACE(command);
+        const QStringList base{command, Q(wav.path())};
+        const test::Bytes plain = picture(base);
+        const test::Bytes frame = picture(base + QStringList{"--length", "4096"});
+        const test::Bytes average = picture(base + QStringList{"--length", "4096", "--whole"});
+        EXPECT_NE(frame, plain);
+        EXPECT_NE(average, frame);
+        EXPECT_EQ(picture(base + QStringList{"--length", "4096", "--whole", "--overlap", "0.5", "--average", "mean"}), average);
+        EXPECT_NE(picture(base + QStringList{"--length", "4096", "--whole", "--average", "max"}), average);
+    }
+    const test::CliResult idle = RunCli({"render", "--idle", "--length", "4096", "-o", Q(dir.file("idle.png"))});
+    EXPECT_EQ(idle.exitCode, 2);
+    EXPECT_NE(idle.err.find("render: --idle draws no frame"), std::string::npos) << idle.err;
+}
+
 TEST(CliAverage, BadOptionsAreUsageErrors)
 {
     test::TempFile wav(Wave16(Signal(8000, kRate), kRate));
