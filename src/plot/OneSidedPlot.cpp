@@ -32,6 +32,32 @@ OneSidedTrace OneSidedTraceOf(const analysis::AveragedSpectrum& spectrum, double
     return trace;
 }
 
+std::optional<BinReading> ReadOneSidedBinAt(const PlotSettings& settings, const OneSidedTrace& trace, int x, int y)
+{
+    if (y < 0 || y > SpectrumPlot::kHeight || x < 0 || x > SpectrumPlot::kWidth || trace.levelsDb.empty())
+        return std::nullopt;
+    const double binsPerPixel = settings.freqMaxHz / 512.0 / (trace.sampleRateHz / trace.length);
+    if (!std::isfinite(binsPerPixel) || binsPerPixel <= 0.0)
+        return std::nullopt;
+    const double last = static_cast<double>(trace.levelsDb.size() - 1);
+    const double first = std::ceil(x * binsPerPixel);
+    const double end = std::min(std::ceil((x + 1) * binsPerPixel) - 1.0, last);
+    double bin = std::round(x * binsPerPixel);
+    if (first <= end) {
+        bin = first;
+        for (double k = first + 1; k <= end; ++k)
+            if (trace.levelsDb[static_cast<std::size_t>(k)] > trace.levelsDb[static_cast<std::size_t>(bin)])
+                bin = k;
+    }
+    if (bin > last || bin / binsPerPixel > SpectrumPlot::kWidth)
+        return std::nullopt;
+    BinReading reading;
+    reading.bin = static_cast<int>(bin);
+    reading.frequencyHz = bin * trace.sampleRateHz / trace.length;
+    reading.levelDb = trace.levelsDb[static_cast<std::size_t>(bin)];
+    return reading;
+}
+
 void OneSidedPlot::Points(const OneSidedTrace& trace, std::vector<int>& xs, std::vector<double>& levels) const
 {
     xs.clear();

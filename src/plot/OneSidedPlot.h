@@ -5,10 +5,12 @@
 // column the trace joins each column's highest level, so no peak is lost.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/WelchAverage.h"
+#include "plot/BinReading.h"
 #include "plot/SpectrumPlot.h"
 
 class CDC;
@@ -21,6 +23,11 @@ struct OneSidedTrace {
 
 // The trace of a one-sided spectrum, its levels against fullScale (a full-scale sine reads 0 dB).
 OneSidedTrace OneSidedTraceOf(const analysis::AveragedSpectrum& spectrum, double fullScale);
+
+// The bin drawn under (x, y) from the plot's top-left corner: of the bins of that pixel
+// column the highest, as the trace draws it, else the nearest; none outside the plot or
+// beyond the drawn part of the frequency axis.
+std::optional<BinReading> ReadOneSidedBinAt(const PlotSettings& settings, const OneSidedTrace& trace, int x, int y);
 
 class OneSidedPlot {
 public:

@@ -64,4 +64,39 @@ TEST(OneSidedPlot, AColumnOfManyBinsKeepsItsHighestLevel)
         EXPECT_DOUBLE_EQ(levels[i], xs[i] == peakColumn ? -3.0 * 160 / 120 : -160.0) << i;
 }
 
+// The reading under the pointer is the bin the trace draws there.
+TEST(OneSidedPlot, TheReadingIsTheBinDrawnUnderThePointer)
+{
+    OneSidedTrace sparse;
+    sparse.length = 64;
+    sparse.sampleRateHz = 8000.0;
+    for (int k = 0; k <= 32; ++k)
+        sparse.levelsDb.push_back(-1.0 * k);
+    const PlotSettings axes = Axes(8000.0, 160.0);
+    const std::optional<BinReading> near = ReadOneSidedBinAt(axes, sparse, 19, 50);  // bins every 8 units
+    ASSERT_TRUE(near);
+    EXPECT_EQ(near->bin, 2);
+    EXPECT_DOUBLE_EQ(near->frequencyHz, 250.0);
+    EXPECT_DOUBLE_EQ(near->levelDb, -2.0);
+    EXPECT_FALSE(ReadOneSidedBinAt(axes, sparse, 300, 50));  // beyond Nyquist, 4000 Hz at x = 256
+    EXPECT_FALSE(ReadOneSidedBinAt(axes, sparse, 19, -1));
+    EXPECT_FALSE(ReadOneSidedBinAt(axes, sparse, -1, 50));
+
+    OneSidedTrace dense;
+    dense.length = 1 << 20;
+    dense.sampleRateHz = 8000.0;
+    dense.levelsDb.assign((1 << 19) + 1, -120.0);
+    dense.levelsDb[123457] = -3.0;
+    const PlotSettings zoomed = Axes(2000.0, 120.0);
+    const int column = static_cast<int>(123457 * (8000.0 / (1 << 20)) * 512.0 / 2000.0);
+    const std::optional<BinReading> peak = ReadOneSidedBinAt(zoomed, dense, column, 10);
+    ASSERT_TRUE(peak);
+    EXPECT_EQ(peak->bin, 123457);
+    EXPECT_DOUBLE_EQ(peak->levelDb, -3.0);
+    const std::optional<BinReading> beside = ReadOneSidedBinAt(zoomed, dense, column + 1, 10);
+    ASSERT_TRUE(beside);
+    EXPECT_GT(beside->bin, 123457);
+    EXPECT_DOUBLE_EQ(beside->levelDb, -120.0);
+}
+
 } // namespace

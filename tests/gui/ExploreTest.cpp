@@ -563,6 +563,33 @@ TEST_F(SaveTest, TheCsvIsWhatSpectrumPrints)
     EXPECT_TRUE(messages.empty());
 }
 
+// With analysis settings, the CSV and the picture are what spectrum and render give for them.
+TEST_F(SaveTest, WithLongFramesTheCsvAndPictureAreSpectrumsAndRenders)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_2);
+    analysis::LongAnalysisSettings settings;
+    settings.length = 2048;
+    settings.span = analysis::SpanKind::Range;
+    settings.fromSeconds = 0.25;
+    settings.toSeconds = 0.75;
+    settings.overlap = 0.25;
+    settings.average = analysis::AverageKind::Max;
+    ViewExplorer::Of(Window())->ApplyAnalysisSettings(settings);
+    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    const QStringList same{"--window", "2", "--length", "2048", "--from", "0.25", "--to", "0.75", "--overlap", "0.25",
+                           "--average", "max"};
+    Save(ViewExplorer::Item::SaveCsv, dir.file("bins.csv"));
+    const test::CliResult r = test::RunCli(QStringList{"spectrum", test::Q(wave->path())} + same);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const test::Bytes csv = test::ReadFileBytes(dir.file("bins.csv"));
+    EXPECT_EQ(std::string(csv.begin(), csv.end()), r.out);
+    Save(ViewExplorer::Item::SavePicture, dir.file("long.png"));
+    EXPECT_EQ(test::ReadFileBytes(dir.file("long.png")),
+              CliOutput(QStringList{"render", test::Q(wave->path())} + same, dir.file("cli-long.png")));
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(SaveTest, AFileThatCannotBeWrittenIsToldAndNothingIsLeftBehind)
 {
     Load(ToneFile());
