@@ -131,9 +131,9 @@ bool Cancelled(const AverageProgress* progress)
 
 // Reads, windows and transforms frame f into fft's output; false (the failure set) when
 // the analysis stops: cancelled, or the source failed.
-// Frames up to this length keep their samples for the next one; longer ones read theirs
-// whole, so that a thread holds only its transform and its sums.
-constexpr int kLongestKeptFrame = 1 << 16;
+// Frames up to this length keep their samples for the next one (all of them: at 2^20
+// points the saved decoding outweighs the fewer threads the memory then allows).
+constexpr int kLongestKeptFrame = 1 << 20;
 
 // One thread's transform and the samples of its last frame.
 struct FrameWork {
