@@ -136,6 +136,10 @@ void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files, const Re
                 "(goal < 8 ms%s)\n",
                 Cell(key, 3).c_str(), key >= 2.0 ? ", missed" : "", Cell(keyComparison, 3).c_str(),
                 keyComparison >= 8.0 ? ", missed" : "");
+    std::printf("A key to the finished repaint with a long frame (analysis settings): N = 1024 %s ms, N = 4096 %s ms "
+                "(goal < 2 ms%s)\n",
+                Cell(r.MedianMs("explore/KeyToRepaint_N1024"), 3).c_str(), Cell(r.MedianMs("explore/KeyToRepaint_N4096"), 3).c_str(),
+                r.MedianMs("explore/KeyToRepaint_N4096") >= 2.0 ? ", missed" : "");
     std::printf("Window table + FFT (kinds 0..5):");
     for (int kind = 0; kind < WindowKind::kCount; ++kind)
         std::printf(" %s", Cell(r.MedianMs("analysis/MakeWindow_Fft/" + std::to_string(kind)) * 1e3, 1).c_str());
