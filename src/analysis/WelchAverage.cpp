@@ -173,12 +173,13 @@ std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_
             if (!TransformFrame(reader, f, work, progress, failure))
                 break;
             const double* out = work.fft.Output();
+            double* sums = acc.data();
             if (max) {
                 for (int k = 0; k < bins; ++k)
-                    acc[k] = std::max(acc[k], BinPower(out, k));
+                    sums[k] = std::max(sums[k], BinPower(out, k));
             } else {
                 for (int k = 0; k < bins; ++k)
-                    acc[k] += BinPower(out, k);
+                    sums[k] += BinPower(out, k);
             }
             Step(progress);
         }
@@ -187,8 +188,8 @@ std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_
     if (failure.Failed())
         return {};
     std::vector<double> result = std::move(partial[0]);
-    for (int t = 1; t < threads; ++t)
-        for (int k = 0; k < bins; ++k)
+    for (std::size_t t = 1; t < partial.size(); ++t)
+        for (std::size_t k = 0; k < result.size(); ++k)
             result[k] = max ? std::max(result[k], partial[t][k]) : result[k] + partial[t][k];
     return result;
 }
