@@ -78,11 +78,9 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
         view->SetLongAnalysis(LoadLongAnalysis(AfxGetApp()->GetSettingsStore()));
 }
 
-ViewExplorer::~ViewExplorer()
-{
-    if (CSonalyxView* view = View())
-        view->SetChangeListener(nullptr);
-}
+// The view's listener holds only a guarded pointer: it goes quiet with the explorer, and
+// the main window it would be reached through may already be half torn down here.
+ViewExplorer::~ViewExplorer() = default;
 
 ViewExplorer* ViewExplorer::Of(const QtMainWindow* window)
 {
@@ -279,7 +277,7 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     const CSonalyxView* view = View();
     const bool loaded = view != nullptr && view->m_bLoaded;
     m_pPeakMarksAction->setEnabled(loaded);
-    m_pPeakMarksAction->setChecked(view != nullptr && view->m_nPeakMarks > 0);
+    m_pPeakMarksAction->setChecked(view != nullptr && view->GetPeakMarks() > 0);
     m_pComparisonAction->setEnabled(loaded);
     m_pAnalysisAction->setEnabled(!m_bAveraging);
     m_pSaveCsvAction->setEnabled(loaded);

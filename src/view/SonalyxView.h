@@ -195,7 +195,8 @@ public:
 
     // ---- Peak marks: the strongest tones marked on the plot, off by default ----
     static constexpr int kMaxPeakMarks = PeakMarks::kMaxPeakMarks;
-    int m_nPeakMarks = 0;  // how many of the strongest tones the paint marks; 0: none
+    // How many of the strongest tones the paint marks; 0: none.
+    int GetPeakMarks() const { return m_nPeakMarks; }
     // Marks count tones from the next paint on; 0 takes the marks away.
     void SetPeakMarks(int count);
     // The count strongest tones of the frame at m_nFftPos under the window m_nWinType.
@@ -241,7 +242,7 @@ private:
     std::optional<analysis::LongAnalysisSettings> m_averageSettings;  // what m_average was made with
     std::shared_ptr<const analysis::AveragedSpectrum> m_average;
     mutable RecordSignalSource m_recordSource{nullptr, nullptr, SignalFacts{}};  // what ShownSource gives for the record
-
+    int m_nPeakMarks = 0;
     bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
     const SignalSource* m_pShownSource = nullptr;  // read in place of the buffers; not owned
     std::function<void()> m_changeListener;
