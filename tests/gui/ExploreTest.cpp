@@ -755,6 +755,14 @@ TEST(QtTranslationTest, QtsOwnTextsAreJapaneseUnderAnEnglishLocale)
 
 class AnalysisSettingsTest : public ContextMenuTest {
 protected:
+    // The suite's settings outlive a test: the next one starts with the defaults stored.
+    void TearDown() override
+    {
+        if (AfxGetApp() != nullptr)
+            SaveLongAnalysis(AfxGetApp()->GetSettingsStore(), analysis::LongAnalysisSettings{});
+        ContextMenuTest::TearDown();
+    }
+
     // Opens 解析設定... from the context menu; act fills the dialog (and accepts or rejects it).
     void UseDialog(const std::function<void(AnalysisSettingsDialog*)>& act)
     {
