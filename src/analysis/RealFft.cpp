@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -27,6 +28,12 @@ fftw_plan SharedPlan(int length)
     const std::lock_guard<std::mutex> hold(PlannerLock());
     if (const auto found = plans.find(length); found != plans.end())
         return found->second;
+    // FFTW's planner ends the process when its own allocations fail: ask first for
+    // more than its tables of this length take, so that a memory limit is a bad_alloc.
+    void* room = std::malloc(static_cast<std::size_t>(length) * 4 * sizeof(double));
+    if (room == nullptr)
+        throw std::bad_alloc();
+    std::free(room);
     double* buffer = fftw_alloc_real(2 * static_cast<std::size_t>(length / 2 + 1));
     if (buffer == nullptr)
         throw std::bad_alloc();
@@ -40,6 +47,8 @@ fftw_plan SharedPlan(int length)
 }
 
 } // namespace
+
+void RealFft::Prepare(int length) { SharedPlan(std::clamp(length, kMinLength, kMaxLength)); }
 
 RealFft::RealFft(int length)
     : m_length(std::clamp(length, kMinLength, kMaxLength)),
