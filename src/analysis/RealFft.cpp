@@ -21,10 +21,22 @@ std::mutex& PlannerLock()
 }
 
 // One plan per length for the life of the process: a plan is small beside its buffers,
-// and making one again for every analysis would cost more than the transforms of short spans.
+// and making one again for every analysis would cost more than the transforms of short
+// spans. They go with the process's static objects, when no transform runs any more.
+struct PlanCache {
+    std::map<int, fftw_plan> plans;
+    ~PlanCache()
+    {
+        for (const auto& entry : plans)
+            fftw_destroy_plan(entry.second);
+        fftw_cleanup();
+    }
+};
+
 fftw_plan SharedPlan(int length)
 {
-    static std::map<int, fftw_plan> plans;
+    static PlanCache cache;
+    std::map<int, fftw_plan>& plans = cache.plans;
     const std::lock_guard<std::mutex> hold(PlannerLock());
     if (const auto found = plans.find(length); found != plans.end())
         return found->second;
