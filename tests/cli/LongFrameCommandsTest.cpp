@@ -408,6 +408,9 @@ TEST(CliAverage, ALostOutputIsAFailure)
 // message and exit 1: never an abort in the FFT library or an uncaught bad_alloc.
 TEST(CliAverage, AMemoryLimitIsAFailureNotAnAbort)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit lets it start";
+#endif
     test::TempFile wav(Wave16(Signal(3 * 65536, kRate), kRate));
     const std::vector<std::string> args{SONALYX_CLI_PATH, "spectrum", wav.path(), "--whole", "--length", "1048576"};
     const test::CliResult free = test::RunProgramBytes(SONALYX_CLI_PATH, {args.begin() + 1, args.end()});
