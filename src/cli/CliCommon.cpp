@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/WindowTable.h"
 #include "res/MessageTable.h"
 #include "plot/NumberFormat.h"
 #include "plot/WindowKind.h"
@@ -166,11 +167,24 @@ std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringLis
     return std::nullopt;
 }
 
+namespace {
+
+int g_stdoutError = 0;  // the errno of the first failed WriteStdout
+
+} // namespace
+
+void WriteStdout(const std::string& text)
+{
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && g_stdoutError == 0)
+        g_stdoutError = errno != 0 ? errno : EIO;
+}
+
 int FinishStdout(int exitCode)
 {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno;
+    const int error = g_stdoutError != 0 ? g_stdoutError : errno;
     if (flushed && std::ferror(stdout) == 0)
         return exitCode;
     PrintError(QString("standard output: ") + (error != 0 ? WriteFailureReason(error, MessageLanguage::English).c_str() : "write error"));
@@ -183,10 +197,18 @@ std::optional<int> ParseWindowKind(const QString& text)
     const int kind = text.toInt(&ok);
     if (ok)
         return kind;
-    return WindowKind::FromName(text.trimmed().toLower().toStdString());
+    const std::string name = text.trimmed().toLower().toStdString();
+    if (const std::optional<int> named = WindowKind::FromName(name))
+        return named;
+    return analysis::LongFrameKindFromName(name);
 }
 
-const char* WindowName(int kind) { return WindowKind::Name(kind); }
+const char* WindowName(int kind)
+{
+    if (const char* name = analysis::LongFrameKindName(kind))
+        return name;
+    return WindowKind::Name(kind);
+}
 
 std::optional<int> ParsePercent(const QString& text)
 {
@@ -302,7 +324,13 @@ std::unique_ptr<FileSignalSource> OpenOrReport(const QString& path)
 std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos)
 {
     const std::int64_t start = analysis::FrameStart(source.Facts().frames, pos, CSonalyxView::kFftLength);
-    analysis::FrameRead read = analysis::ReadFrame(source, ChannelChoice{}, start, CSonalyxView::kFftLength);
+    return ReadFrameAtOrReport(path, source, start, CSonalyxView::kFftLength);
+}
+
+std::optional<analysis::Frame> ReadFrameAtOrReport(const QString& path, const SignalSource& source, std::int64_t start,
+                                                   int length)
+{
+    analysis::FrameRead read = analysis::ReadFrame(source, ChannelChoice{}, start, length);
     if (read.error != SourceError::None) {
         WaveLoadResult failed;
         failed.error = WaveError::ReadError;

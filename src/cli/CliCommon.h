@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "analysis/Frame.h"
 #include "view/SonalyxView.h"
@@ -31,13 +32,16 @@ QByteArray FileNameBytes(const QString& name);
 // command is done (its help printed, or a usage error reported), nothing otherwise.
 std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args);
 
+// Writes an output larger than stdout's buffer; a failure's errno is kept for FinishStdout.
+void WriteStdout(const std::string& text);
+
 // Flushes stdout; when anything written to it was lost says so and turns success into
 // kFileError. Every command's exit goes through it.
 int FinishStdout(int exitCode);
 
-// KIND: 0..5 (any other integer acts as the rectangle) or a window's name.
+// KIND: 0..9 (any other integer acts as the rectangle) or a window's name.
 std::optional<int> ParseWindowKind(const QString& text);
-// The name of a kind as KIND spells it ("hanning"); kinds outside 1..5 are "rectangle".
+// The name of a kind as KIND spells it ("hanning"); kinds outside 1..9 are "rectangle".
 const char* WindowName(int kind);
 // PERCENT: an integer 0..100.
 std::optional<int> ParsePercent(const QString& text);
@@ -75,5 +79,8 @@ std::unique_ptr<FileSignalSource> OpenOrReport(const QString& path);
 // The left channel's frame at pos percent, as the window analyses it; on a failed read
 // prints "FILE: reason" and returns nothing.
 std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos);
+// The same for length samples from start.
+std::optional<analysis::Frame> ReadFrameAtOrReport(const QString& path, const SignalSource& source, std::int64_t start,
+                                                   int length);
 
 } // namespace cli

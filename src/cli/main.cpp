@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
@@ -37,6 +38,9 @@ void PrintUsage(FILE* out)
         std::fprintf(out, "  %s\n", c.summary);
     std::fprintf(out,
                  "\nKIND is 0..5 or rectangle, hanning (hann), hamming, blackman, blackman-harris, bartlett.\n"
+                 "Frames of any length from 16 to 1048576, frames at a time or sample, and averages of a span\n"
+                 "or the whole file: see sonalyx-cli spectrum --help; there KIND may also be 6..9 or flat-top,\n"
+                 "kaiser, gaussian, tukey.\n"
                  "Each command takes --help. Exit status: 0 success, 1 a file cannot be opened, is refused or\n"
                  "cannot be written (an existing OUT is then left as it was), 2 usage error.\n");
 }
@@ -81,5 +85,12 @@ int main(int argc, char** argv)
     // whose failure then comes with its errno.
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-    return cli::FinishStdout(Run(argc, argv));
+    // A memory limit met anywhere (a long frame's tables, a large CSV) is a failure to
+    // report, not an end by std::terminate.
+    try {
+        return cli::FinishStdout(Run(argc, argv));
+    } catch (const std::bad_alloc&) {
+        cli::PrintError("not enough memory");
+        return cli::FinishStdout(cli::kFileError);
+    }
 }

@@ -13,8 +13,16 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "docview/CFrameWnd.h"
+#include "docview/CWinApp.h"
+#include "explore/AnalysisSettingsDialog.h"
 #include "explore/AttachViewExplorer.h"
 #include "explore/ComparisonWindow.h"
 #include "explore/DialogPlacement.h"
@@ -24,6 +32,8 @@
 #include "qt/docview/QtMainWindow.h"
 #include "qt/docview/QtViewWidget.h"
 #include "res/ExploreTexts.h"
+#include "res/LongAnalysisTexts.h"
+#include "view/LongAnalysisStore.h"
 #include "view/SonalyxView.h"
 #include "plot/WindowKind.h"
 
@@ -78,6 +88,9 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
             if (self)
                 self->ViewChanged();
         });
+    // The settings the dialog stored last time; none stored leaves the plain frame.
+    if (CSonalyxView* view = View(); view != nullptr && AfxGetApp() != nullptr)
+        view->SetLongAnalysis(LoadLongAnalysis(AfxGetApp()->GetSettingsStore()));
 }
 
 // The view's listener holds only a guarded pointer: it goes quiet with the explorer, and
@@ -284,6 +297,7 @@ void ViewExplorer::BuildContextMenu()
     m_pMenu->addSeparator();
     m_pComparisonAction = m_pMenu->addAction(QString::fromUtf8(texts::kComparisonItem), this, [this] { ShowComparison(); });
     m_pFiguresAction = m_pMenu->addAction(QString::fromUtf8(texts::kFiguresItem), this, [this] { ShowFigures(); });
+    m_pAnalysisAction = m_pMenu->addAction(QString::fromUtf8(analysis_texts::kMenuItem), this, [this] { ShowAnalysisSettings(); });
     m_pMenu->addSeparator();
     m_pSavePictureAction = m_pMenu->addAction(QString::fromUtf8(texts::kSavePictureItem), this, [this] {
         if (CSonalyxView* view = View())
@@ -301,6 +315,7 @@ QAction* ViewExplorer::Action(Item item) const
     case Item::PeakMarks: return m_pPeakMarksAction;
     case Item::Comparison: return m_pComparisonAction;
     case Item::Figures: return m_pFiguresAction;
+    case Item::AnalysisSettings: return m_pAnalysisAction;
     case Item::SavePicture: return m_pSavePictureAction;
     case Item::SaveCsv: return m_pSaveCsvAction;
     }
@@ -317,6 +332,7 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     m_pPeakMarksAction->setEnabled(loaded);
     m_pPeakMarksAction->setChecked(view != nullptr && view->GetPeakMarks() > 0);
     m_pComparisonAction->setEnabled(loaded);
+    m_pAnalysisAction->setEnabled(!m_bAveraging);
     m_pSaveCsvAction->setEnabled(loaded);
     m_pMenu->popup(globalPos);
 }
@@ -354,6 +370,107 @@ void ViewExplorer::ShowFigures()
     m_pFigures->raise();
 }
 
+void ViewExplorer::ShowAnalysisSettings()
+{
+    CSonalyxView* view = View();
+    if (view == nullptr)
+        return;
+    AnalysisSettingsDialog dialog(view->GetLongAnalysis(), m_pWindow);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const analysis::LongAnalysisSettings settings = dialog.Settings();
+    if (AfxGetApp() != nullptr)
+        SaveLongAnalysis(AfxGetApp()->GetSettingsStore(), settings);
+    m_pDeclinedSignal = nullptr;  // asked for again
+    ApplyAnalysisSettings(settings);
+}
+
+void ViewExplorer::ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings)
+{
+    CSonalyxView* view = View();
+    if (view == nullptr)
+        return;
+    view->SetLongAnalysis(settings);
+    if (view->ShowsLongAnalysis() && view->EffectiveLongAnalysis().IsAverage() &&
+        !view->HasAverageOf(view->EffectiveLongAnalysis()))
+        RunAverage();
+}
+
+bool ViewExplorer::RunAverage()
+{
+    CSonalyxView* view = View();
+    if (view == nullptr || m_bAveraging || !view->m_bLoaded)
+        return false;
+    m_bAveraging = true;
+    const analysis::LongAnalysisSettings settings = view->EffectiveLongAnalysis();
+    // The worker reads the record through its own copy of the source; the progress
+    // dialog is modal to the window, so no load frees the record while it reads.
+    const RecordSignalSource source = view->RecordSource();
+    const analysis::AverageRequest request = view->LongAverageRequest();
+    auto progress = std::make_shared<analysis::AverageProgress>();
+    auto result = std::make_shared<analysis::AveragedSpectrum>();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker;
+    try {
+        worker = std::thread([source, request, progress, result, finished] {
+            *result = analysis::AverageSpectrum(source, request, progress.get());
+            finished->store(true);
+        });
+    } catch (const std::exception&) {  // no thread to be had: as short of memory
+        m_bAveraging = false;
+        m_pDeclinedSignal = view->m_pLeft;
+        QMessageBox::warning(m_pWindow, QString::fromUtf8(analysis_texts::kDialogTitle),
+                             QString::fromUtf8(analysis_texts::kOutOfMemory));
+        return false;
+    }
+
+    QProgressDialog dialog(QString::fromUtf8(analysis_texts::kProgress), QString::fromUtf8(analysis_texts::kCancel), 0, 1000,
+                           m_pWindow);
+    dialog.setWindowTitle(QString::fromUtf8(analysis_texts::kDialogTitle));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(0);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    m_pProgress = &dialog;
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        const std::int64_t total = progress->total.load();
+        if (total > 0)
+            dialog.setValue(static_cast<int>(progress->done.load() * 1000 / total));
+        if (dialog.wasCanceled())
+            progress->cancel.store(true);
+        if (finished->load())
+            loop.quit();
+    });
+    connect(&dialog, &QProgressDialog::canceled, &loop, [progress] { progress->cancel.store(true); });
+    poll.start(30);
+    dialog.show();
+    loop.exec();
+    worker.join();
+    m_pProgress = nullptr;
+    m_bAveraging = false;
+
+    if (result->error != analysis::AverageError::None)
+        m_pDeclinedSignal = View() != nullptr ? View()->m_pLeft : nullptr;
+    switch (result->error) {
+    case analysis::AverageError::None:
+        if (CSonalyxView* shown = View())
+            shown->AdoptAverage(settings, std::move(*result));
+        return true;
+    case analysis::AverageError::Cancelled:
+        return false;
+    case analysis::AverageError::OutOfMemory:
+        QMessageBox::warning(m_pWindow, QString::fromUtf8(analysis_texts::kDialogTitle),
+                             QString::fromUtf8(analysis_texts::kOutOfMemory));
+        return false;
+    default:
+        QMessageBox::warning(m_pWindow, QString::fromUtf8(analysis_texts::kDialogTitle),
+                             QString::fromUtf8(analysis_texts::kReadError));
+        return false;
+    }
+}
+
 void ViewExplorer::ViewChanged()
 {
     // Once this paint is done, the open reading is read again where the pointer stays.
@@ -361,6 +478,12 @@ void ViewExplorer::ViewChanged()
         m_bRefreshQueued = true;
         QTimer::singleShot(0, this, [this] { RefreshToolTip(); });
     }
+    // A load of another file asks for its own average; the paint shows the plot meanwhile.
+    if (CSonalyxView* view = View(); view != nullptr && !m_bAveraging && view->m_pLeft != m_pDeclinedSignal &&
+                                     view->ShowsLongAnalysis() &&
+                                     view->EffectiveLongAnalysis().IsAverage() &&
+                                     !view->HasAverageOf(view->EffectiveLongAnalysis()))
+        QTimer::singleShot(0, this, [this] { ApplyAnalysisSettings(View() != nullptr ? View()->GetLongAnalysis() : analysis::LongAnalysisSettings{}); });
     if (m_pComparison && m_pComparison->isVisible())
         m_pComparison->update();
     if (m_pFigures && m_pFigures->isVisible())

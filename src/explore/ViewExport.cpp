@@ -9,8 +9,10 @@
 
 #include "dialog/AfxMessageBox.h"
 #include "dialog/CFileDialog.h"
+#include "analysis/SampleFullScale.h"
 #include "docview/CSettingsStore.h"
 #include "docview/CWinApp.h"
+#include "export/AverageSpectrumCsv.h"
 #include "export/AllOrNothingWriter.h"
 #include "export/PictureExport.h"
 #include "export/SpectrumCsv.h"
@@ -120,11 +122,21 @@ bool SaveSpectrumCsv(CSonalyxView& view)
 {
     if (!view.m_bLoaded)
         return false;
+    // What the plot shows: the plain 256 bins, or the one-sided bins of the analysis
+    // settings as sonalyx-cli spectrum writes them (none while an average is missing).
+    std::optional<analysis::AveragedSpectrum> oneSided;
+    if (view.ShowsLongAnalysis()) {
+        oneSided = view.LongSpectrum();
+        if (!oneSided)
+            return false;
+    }
     const std::optional<CString> path = AskForName(view, "csv", "spectrum.csv", texts::kCsvFilter);
     if (!path || RefuseLoadedRecording(view, *path))
         return false;
-    const exporting::FileWriteResult result =
-        exporting::WriteAllOrNothing(QByteArray::fromStdString(path->str()), exporting::SpectrumCsv(view));
+    const QByteArray csv =
+        oneSided ? QByteArray::fromStdString(exporting::AverageSpectrumCsv(*oneSided, analysis::SampleFullScale(view.ShownSource().Facts())))
+                 : exporting::SpectrumCsv(view);
+    const exporting::FileWriteResult result = exporting::WriteAllOrNothing(QByteArray::fromStdString(path->str()), csv);
     if (!result) {
         AfxMessageBox(CString(WriteFailedText(path->str(), result)));
         return false;

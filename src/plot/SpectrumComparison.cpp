@@ -50,7 +50,10 @@ void SpectrumComparison::Draw(CDC* pDC, const ComparisonScene& scene) const
         return;
     }
     DrawSignalHeader(pDC, 80, 20, scene.header);
-    DrawComparison(pDC, 60, 100, scene.plot, scene.frame);
+    if (scene.oneSided.empty())
+        DrawComparison(pDC, 60, 100, scene.plot, scene.frame);
+    else
+        DrawComparison(pDC, 60, 100, scene.plot, scene.oneSided);
 }
 
 void SpectrumComparison::Print(CDC* pDC, const ComparisonScene& scene) const
@@ -79,6 +82,25 @@ void SpectrumComparison::DrawComparison(CDC* pDC, int x, int y, const PlotSettin
         pen.CreatePen(PS_SOLID, 1, WindowKind::TraceColor(kind));
         CPen* pOldPen = pDC->SelectObject(&pen);
         plot.DrawTrace(pDC, x, y, level);
+        pDC->SelectObject(pOldPen);
+        pen.DeleteObject();
+    }
+    DrawLegend(pDC, x, y + kLegendTop);
+}
+
+void SpectrumComparison::DrawComparison(CDC* pDC, int x, int y, const PlotSettings& settings,
+                                        const std::vector<OneSidedTrace>& traces) const
+{
+    const SpectrumPlot plot(settings);
+    plot.DrawFrequencyLabels(pDC, x, y);
+    plot.DrawLevelLabels(pDC, x, y);
+    CPen pen;
+    plot.DrawGridAndFrame(pDC, x, y, pen);
+    const OneSidedPlot oneSided(settings);
+    for (std::size_t i = 0; i < m_windows.size() && i < traces.size(); ++i) {
+        pen.CreatePen(PS_SOLID, 1, WindowKind::TraceColor(m_windows[i]));
+        CPen* pOldPen = pDC->SelectObject(&pen);
+        oneSided.DrawTrace(pDC, x, y, traces[i]);
         pDC->SelectObject(pOldPen);
         pen.DeleteObject();
     }

@@ -7,6 +7,7 @@
 
 #include "analysis/Frame.h"
 #include "base/AfxTypes.h"
+#include "plot/OneSidedPlot.h"
 #include "plot/SignalHeader.h"
 #include "plot/SpectrumPlot.h"
 #include "plot/WindowKind.h"
@@ -23,6 +24,9 @@ struct ComparisonScene {
     PlotSettings plot;
     int fftPos = 0;  // percent: where the frame was taken
     analysis::Frame frame;
+    // With long frames or averages: each window's one-sided spectrum, in drawing order,
+    // drawn in place of the frame's 256 bins.
+    std::vector<OneSidedTrace> oneSided;
 };
 
 class SpectrumComparison {
@@ -45,6 +49,8 @@ public:
     void Print(CDC* pDC, const ComparisonScene& scene) const;
     // The plot with its top-left corner at (x, y) and the legend below it.
     void DrawComparison(CDC* pDC, int x, int y, const PlotSettings& settings, const analysis::Frame& frame) const;
+    // The same with one one-sided trace per window.
+    void DrawComparison(CDC* pDC, int x, int y, const PlotSettings& settings, const std::vector<OneSidedTrace>& traces) const;
 
 private:
     void DrawLegend(CDC* pDC, int x, int y) const;

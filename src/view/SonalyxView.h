@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/Frame.h"
+#include "analysis/LongAnalysis.h"
 #include "analysis/RecordSignalSource.h"
 #include "analysis/Spectrum.h"
 #include "docview/CView.h"
@@ -212,9 +214,39 @@ public:
     // Asks for the repaint and tells the listener; every change above ends here.
     void Changed();
 
+    // ---- Long frames and averages: off by default, the plain frame ----
+    // The analysis settings beyond the plain frame. A kind of the six follows m_nWinType
+    // (the window dialog); with the plain length and span the paint is the plain one.
+    void SetLongAnalysis(const analysis::LongAnalysisSettings& settings);
+    const analysis::LongAnalysisSettings& GetLongAnalysis() const { return m_longAnalysis; }
+    // The settings the paint analyses: the window dialog's kind unless a kind of long frames is set.
+    analysis::LongAnalysisSettings EffectiveLongAnalysis() const;
+    // Whether the paint draws the one-sided spectrum instead of the plain 256 bins.
+    bool ShowsLongAnalysis() const { return m_bLoaded && !EffectiveLongAnalysis().IsPlain(); }
+    // The average the settings ask for, over the signal the view shows (valid while it
+    // shows it). A frame the paint computes itself; a span's average is computed by the
+    // caller (off the UI thread in the window) and handed over with AdoptAverage.
+    analysis::AverageRequest LongAverageRequest() const;
+    const SignalSource& ShownSource() const;
+    // The paint draws this average while the effective settings are those it was made with.
+    void AdoptAverage(const analysis::LongAnalysisSettings& settings, analysis::AveragedSpectrum average);
+    bool HasAverageOf(const analysis::LongAnalysisSettings& settings) const;
+    // The one-sided spectrum the paint draws: the frame's, computed now, or the adopted
+    // average; nothing while an average is missing.
+    std::optional<analysis::AveragedSpectrum> LongSpectrum() const;
+    void DrawLongSpectrum(CDC* pDC, int x, int y) const;
+    // "Kaiser窓" for kinds 6..9, the six kinds' captions for the others.
+    static const char* LongKindCaption(int kind);
+    // The caption over the plot of these settings: "Hanning窓  N=65536  全体の平均".
+    static std::string LongAnalysisCaption(const analysis::LongAnalysisSettings& settings);
+
     DECLARE_MESSAGE_MAP()
 
 private:
+    analysis::LongAnalysisSettings m_longAnalysis;
+    std::optional<analysis::LongAnalysisSettings> m_averageSettings;  // what m_average was made with
+    std::shared_ptr<const analysis::AveragedSpectrum> m_average;
+    mutable RecordSignalSource m_recordSource{nullptr, nullptr, SignalFacts{}};  // what ShownSource gives for the record
     int m_nPeakMarks = 0;
     bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
     const SignalSource* m_pShownSource = nullptr;  // read in place of the buffers; not owned

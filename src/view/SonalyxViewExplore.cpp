@@ -3,6 +3,8 @@
 // stores it, so the dialogs then open on the new values.
 #include <algorithm>
 
+#include "analysis/SampleFullScale.h"
+#include "plot/OneSidedPlot.h"
 #include "view/SonalyxView.h"
 #include "plot/WindowKind.h"
 
@@ -48,6 +50,13 @@ std::optional<BinReading> CSonalyxView::BinAt(int x, int y) const
 {
     if (!m_bLoaded)
         return std::nullopt;
+    if (ShowsLongAnalysis()) {
+        const std::optional<analysis::AveragedSpectrum> spectrum = LongSpectrum();
+        if (!spectrum)
+            return std::nullopt;
+        return ReadOneSidedBinAt(GetPlotSettings(), OneSidedTraceOf(*spectrum, analysis::SampleFullScale(ShownSource().Facts())),
+                                 x - kPlotLeft, y - kPlotTop);
+    }
     return ReadBinAt(GetPlotSettings(), AnalysedSpectrum(), x - kPlotLeft, y - kPlotTop);
 }
 

@@ -15,6 +15,10 @@ void CSonalyxView::OnDraw(CDC* pDC)
     }
 
     DrawInfo(pDC, 80, 20);
+    if (ShowsLongAnalysis()) {
+        DrawLongSpectrum(pDC, kPlotLeft, kPlotTop);
+        return;
+    }
     AnalyseFrame();
     DrawSpectrum(pDC, kPlotLeft, kPlotTop, m_dSpectrum);
     // Only when asked for: without them the paint is the plain analysis screen.

@@ -1,0 +1,103 @@
+// Long frames and averages: the settings beyond the plain frame and their plot.
+#include <string>
+
+#include "analysis/SampleFullScale.h"
+#include "plot/NumberFormat.h"
+#include "plot/OneSidedPlot.h"
+#include "res/LongAnalysisTexts.h"
+#include "view/SonalyxView.h"
+
+const char* CSonalyxView::LongKindCaption(int kind)
+{
+    if (analysis::IsLongFrameKind(kind))
+        return analysis_texts::kLongKindCaptions[kind - analysis::kFlatTopWindow];
+    return WindowKind::Caption(kind);
+}
+
+std::string CSonalyxView::LongAnalysisCaption(const analysis::LongAnalysisSettings& settings)
+{
+    using namespace analysis_texts;
+    std::string caption = std::string(LongKindCaption(settings.kind)) + "  N=" + std::to_string(settings.length);
+    if (!settings.IsAverage())
+        return caption;
+    if (settings.span == analysis::SpanKind::Whole)
+        caption += std::string("  ") + kCaptionWhole;
+    else
+        caption += "  " + (settings.fromSeconds ? FormatGeneral(*settings.fromSeconds, 0, 6) : std::string("0")) + "～" +
+                   (settings.toSeconds ? FormatGeneral(*settings.toSeconds, 0, 6) : std::string()) + kCaptionSeconds;
+    switch (settings.average) {
+    case analysis::AverageKind::Mean:
+        return caption + kCaptionMean;
+    case analysis::AverageKind::Median:
+        return caption + kCaptionMedian;
+    case analysis::AverageKind::Max:
+        return caption + kCaptionMax;
+    }
+    return caption;
+}
+
+void CSonalyxView::SetLongAnalysis(const analysis::LongAnalysisSettings& settings)
+{
+    if (settings == m_longAnalysis)
+        return;
+    m_longAnalysis = settings;
+    Changed();
+}
+
+analysis::LongAnalysisSettings CSonalyxView::EffectiveLongAnalysis() const
+{
+    analysis::LongAnalysisSettings settings = m_longAnalysis;
+    if (!analysis::IsLongFrameKind(settings.kind))
+        settings.kind = WindowKind::Normal(m_nWinType);
+    return settings;
+}
+
+const SignalSource& CSonalyxView::ShownSource() const
+{
+    if (m_pShownSource != nullptr)
+        return *m_pShownSource;
+    // Rebuilt on each call: the record's buffers change with every load.
+    m_recordSource = RecordSource();
+    return m_recordSource;
+}
+
+analysis::AverageRequest CSonalyxView::LongAverageRequest() const
+{
+    return analysis::MakeAverageRequest(EffectiveLongAnalysis(), ShownSource().Facts(), m_nFftPos, ChannelChoice{});
+}
+
+void CSonalyxView::AdoptAverage(const analysis::LongAnalysisSettings& settings, analysis::AveragedSpectrum average)
+{
+    m_averageSettings = settings;
+    m_average = std::make_shared<const analysis::AveragedSpectrum>(std::move(average));
+    Changed();
+}
+
+bool CSonalyxView::HasAverageOf(const analysis::LongAnalysisSettings& settings) const
+{
+    return m_average != nullptr && m_averageSettings == settings;
+}
+
+std::optional<analysis::AveragedSpectrum> CSonalyxView::LongSpectrum() const
+{
+    const analysis::LongAnalysisSettings settings = EffectiveLongAnalysis();
+    if (settings.IsAverage()) {
+        if (!HasAverageOf(settings))
+            return std::nullopt;
+        return *m_average;
+    }
+    analysis::AveragedSpectrum frame = analysis::AverageSpectrum(ShownSource(), LongAverageRequest());
+    if (frame.error != analysis::AverageError::None)
+        return std::nullopt;
+    return frame;
+}
+
+void CSonalyxView::DrawLongSpectrum(CDC* pDC, int x, int y) const
+{
+    const analysis::LongAnalysisSettings settings = EffectiveLongAnalysis();
+    const std::optional<analysis::AveragedSpectrum> spectrum = LongSpectrum();
+    OneSidedTrace trace;
+    if (spectrum)
+        trace = OneSidedTraceOf(*spectrum, analysis::SampleFullScale(ShownSource().Facts()));
+    OneSidedPlot(GetPlotSettings()).Draw(pDC, x, y, LongAnalysisCaption(settings), spectrum ? &trace : nullptr);
+}
