@@ -41,6 +41,22 @@ struct SurfaceText {
     LOGFONT deviceFont;
 };
 
+// A rectangle filled with one colour, no border.
+struct SurfaceFill {
+    RECT logical;
+    RECT device;
+    COLORREF crColor = 0;
+};
+
+// A block of width x height pixels (rows top down) stretched over a rectangle.
+struct SurfacePixels {
+    RECT logical;
+    RECT device;
+    int width = 0;
+    int height = 0;
+    const COLORREF* pixels = nullptr;
+};
+
 class CDrawingSurface {
 public:
     virtual ~CDrawingSurface() = default;
@@ -49,4 +65,8 @@ public:
     virtual void DrawText(const SurfaceText& text) = 0;
     // The current position moved; nothing is drawn.
     virtual void MoveTo(const SurfaceMove&) {}
+    // Pictures of their own (a spectrogram); a surface that draws only lines and texts
+    // leaves them out.
+    virtual void FillRect(const SurfaceFill&) {}
+    virtual void DrawPixels(const SurfacePixels&) {}
 };

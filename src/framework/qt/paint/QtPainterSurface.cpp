@@ -1,6 +1,7 @@
 #include "qt/paint/QtPainterSurface.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLineF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -13,6 +14,8 @@
 namespace {
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+QRect ToQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
 // Liang-Barsky: keeps the part of the segment inside r. Far-off points (a trace of
 // extreme settings) never reach the rasteriser, the PDF or the SVG.
@@ -96,6 +99,31 @@ void QtPainterSurface::DrawText(const SurfaceText& text)
     m_painter.fillRect(QRectF(topLeft, QSizeF(advance, f.height)), Qt::white);
     m_painter.setPen(QPen(Qt::black));
     m_painter.drawText(QPointF(topLeft.x(), topLeft.y() + f.ascent), s);
+}
+
+void QtPainterSurface::FillRect(const SurfaceFill& fill)
+{
+    const QRect r = ToQRect(fill.device);
+    if (!m_bClip || m_bounds.intersects(r))
+        m_painter.fillRect(r, ToQColor(fill.crColor));
+}
+
+void QtPainterSurface::DrawPixels(const SurfacePixels& pixels)
+{
+    QImage image(pixels.width, pixels.height, QImage::Format_RGB32);
+    if (image.isNull())
+        return;
+    for (int y = 0; y < pixels.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const COLORREF* row = pixels.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(pixels.width);
+        for (int x = 0; x < pixels.width; ++x)
+            line[x] = qRgb(GetRValue(row[x]), GetGValue(row[x]), GetBValue(row[x]));
+    }
+    // Each pixel a sharp cell, as a device context stretches a bitmap.
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    m_painter.drawImage(ToQRect(pixels.device), image);
+    m_painter.restore();
 }
 
 const QtPainterSurface::RealisedFont& QtPainterSurface::Realise(const LOGFONT& deviceFont)
