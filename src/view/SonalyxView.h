@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/RecordSignalSource.h"
 #include "docview/CView.h"
 #include "view/SpectrumPlot.h"
 #include "view/ToneEstimator.h"
-#include "view/WaveHeader.h"
-#include "view/WaveLoadResult.h"
+#include "wave/WaveHeader.h"
+#include "wave/WaveLoadResult.h"
 #include "view/WindowKind.h"
 
 class CDC;
@@ -110,6 +111,9 @@ public:
         visit("m_bLoaded", &CSonalyxView::m_bLoaded);
     }
 
+    // The record's signal as the analysis reads it; valid until the next load.
+    RecordSignalSource RecordSource() const;
+
     // ---- Analysis ----
     void MakeWindow(int nWinType);
     void Fft(const double* pSignal, double* pSpectrum);
@@ -199,6 +203,8 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
+
     void ReleaseBuffers();
     // Frees the record's buffers and takes over those of buffers.
     void TakeBuffers(SampleBuffers& buffers);
