@@ -28,6 +28,9 @@ const Command kCommands[] = {
                                "         [--print-layout] [--size WxH] [--peaks N]   the window's picture as PNG, SVG or PDF"},
     {"compare", cli::RunCompare, "compare FILE -o OUT [--pos PERCENT] [--windows LIST] [--freq-max HZ] [--db-max DB]\n"
                                  "         [--print-layout] [--size WxH]   one frame under several windows (all six by default) in one plot"},
+    {"spectrogram", cli::RunSpectrogram, "spectrogram FILE -o OUT [--size WxH] [--window KIND] [--length N] [--from S] [--to S]\n"
+                                         "         [--channel CH] [--db-range LO HI] [--freq-max HZ]   the file's spectrogram as PNG, SVG,\n"
+                                         "         PDF or CSV"},
 };
 
 void PrintUsage(FILE* out)

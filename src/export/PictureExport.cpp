@@ -18,33 +18,23 @@ namespace exporting {
 
 namespace {
 
-constexpr int kPrinterDpi = 600;
 constexpr int kScreenDpi = 96;
 
-// The very paint of the window, or the printed page with its mapping and font.
-void Paint(CSonalyxView& view, QPainter& painter, bool printLayout)
-{
-    QtPainterSurface surface(painter);
-    CDC dc(&surface);
-    if (printLayout) {
-        CPrintInfo info;
-        view.OnPrint(&dc, &info);
-    } else {
-        view.OnDraw(&dc);
-    }
-}
-
-bool PaintOn(QPaintDevice& device, CSonalyxView& view, bool printLayout, const QSize& whiteArea)
+bool PaintOn(QPaintDevice& device, const PictureDraw& draw, bool printLayout, const QSize& whiteArea)
 {
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     painter.fillRect(QRect(QPoint(0, 0), whiteArea), Qt::white);
-    Paint(view, painter, printLayout);
+    {
+        QtPainterSurface surface(painter);
+        CDC dc(&surface);
+        draw(dc, printLayout);
+    }
     return painter.end();
 }
 
-bool PaintInto(QBuffer& buffer, CSonalyxView& view, const PictureSettings& settings)
+bool PaintInto(QBuffer& buffer, const PictureDraw& view, const PictureSettings& settings)
 {
     switch (settings.format) {
     case PictureFormat::Png: {
@@ -80,6 +70,19 @@ bool PaintInto(QBuffer& buffer, CSonalyxView& view, const PictureSettings& setti
 
 } // namespace
 
+// The very paint of the window, or the printed page with its mapping and font.
+PictureDraw ViewDraw(CSonalyxView& view)
+{
+    return [&view](CDC& dc, bool printLayout) {
+        if (printLayout) {
+            CPrintInfo info;
+            view.OnPrint(&dc, &info);
+        } else {
+            view.OnDraw(&dc);
+        }
+    };
+}
+
 std::optional<PictureFormat> PictureFormatOf(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -103,6 +106,11 @@ QSize DefaultPictureSize(QSize screenSize, bool printLayout)
 
 std::optional<QByteArray> PaintPicture(CSonalyxView& view, const PictureSettings& settings)
 {
+    return PaintPicture(ViewDraw(view), settings);
+}
+
+std::optional<QByteArray> PaintPicture(const PictureDraw& view, const PictureSettings& settings)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly))
@@ -114,6 +122,11 @@ std::optional<QByteArray> PaintPicture(CSonalyxView& view, const PictureSettings
 }
 
 PictureExportResult ExportPicture(CSonalyxView& view, const PictureSettings& settings, const QByteArray& path)
+{
+    return ExportPicture(ViewDraw(view), settings, path);
+}
+
+PictureExportResult ExportPicture(const PictureDraw& view, const PictureSettings& settings, const QByteArray& path)
 {
     const std::optional<QByteArray> bytes = PaintPicture(view, settings);
     if (!bytes)

@@ -6,10 +6,13 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "export/FileWriteResult.h"
 #include "view/SonalyxView.h"
+
+class CDC;
 
 namespace exporting {
 
@@ -31,9 +34,18 @@ struct PictureSettings {
     QSize size;                // pixels of a PNG or SVG
 };
 
+// What a picture draws on a device context: the screen's layout, or the printed one
+// (printLayout; a PDF's A4 page at kPrinterDpi always is).
+using PictureDraw = std::function<void(CDC& dc, bool printLayout)>;
+inline constexpr int kPrinterDpi = 600;
+// The view's OnDraw, or its OnPrint for the printed layout.
+PictureDraw ViewDraw(CSonalyxView& view);
+
 // Paints view (its OnDraw, or its OnPrint for the printed layout) into memory; nothing
 // when the picture cannot be made. Needs a QGuiApplication.
 std::optional<QByteArray> PaintPicture(CSonalyxView& view, const PictureSettings& settings);
+// The same for any drawing on white.
+std::optional<QByteArray> PaintPicture(const PictureDraw& draw, const PictureSettings& settings);
 
 enum class PictureExportError { None, Paint, Write };
 
@@ -46,5 +58,6 @@ struct PictureExportResult {
 
 // PaintPicture, then the bytes through WriteAllOrNothing to path (raw bytes of the name).
 PictureExportResult ExportPicture(CSonalyxView& view, const PictureSettings& settings, const QByteArray& path);
+PictureExportResult ExportPicture(const PictureDraw& draw, const PictureSettings& settings, const QByteArray& path);
 
 } // namespace exporting

@@ -198,7 +198,7 @@ void Draw(CDC& dc, const analysis::SpectrogramColumns& columns, const Spectrogra
             dc.LineTo(b.right + kTick, y);
             dc.TextOut(b.right + kTick + 2, y - kFontHeight / 2, CString(FormatFixedForDisplay(d, step >= 1.0 ? 0 : 1).c_str()));
         }
-        dc.TextOut(b.left, s.height - kBottom + kTick + 2, CString("dB"));
+        dc.TextOut(b.left, std::max(0, p.top - kFontHeight - 2), CString("dB"));
     }
     dc.SelectObject(previousFont);
 }
