@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/WindowTable.h"
 #include "cli/LoadErrorText.h"
 #include "view/NumberFormat.h"
 #include "view/WindowKind.h"
@@ -183,10 +184,18 @@ std::optional<int> ParseWindowKind(const QString& text)
     const int kind = text.toInt(&ok);
     if (ok)
         return kind;
-    return WindowKind::FromName(text.trimmed().toLower().toStdString());
+    const std::string name = text.trimmed().toLower().toStdString();
+    if (const std::optional<int> named = WindowKind::FromName(name))
+        return named;
+    return analysis::LongFrameKindFromName(name);
 }
 
-const char* WindowName(int kind) { return WindowKind::Name(kind); }
+const char* WindowName(int kind)
+{
+    if (const char* name = analysis::LongFrameKindName(kind))
+        return name;
+    return WindowKind::Name(kind);
+}
 
 std::optional<int> ParsePercent(const QString& text)
 {

@@ -32,9 +32,9 @@ std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringLis
 // kFileError. Every command's exit goes through it.
 int FinishStdout(int exitCode);
 
-// KIND: 0..5 (any other integer acts as the rectangle) or a window's name.
+// KIND: 0..9 (any other integer acts as the rectangle) or a window's name.
 std::optional<int> ParseWindowKind(const QString& text);
-// The name of a kind as KIND spells it ("hanning"); kinds outside 1..5 are "rectangle".
+// The name of a kind as KIND spells it ("hanning"); kinds outside 1..9 are "rectangle".
 const char* WindowName(int kind);
 // PERCENT: an integer 0..100.
 std::optional<int> ParsePercent(const QString& text);
