@@ -1,14 +1,15 @@
 #include "analysis/SpectrogramColumns.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
 
+#include "analysis/RealFft.h"
+#include "analysis/SampleFullScale.h"
 #include "analysis/WindowTable.h"
 
 namespace analysis {
@@ -17,53 +18,6 @@ namespace {
 
 // At most this many samples are read at once by one thread: 2 MiB of doubles.
 constexpr std::int64_t kBlockSamples = std::int64_t{1} << 18;
-
-// FFTW's planner is not thread-safe; its plans are, when each thread has its own arrays.
-std::mutex& PlannerMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-// One thread's transform of length n: its plan and arrays.
-class ThreadTransform {
-public:
-    explicit ThreadTransform(int n) : m_n(n)
-    {
-        std::lock_guard<std::mutex> lock(PlannerMutex());
-        m_in = fftw_alloc_real(static_cast<std::size_t>(n));
-        m_out = fftw_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
-        if (m_in != nullptr && m_out != nullptr)
-            m_plan = fftw_plan_dft_r2c_1d(n, m_in, m_out, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-    }
-    ~ThreadTransform()
-    {
-        std::lock_guard<std::mutex> lock(PlannerMutex());
-        if (m_plan != nullptr)
-            fftw_destroy_plan(m_plan);
-        fftw_free(m_in);
-        fftw_free(m_out);
-    }
-    ThreadTransform(const ThreadTransform&) = delete;
-    ThreadTransform& operator=(const ThreadTransform&) = delete;
-
-    bool Ready() const { return m_plan != nullptr; }
-    double* Input() { return m_in; }
-    // Adds |X[b]|^2 of the input into power[b].
-    void AccumulatePower(double* power)
-    {
-        fftw_execute(m_plan);
-        const int bins = m_n / 2 + 1;
-        for (int b = 0; b < bins; ++b)
-            power[b] += m_out[b][0] * m_out[b][0] + m_out[b][1] * m_out[b][1];
-    }
-
-private:
-    int m_n;
-    double* m_in = nullptr;
-    fftw_complex* m_out = nullptr;
-    fftw_plan m_plan = nullptr;
-};
 
 SpectrogramError FromSourceError(SourceError e)
 {
@@ -77,7 +31,7 @@ SpectrogramError FromSourceError(SourceError e)
 
 bool ValidRequest(const SignalSource& source, const SpectrogramRequest& r)
 {
-    return r.fftLength >= kMinSpectrogramLength && r.fftLength <= kMaxSpectrogramLength && r.fftLength % 2 == 0 &&
+    return r.fftLength >= RealFft::kMinLength && r.fftLength <= RealFft::kMaxLength && r.fftLength % 2 == 0 &&
            r.columns >= 1 && r.columns <= kMaxSpectrogramColumns && r.fromFrame >= 0 && r.toFrame >= r.fromFrame &&
            source.Facts().sampleRateHz > 0.0;
 }
@@ -170,17 +124,16 @@ void Worker(Job& job)
 {
     const int n = job.request.fftLength;
     const int bins = n / 2 + 1;
-    ThreadTransform transform(n);
+    std::unique_ptr<RealFft> transform;
     std::vector<double> power;
+    std::vector<double> framePower;
     std::vector<double> block;
     try {
+        transform = std::make_unique<RealFft>(n);
         power.resize(static_cast<std::size_t>(bins));
+        framePower.resize(static_cast<std::size_t>(bins));
         block.resize(static_cast<std::size_t>(std::max<std::int64_t>(kBlockSamples, n)));
     } catch (const std::bad_alloc&) {
-        job.Fail(SpectrogramError::NoMemory);
-        return;
-    }
-    if (!transform.Ready()) {
         job.Fail(SpectrogramError::NoMemory);
         return;
     }
@@ -207,10 +160,12 @@ void Worker(Job& job)
             }
             for (; k <= last; ++k) {
                 const double* x = block.data() + (f.FrameStart(k) - first);
-                double* in = transform.Input();
+                double* in = transform->Input();
                 for (int j = 0; j < n; ++j)
                     in[j] = x[j] * w[j];
-                transform.AccumulatePower(power.data());
+                transform->PowerOfInput(framePower.data());
+                for (int b = 0; b < bins; ++b)
+                    power[static_cast<std::size_t>(b)] += framePower[static_cast<std::size_t>(b)];
             }
             if (job.Stopped())
                 return;
@@ -243,13 +198,6 @@ double SpectrogramColumns::ColumnStartS(int c) const
     return static_cast<double>(SpectrogramColumnStart(r, c)) / sampleRateHz;
 }
 
-double SampleFullScale(const SignalFacts& facts)
-{
-    if (facts.isFloat || facts.bitsPerSample <= 1 || facts.bitsPerSample > 64)
-        return 1.0;
-    return std::ldexp(1.0, facts.bitsPerSample - 1);
-}
-
 SpectrogramError ComputeSpectrogramColumns(const SignalSource& source, const SpectrogramRequest& request,
                                            int firstColumn, int count, float* out, const SpectrogramHooks& hooks)
 {
@@ -261,7 +209,7 @@ SpectrogramError ComputeSpectrogramColumns(const SignalSource& source, const Spe
         return SpectrogramError::None;
     std::vector<double> window;
     try {
-        window = MakeWindowTable(request.windowKind, request.fftLength);
+        window = MakeWindowTable(request.windowKind, request.fftLength, request.parameters);
     } catch (const std::bad_alloc&) {
         return SpectrogramError::NoMemory;
     }

@@ -9,21 +9,21 @@
 #include <vector>
 
 #include "analysis/SignalSource.h"
+#include "analysis/WindowTable.h"
 
 namespace analysis {
 
 struct SpectrogramRequest {
     ChannelChoice channel;
-    int windowKind = 1;           // the window dialog's kinds (FillWindowTable)
-    int fftLength = 1024;         // even, 16 .. kMaxSpectrogramLength
+    int windowKind = 1;           // FillWindowTable's kinds
+    WindowParameters parameters;  // of the kinds that take one
+    int fftLength = 1024;         // even, RealFft's lengths
     std::int64_t fromFrame = 0;   // the stretch of the signal, [fromFrame, toFrame)
     std::int64_t toFrame = 0;
     int columns = 1;              // 1 .. kMaxSpectrogramColumns
     int threads = 0;              // 0: one per core
 };
 
-inline constexpr int kMinSpectrogramLength = 16;
-inline constexpr int kMaxSpectrogramLength = 1 << 20;
 inline constexpr int kMaxSpectrogramColumns = 1 << 16;
 
 // Where column c lies: [ColumnStart(c), ColumnStart(c + 1)) of the request's stretch.
@@ -60,9 +60,6 @@ struct SpectrogramHooks {
     const std::atomic<bool>* cancel = nullptr;
     std::function<void(int columnsDone)> progress;
 };
-
-// The full scale of a source's samples: 1 for floating point, 2^(bits-1) for integers.
-double SampleFullScale(const SignalFacts& facts);
 
 // Computes the columns [firstColumn, firstColumn + count) of request into out (count *
 // (fftLength / 2 + 1) levels), so that a caller can show a long one as it grows.

@@ -7,9 +7,11 @@
 #include <memory>
 #include <new>
 
+#include "analysis/RealFft.h"
 #include "analysis/SpectrogramColumns.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "cli/FrameSpanOptions.h"
 #include "cli/PictureOutput.h"
 #include "export/AllOrNothingWriter.h"
 #include "export/SpectrogramCsv.h"
@@ -121,7 +123,8 @@ int RunSpectrogram(const QStringList& rawArgs)
     parser.addOption({{"o", "output"}, "Output file OUT; .png, .svg, .pdf or .csv.", "OUT"});
     parser.addOption({"size", "WxH, each 16..16384: the picture in pixels, or for CSV the time columns and the "
                               "frequency rows (default 1024x513).", "WxH"});
-    parser.addOption({"window", "Window KIND (0..5 or a name; default hanning).", "KIND", "1"});
+    parser.addOption({"window", "Window KIND (0..9 or a name; default hanning).", "KIND", "1"});
+    AddFrameSpanOptions(parser, kWindowParameter);
     parser.addOption({"length", "Transform length N, even, 16..65536 (default: one bin per row).", "N"});
     parser.addOption({"from", "Start of the stretch, seconds (default 0).", "S"});
     parser.addOption({"to", "End of the stretch, seconds (default the end).", "S"});
@@ -157,16 +160,17 @@ int RunSpectrogram(const QStringList& rawArgs)
         }
         size = *parsed;
     }
-    const std::optional<int> kind = ReadWindowOption(parser, "spectrogram");
-    if (!kind)
+    const std::optional<FrameSpanOptions> window =
+        ReadFrameSpanOptions(parser, "spectrogram", kWindowParameter, true, false);
+    if (!window)
         return kUsageError;
     std::optional<int> length;
     if (parser.isSet("length")) {
         bool ok = false;
         const int n = parser.value("length").toInt(&ok);
-        if (!ok || n < analysis::kMinSpectrogramLength || n > kMaxLength || n % 2 != 0) {
+        if (!ok || n < analysis::RealFft::kMinLength || n > kMaxLength || n % 2 != 0) {
             PrintError(QString("spectrogram: --length takes an even integer from %1 to %2, not '")
-                           .arg(analysis::kMinSpectrogramLength)
+                           .arg(analysis::RealFft::kMinLength)
                            .arg(kMaxLength) +
                        parser.value("length") + "'");
             return kUsageError;
@@ -216,7 +220,8 @@ int RunSpectrogram(const QStringList& rawArgs)
     const SignalFacts& facts = source->Facts();
 
     analysis::SpectrogramRequest request;
-    request.windowKind = *kind;
+    request.windowKind = window->kind;
+    request.parameters = window->parameters;
     if (parser.isSet("channel")) {
         const std::optional<ChannelChoice> channel = ParseChannel(parser.value("channel"), facts.channels);
         if (!channel) {

@@ -112,8 +112,9 @@ TEST(SpectrogramColumnsTest, ShortBurstShowsInItsColumnAtAnyWidth)
         const auto strongest = std::max_element(broadband.begin(), broadband.end()) - broadband.begin();
         EXPECT_EQ(strongest, burstColumn);
         for (int k = 0; k < columns; ++k) {
-            if (std::abs(k - burstColumn) > 1)
+            if (std::abs(k - burstColumn) > 1) {
                 EXPECT_GT(broadband[static_cast<std::size_t>(burstColumn)], broadband[static_cast<std::size_t>(k)] + 20.0) << k;
+            }
         }
     }
 }
