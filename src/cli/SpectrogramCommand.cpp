@@ -9,6 +9,7 @@
 
 #include "analysis/RealFft.h"
 #include "analysis/SpectrogramColumns.h"
+#include "cli/ChannelOption.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "cli/FrameSpanOptions.h"
@@ -58,32 +59,6 @@ QStringList JoinDbRange(const QStringList& args, bool& incomplete)
     return out;
 }
 
-std::optional<ChannelChoice> ParseChannel(const QString& text, int channels)
-{
-    const QString t = text.trimmed().toLower();
-    ChannelChoice choice;
-    if (t == "left") {
-        choice.index = 0;
-    } else if (t == "right") {
-        choice.index = 1;
-    } else if (t == "mid") {
-        choice.kind = ChannelChoice::Kind::Mid;
-    } else if (t == "side") {
-        choice.kind = ChannelChoice::Kind::Side;
-    } else {
-        bool ok = false;
-        const int n = t.toInt(&ok);
-        if (!ok || n < 1)
-            return std::nullopt;
-        choice.index = n - 1;
-    }
-    if (choice.kind == ChannelChoice::Kind::Index && choice.index >= channels)
-        return std::nullopt;
-    if (choice.kind != ChannelChoice::Kind::Index && channels < 2)
-        return std::nullopt;
-    return choice;
-}
-
 const char* SpectrogramErrorText(analysis::SpectrogramError e)
 {
     switch (e) {
@@ -128,7 +103,7 @@ int RunSpectrogram(const QStringList& rawArgs)
     parser.addOption({"length", "Transform length N, even, 16..65536 (default: one bin per row).", "N"});
     parser.addOption({"from", "Start of the stretch, seconds (default 0).", "S"});
     parser.addOption({"to", "End of the stretch, seconds (default the end).", "S"});
-    parser.addOption({"channel", "Channel: 1..channels, left, right, mid or side (default 1).", "CH"});
+    AddChannelOption(parser);
     parser.addOption({"db-range", "The colour scale, dB re a full-scale sine (default -120 0).", "LO HI"});
     parser.addOption({"freq-max", "Top of the frequency axis in Hz (default half the sample rate).", "HZ"});
     if (const std::optional<int> done = ParseCommandLine(parser, args))
@@ -160,6 +135,9 @@ int RunSpectrogram(const QStringList& rawArgs)
         }
         size = *parsed;
     }
+    const std::optional<ChannelChoice> channel = ReadChannelOption(parser, "spectrogram");
+    if (!channel)
+        return kUsageError;
     const std::optional<FrameSpanOptions> window =
         ReadFrameSpanOptions(parser, "spectrogram", kWindowParameter, true, false);
     if (!window)
@@ -222,17 +200,12 @@ int RunSpectrogram(const QStringList& rawArgs)
     analysis::SpectrogramRequest request;
     request.windowKind = window->kind;
     request.parameters = window->parameters;
-    if (parser.isSet("channel")) {
-        const std::optional<ChannelChoice> channel = ParseChannel(parser.value("channel"), facts.channels);
-        if (!channel) {
-            PrintError(QString("spectrogram: --channel takes 1..%1%2, not '%3'")
-                           .arg(facts.channels)
-                           .arg(facts.channels >= 2 ? ", left, right, mid or side" : " or left")
-                           .arg(parser.value("channel")));
-            return kUsageError;
-        }
-        request.channel = *channel;
+    const bool hasChannel = channel->kind == ChannelChoice::Kind::Index ? channel->index < facts.channels : facts.channels >= 2;
+    if (!hasChannel) {
+        PrintMissingChannel(files.front(), *channel, facts.channels);
+        return kFileError;
     }
+    request.channel = *channel;
     const auto frameAt = [&facts](double seconds) {
         const double frame = std::floor(seconds * facts.sampleRateHz);
         return static_cast<std::int64_t>(std::min(frame, static_cast<double>(facts.frames)));

@@ -160,7 +160,7 @@ TEST_F(SpectrogramCommand, CsvPutsTonesInTheirHalvesAndTheBurstInItsColumn)
 
 TEST_F(SpectrogramCommand, StretchChannelAndTopFrequency)
 {
-    // A stereo file: 500 Hz on the left, 2000 Hz on the right.
+    // A stereo file has a second channel and no third.
     test::TempFile stereo(test::ToneWave16(kRate, 2, 8000, {{500.0, 8000.0}}), "stereo.wav");
     const std::string out = dir.file("s.csv");
     auto r = RunCli({"spectrogram", Q(wave.path()), "-o", Q(out), "--size", "20x17", "--from", "2.5", "--to", "3.5",
@@ -176,8 +176,11 @@ TEST_F(SpectrogramCommand, StretchChannelAndTopFrequency)
     r = RunCli({"spectrogram", Q(stereo.path()), "-o", Q(out), "--size", "16x16", "--channel", "2"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     r = RunCli({"spectrogram", Q(stereo.path()), "-o", Q(out), "--size", "16x16", "--channel", "3"});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("--channel"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("stereo.wav: no channel '3' (the file has 2 channels)"), std::string::npos) << r.err;
+    r = RunCli({"spectrogram", Q(wave.path()), "-o", Q(out), "--size", "16x16", "--channel", "side"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no channel 'side' (the file has 1 channel)"), std::string::npos) << r.err;
 }
 
 TEST_F(SpectrogramCommand, UsageErrors)
@@ -205,7 +208,7 @@ TEST_F(SpectrogramCommand, UsageErrors)
         {{in, "-o", Out("u.txt")}, "OUT must end in .png, .svg, .pdf or .csv"},
         {{in}, "give the output file with -o OUT"},
         {{"-o", png}, "give exactly one FILE"},
-        {{in, "-o", in + ".png", "--channel", "2"}, "--channel takes 1..1"},
+        {{in, "-o", png, "--channel", "0"}, "--channel takes left, right, mid, side or a channel number"},
     };
     for (const Case& c : cases) {
         const auto r = RunCli(QStringList{"spectrogram"} + c.args);
