@@ -182,6 +182,15 @@ void Worker(Job& job)
 
 } // namespace
 
+int SpectrogramLengthForRows(int rows, double sampleRateHz, double topHz, int maxLength)
+{
+    const double nyquist = sampleRateHz / 2.0;
+    const double ratio = topHz > 0.0 && nyquist > topHz ? nyquist / topHz : 1.0;
+    const double bins = std::ceil(std::max(rows - 1, 1) * ratio);
+    const double n = 2.0 * std::max(bins, 8.0);
+    return static_cast<int>(std::min<double>(n, std::min(maxLength, RealFft::kMaxLength)));
+}
+
 std::int64_t SpectrogramColumnStart(const SpectrogramRequest& request, int column)
 {
     const std::int64_t length = request.toFrame - request.fromFrame;

@@ -26,6 +26,10 @@ struct SpectrogramRequest {
 
 inline constexpr int kMaxSpectrogramColumns = 1 << 16;
 
+// The transform length that gives each of rows evenly spaced rows from 0 Hz to topHz a
+// bin of its own (at least 16, at most maxLength, even).
+int SpectrogramLengthForRows(int rows, double sampleRateHz, double topHz, int maxLength);
+
 // Where column c lies: [ColumnStart(c), ColumnStart(c + 1)) of the request's stretch.
 std::int64_t SpectrogramColumnStart(const SpectrogramRequest& request, int column);
 

@@ -73,15 +73,6 @@ const char* SpectrogramErrorText(analysis::SpectrogramError e)
     return "";
 }
 
-// The transform length whose bins give every row of the picture one of its own.
-int LengthForRows(int rows, double rateHz, double topHz)
-{
-    const double nyquist = rateHz / 2.0;
-    const double bins = std::ceil((rows - 1) * std::max(1.0, nyquist / topHz));
-    const double n = 2.0 * std::max(bins, 8.0);
-    return static_cast<int>(std::min<double>(n, kMaxLength));
-}
-
 } // namespace
 
 int RunSpectrogram(const QStringList& rawArgs)
@@ -222,7 +213,7 @@ int RunSpectrogram(const QStringList& rawArgs)
     const int columns = csv ? size.width() : static_cast<int>(layout.plot.right - layout.plot.left);
     const int rows = csv ? size.height() : static_cast<int>(layout.plot.bottom - layout.plot.top);
     request.columns = columns;
-    request.fftLength = length ? *length : LengthForRows(rows, facts.sampleRateHz, topHz);
+    request.fftLength = length ? *length : analysis::SpectrogramLengthForRows(rows, facts.sampleRateHz, topHz, kMaxLength);
 
     try {
         const analysis::SpectrogramResult result = analysis::ComputeSpectrogram(*source, request);

@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
@@ -15,9 +17,12 @@
 #include <QWheelEvent>
 
 #include "docview/CFrameWnd.h"
+#include "docview/CSettingsStore.h"
+#include "docview/CWinApp.h"
 #include "explore/AttachViewExplorer.h"
 #include "explore/ComparisonWindow.h"
 #include "explore/FiguresWindow.h"
+#include "explore/OverviewPane.h"
 #include "explore/ViewExport.h"
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtMainWindow.h"
@@ -57,6 +62,9 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
         m_pWatchedView = widget;
     }
     BuildContextMenu();
+    if (CWinApp* app = AfxGetApp(); app != nullptr &&
+        app->GetSettingsStore().GetString(kSettingsSection, kOverviewEntry, "0") == CString("1"))
+        SetOverview(true);
 }
 
 ViewExplorer::~ViewExplorer() = default;
@@ -220,6 +228,9 @@ void ViewExplorer::BuildContextMenu()
     m_pPeakMarksAction = m_pMenu->addAction(QStringLiteral("ピーク表示"));
     m_pPeakMarksAction->setCheckable(true);
     connect(m_pPeakMarksAction, &QAction::triggered, this, [this](bool on) { SetPeakMarks(on); });
+    m_pOverviewAction = m_pMenu->addAction(QStringLiteral("全体表示"));
+    m_pOverviewAction->setCheckable(true);
+    connect(m_pOverviewAction, &QAction::triggered, this, [this](bool on) { SetOverview(on); });
     m_pMenu->addSeparator();
     m_pComparisonAction = m_pMenu->addAction(QStringLiteral("窓関数の比較..."), this, [this] { ShowComparison(); });
     m_pFiguresAction = m_pMenu->addAction(QStringLiteral("窓関数の特性..."), this, [this] { ShowFigures(); });
@@ -238,6 +249,7 @@ QAction* ViewExplorer::Action(Item item) const
 {
     switch (item) {
     case Item::PeakMarks: return m_pPeakMarksAction;
+    case Item::Overview: return m_pOverviewAction;
     case Item::Comparison: return m_pComparisonAction;
     case Item::Figures: return m_pFiguresAction;
     case Item::SavePicture: return m_pSavePictureAction;
@@ -255,6 +267,7 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     const bool loaded = view != nullptr && view->m_bLoaded;
     m_pPeakMarksAction->setEnabled(loaded);
     m_pPeakMarksAction->setChecked(view != nullptr && view->m_nPeakMarks > 0);
+    m_pOverviewAction->setChecked(m_pOverviewDock && m_pOverviewDock->isVisible());
     m_pComparisonAction->setEnabled(loaded);
     m_pSaveCsvAction->setEnabled(loaded);
     m_pMenu->popup(globalPos);
@@ -293,8 +306,55 @@ void ViewExplorer::ShowFigures()
     m_pFigures->raise();
 }
 
+OverviewPane* ViewExplorer::Overview() const { return m_pOverview; }
+
+void ViewExplorer::SetOverview(bool on)
+{
+    if (CWinApp* app = AfxGetApp())
+        app->GetSettingsStore().WriteString(kSettingsSection, kOverviewEntry, on ? "1" : "0");
+    if (!m_pWindow)
+        return;
+    const bool shown = m_pOverviewDock && m_pOverviewDock->isVisible();
+    if (on == shown)
+        return;
+    if (!m_pOverviewDock) {
+        m_pOverviewDock = new QDockWidget(QStringLiteral("全体表示"), m_pWindow);
+        m_pOverviewDock->setObjectName(QStringLiteral("OverviewDock"));
+        m_pOverviewDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+        // The pane may outlive the explorer while the window is torn down: it asks the window.
+        m_pOverview = new OverviewPane(
+            [window = m_pWindow] {
+                QtViewWidget* widget = window ? window->ViewWidget() : nullptr;
+                return widget != nullptr ? dynamic_cast<CSonalyxView*>(widget->View()) : nullptr;
+            },
+            m_pOverviewDock);
+        m_pOverviewDock->setWidget(m_pOverview);
+        m_pWindow->addDockWidget(Qt::RightDockWidgetArea, m_pOverviewDock);
+        m_pOverviewDock->hide();
+    }
+    // The window grows by the pane and shrinks back, so the view keeps its size.
+    QtViewWidget* widget = ViewWidget();
+    const QSize view = widget != nullptr ? widget->size() : QSize();
+    if (on)
+        m_nWidthWithoutOverview = m_pWindow->width();
+    m_pOverviewDock->setVisible(on);
+    if (on) {
+        m_pWindow->resize(m_pWindow->width() + OverviewPane::kWidth, m_pWindow->height());
+        if (QLayout* layout = m_pWindow->layout(); layout != nullptr && widget != nullptr) {
+            layout->activate();
+            m_pWindow->resize(m_pWindow->width() + view.width() - widget->width(), m_pWindow->height());
+            layout->activate();
+        }
+        m_pOverview->Follow();
+    } else {
+        m_pWindow->resize(m_nWidthWithoutOverview, m_pWindow->height());
+    }
+}
+
 void ViewExplorer::ViewChanged()
 {
+    if (m_pOverview && m_pOverviewDock && m_pOverviewDock->isVisible())
+        m_pOverview->Follow();
     if (m_pComparison && m_pComparison->isVisible())
         m_pComparison->update();
     if (m_pFigures && m_pFigures->isVisible())

@@ -5,7 +5,8 @@
 // view, which stores it as the dialogs do and repaints. The right button or the menu
 // key opens the view's context menu: peak marks, the comparison of the six windows and
 // their figures (each in a window of its own that follows the view), and saving the
-// picture or the spectrum as sonalyx-cli writes them.
+// picture or the spectrum as sonalyx-cli writes them, and the overview of the whole
+// file in a pane beside the view (off until chosen, then remembered).
 #pragma once
 
 #include <QObject>
@@ -14,6 +15,8 @@
 class CSonalyxView;
 class ComparisonWindow;
 class FiguresWindow;
+class OverviewPane;
+class QDockWidget;
 class QAction;
 class QKeyEvent;
 class QMenu;
@@ -35,7 +38,7 @@ public:
     QtViewWidget* ViewWidget() const;
 
     // ---- Context menu ----
-    enum class Item { PeakMarks, Comparison, Figures, SavePicture, SaveCsv };
+    enum class Item { PeakMarks, Overview, Comparison, Figures, SavePicture, SaveCsv };
     QMenu* ContextMenu() const { return m_pMenu; }
     QAction* Action(Item item) const;
     // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
@@ -47,6 +50,13 @@ public:
     void SetPeakMarks(bool on);
     void ShowComparison();
     void ShowFigures();
+    // Shows the overview pane beside the view, or takes it away; remembered for the next start.
+    void SetOverview(bool on);
+    // The overview pane; nullptr until it was first shown.
+    OverviewPane* Overview() const;
+    // The settings entry that remembers it.
+    static constexpr const char* kSettingsSection = "Explore";
+    static constexpr const char* kOverviewEntry = "Overview";
 
     // Wheel notches (angle delta 120 each) move the position by one; finer wheels add up.
     static constexpr int kWheelNotch = 120;
@@ -71,11 +81,15 @@ private:
     const QObject* m_pWatchedView = nullptr;
     QMenu* m_pMenu = nullptr;
     QAction* m_pPeakMarksAction = nullptr;
+    QAction* m_pOverviewAction = nullptr;
     QAction* m_pComparisonAction = nullptr;
     QAction* m_pFiguresAction = nullptr;
     QAction* m_pSavePictureAction = nullptr;
     QAction* m_pSaveCsvAction = nullptr;
     QPointer<ComparisonWindow> m_pComparison;
     QPointer<FiguresWindow> m_pFigures;
+    QPointer<QDockWidget> m_pOverviewDock;
+    QPointer<OverviewPane> m_pOverview;
     int m_nWheelRemainder = 0;
+    int m_nWidthWithoutOverview = 0;
 };

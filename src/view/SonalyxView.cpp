@@ -36,6 +36,8 @@ void CSonalyxView::Dump() const { CView::Dump(); }
 
 void CSonalyxView::ReleaseBuffers()
 {
+    if (m_fnBeforeBuffersFreed && m_pLeft != nullptr)
+        m_fnBeforeBuffersFreed();
     if (m_bAllocated) {
         std::free(m_pLeft);
         std::free(m_pRight);

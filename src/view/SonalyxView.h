@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -180,6 +181,10 @@ public:
     std::optional<BinReading> BinAt(int x, int y);
     // "bin 23  990.53 Hz  −21.07 dB", the numbers without the user's locale.
     static std::string FormatBinReading(const BinReading& reading);
+
+    // Called before the record's buffers are freed (a load, the view's end), so that a
+    // reader of them on another thread stops first. Unset, nothing is called.
+    std::function<void()> m_fnBeforeBuffersFreed;
 
     // ---- Peak marks: the strongest tones marked on the plot, off by default ----
     static constexpr int kMaxPeakMarks = 4;

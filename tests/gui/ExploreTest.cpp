@@ -1,6 +1,7 @@
 // The direct use of the view in the running program: keys, the wheel, a dropped file
 // and the bin reading under the pointer. Each change must reach the record as the
 // dialogs would put it there and repaint the view.
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDialog>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -38,8 +40,10 @@
 #include "dialog/CFileDialog.h"
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgWinSel.h"
+#include "docview/CSettingsStore.h"
 #include "explore/ComparisonWindow.h"
 #include "explore/FiguresWindow.h"
+#include "explore/OverviewPane.h"
 #include "explore/ViewExplorer.h"
 #include "qt/QtPlatform.h"
 #include "qt/dialog/QtFileDialogRunner.h"
@@ -361,7 +365,7 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QString() : action->text());
-    EXPECT_EQ(texts, (QStringList{"ピーク表示", "", "窓関数の比較...", "窓関数の特性...", "", "画像として保存...",
+    EXPECT_EQ(texts, (QStringList{"ピーク表示", "全体表示", "", "窓関数の比較...", "窓関数の特性...", "", "画像として保存...",
                                   "スペクトルをCSVで保存..."}));
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isCheckable());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isChecked());
@@ -408,6 +412,123 @@ TEST_F(ContextMenuTest, PeakMarksAreRendersPeaksAndGoAwayAgain)
     EXPECT_EQ(View()->m_nPeakMarks, 0);
     ExpectRepaintAfter(before, "peak marks off");
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--pos", "100"}), 0);
+}
+
+// Off until chosen; then a pane beside the view, which keeps its size, and remembered.
+// A click in it moves the frame to that moment, and the view is then the picture
+// sonalyx-cli renders of it; a drag follows the pointer.
+TEST_F(ContextMenuTest, TheOverviewMovesTheFrameWhereItIsClicked)
+{
+    EXPECT_EQ(Explorer()->Overview(), nullptr);
+    EXPECT_TRUE(Window()->findChildren<QDockWidget*>().isEmpty());
+    // Two seconds: 1 kHz, then 5 kHz.
+    std::vector<std::int16_t> samples(88200);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(std::lround(
+            8000.0 * std::sin(2.0 * 3.141592653589793 * (i < 44100 ? 1000.0 : 5000.0) * static_cast<double>(i) / 44100.0)));
+    test::WaveSpec spec;
+    spec.data = test::Pcm16(samples);
+    Load(test::MakeWave(spec));
+
+    const QSize viewSize = Widget()->size();
+    const int windowWidth = Window()->width();
+    OpenByRightButton()->hide();
+    QAction* action = Explorer()->Action(ViewExplorer::Item::Overview);
+    ASSERT_TRUE(action->isCheckable());
+    action->trigger();
+    OverviewPane* pane = Explorer()->Overview();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(Widget()->size(), viewSize);
+    EXPECT_GT(Window()->width(), windowWidth);
+    EXPECT_EQ(AfxGetApp()->GetSettingsStore().GetString(ViewExplorer::kSettingsSection, ViewExplorer::kOverviewEntry, ""),
+              CString("1"));
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000)) << "the overview was never complete";
+    EXPECT_EQ(pane->FromFrame(), 0);
+    EXPECT_EQ(pane->ToFrame(), 88200);
+
+    struct Click {
+        double at;  // of the pane's width
+        int pos;    // the position that puts the frame nearest to that moment
+    };
+    for (const Click& c : {Click{0.75, 75}, Click{0.301, 30}, Click{0.0, 0}}) {
+        const int x = static_cast<int>(std::lround(c.at * pane->width()));
+        const std::int64_t frame = pane->FrameAt(x);
+        const int before = paints->count;
+        QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(x, pane->height() / 3));
+        EXPECT_EQ(View()->m_nFftPos, c.pos) << c.at;
+        EXPECT_LE(std::abs(static_cast<double>(CSonalyxView::FrameStart(View()->m_nFrames, View()->m_nFftPos) - frame)),
+                  882.0 + 1.0) << c.at;
+        if (c.pos != 20)
+            ExpectRepaintAfter(before, "a click in the overview");
+        EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--pos", QString::number(c.pos)}), 0)
+            << c.at;
+    }
+    // A drag takes the frame along.
+    QTest::mousePress(pane, Qt::LeftButton, Qt::NoModifier, QPoint(pane->width() / 10, 50));
+    QMouseEvent move(QEvent::MouseMove, QPointF(pane->width() * 0.9, 50), pane->mapToGlobal(QPointF(pane->width() * 0.9, 50)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &move);
+    QTest::mouseRelease(pane, Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(pane->width() * 0.9), 50));
+    const std::int64_t dragged = pane->FrameAt(static_cast<int>(pane->width() * 0.9));
+    EXPECT_EQ(View()->m_nFftPos, static_cast<int>(std::lround(static_cast<double>(dragged) * 100.0 / 88200.0)));
+    EXPECT_GE(View()->m_nFftPos, 88);
+
+    // Off again: the window is as it was, and that is remembered too.
+    OpenByRightButton()->hide();
+    EXPECT_TRUE(action->isChecked());
+    action->trigger();
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_EQ(Window()->width(), windowWidth);
+    EXPECT_EQ(AfxGetApp()->GetSettingsStore().GetString(ViewExplorer::kSettingsSection, ViewExplorer::kOverviewEntry, ""),
+              CString("0"));
+}
+
+// Ctrl and the wheel zoom in time around the pointer, the middle button pans; a new
+// window kind or a new file starts the pictures again, a new file on the whole of it.
+TEST_F(ContextMenuTest, TheOverviewZoomsPansAndFollowsTheView)
+{
+    Load(test::ToneWave16(44100, 1, 441000, {{1000.0, 8000.0}}));
+    Explorer()->SetOverview(true);
+    OverviewPane* pane = Explorer()->Overview();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+
+    const QPoint middle(pane->width() / 2, pane->height() / 3);
+    const std::int64_t under = pane->FrameAt(middle.x());
+    QWheelEvent zoom(middle, pane->mapToGlobal(middle), {}, QPoint(0, 240), Qt::NoButton, Qt::ControlModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pane, &zoom);
+    const std::int64_t span = pane->ToFrame() - pane->FromFrame();
+    EXPECT_NEAR(static_cast<double>(span), 441000 * 0.64, 2.0);
+    EXPECT_NEAR(static_cast<double>(pane->FrameAt(middle.x())), static_cast<double>(under), 441000 / pane->width() + 2.0);
+    // Without Ctrl the wheel is not the pane's.
+    QWheelEvent plain(middle, pane->mapToGlobal(middle), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pane, &plain);
+    EXPECT_EQ(pane->ToFrame() - pane->FromFrame(), span);
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+
+    const std::int64_t from = pane->FromFrame();
+    QTest::mousePress(pane, Qt::MiddleButton, Qt::NoModifier, middle);
+    QMouseEvent move(QEvent::MouseMove, QPointF(middle.x() - 100, middle.y()), pane->mapToGlobal(QPointF(middle.x() - 100, middle.y())),
+                     Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &move);
+    QTest::mouseRelease(pane, Qt::MiddleButton, Qt::NoModifier, QPoint(middle.x() - 100, middle.y()));
+    EXPECT_GT(pane->FromFrame(), from);
+    EXPECT_EQ(pane->ToFrame() - pane->FromFrame(), span);
+    EXPECT_EQ(View()->m_nFftPos, 20) << "panning moved the frame";
+
+    QTest::keyClick(Widget(), Qt::Key_3);
+    EXPECT_FALSE(pane->IsReady());
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+
+    Load(test::ToneWave16(8000, 1, 16000, {{500.0, 8000.0}}));
+    EXPECT_FALSE(pane->IsReady());
+    EXPECT_EQ(pane->FromFrame(), 0);
+    EXPECT_EQ(pane->ToFrame(), 16000);
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+    Explorer()->SetOverview(false);
 }
 
 TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
