@@ -38,12 +38,6 @@ std::string Le(std::uint32_t v, int bytes)
     return s;
 }
 
-struct InfoRun {
-    bool ok = false;
-    double seconds = 0.0;
-    double peakRssMb = 0.0;
-};
-
 pid_t Spawn(char* const argv[], int stdoutFd)
 {
     posix_spawn_file_actions_t actions;
@@ -55,32 +49,7 @@ pid_t Spawn(char* const argv[], int stdoutFd)
     return spawned == 0 ? pid : -1;
 }
 
-// One `sonalyx-cli info FILE` through this program's --child-rusage: a process spawned
-// from here would count this one's peak memory as its own (exec keeps the old mm's peak).
-InfoRun RunInfo(const std::string& path)
-{
-    InfoRun run;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return run;
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    char* argv[] = {self.data(), const_cast<char*>("--child-rusage"), const_cast<char*>(SONALYX_CLI_PATH),
-                    const_cast<char*>("info"), const_cast<char*>(path.c_str()), nullptr};
-    const pid_t pid = Spawn(argv, fds[1]);
-    close(fds[1]);
-    char text[128] = {};
-    std::size_t got = 0;
-    for (ssize_t n; got < sizeof text - 1 && (n = read(fds[0], text + got, sizeof text - 1 - got)) > 0;)
-        got += static_cast<std::size_t>(n);
-    close(fds[0]);
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return run;
-    long maxRssKiB = 0;
-    run.ok = std::sscanf(text, "%lf %ld", &run.seconds, &maxRssKiB) == 2;
-    run.peakRssMb = static_cast<double>(maxRssKiB) * 1024.0 / 1e6;
-    return run;
-}
+ChildRun RunInfo(const std::string& path) { return RunChildMeasured({SONALYX_CLI_PATH, "info", path}); }
 
 void RunZeros(benchmark::State& state, const RefusalBenchFiles* files)
 {
@@ -99,7 +68,7 @@ void RunZeros(benchmark::State& state, const RefusalBenchFiles* files)
 void RunLargeInfo(benchmark::State& state, RefusalBenchFiles* files)
 {
     for (auto _ : state) {
-        const InfoRun run = RunInfo(files->LargeWave());
+        const ChildRun run = RunInfo(files->LargeWave());
         if (!run.ok) {
             state.SkipWithError("sonalyx-cli info failed");
             break;
@@ -111,6 +80,36 @@ void RunLargeInfo(benchmark::State& state, RefusalBenchFiles* files)
 }
 
 } // namespace
+
+// Through this program's --child-rusage: a process spawned from here would count this
+// one's peak memory as its own (exec keeps the old mm's peak).
+ChildRun RunChildMeasured(const std::vector<std::string>& command)
+{
+    ChildRun run;
+    int fds[2];
+    if (command.empty() || pipe(fds) != 0)
+        return run;
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> words = command;
+    std::vector<char*> argv{self.data(), const_cast<char*>("--child-rusage")};
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t pid = Spawn(argv.data(), fds[1]);
+    close(fds[1]);
+    char text[128] = {};
+    std::size_t got = 0;
+    for (ssize_t n; got < sizeof text - 1 && (n = read(fds[0], text + got, sizeof text - 1 - got)) > 0;)
+        got += static_cast<std::size_t>(n);
+    close(fds[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    long maxRssKiB = 0;
+    run.ok = std::sscanf(text, "%lf %ld", &run.seconds, &maxRssKiB) == 2;
+    run.peakRssMb = static_cast<double>(maxRssKiB) * 1024.0 / 1e6;
+    return run;
+}
 
 RefusalBenchFiles::RefusalBenchFiles()
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class RefusalBenchFiles {
 public:
@@ -27,6 +28,15 @@ private:
 // False (with a message on stderr) when the zeros are not refused or info fails.
 bool VerifyRefusals(const RefusalBenchFiles& files);
 void RegisterRefusalBenchmarks(RefusalBenchFiles& files);
+
+// A program run to its end, timed, with its peak resident memory.
+struct ChildRun {
+    bool ok = false;  // it ran and exited with 0
+    double seconds = 0.0;
+    double peakRssMb = 0.0;
+};
+// Runs command (PROGRAM ARGS..., the program by its path), its stdout to /dev/null.
+ChildRun RunChildMeasured(const std::vector<std::string>& command);
 
 // `sonalyx_bench --child-rusage PROGRAM ARGS...`: runs PROGRAM, its stdout to /dev/null, and
 // prints its wall time in seconds and its peak resident memory in KiB; exits as it did.
