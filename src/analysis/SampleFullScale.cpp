@@ -3,16 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/SpectrumLevel.h"
+
 namespace analysis {
 
-double SampleFullScale(const SignalFacts& facts)
-{
-    if (facts.isFloat)
-        return 1.0;
-    if (facts.bitsPerSample <= 8)
-        return 128.0;
-    return std::ldexp(1.0, facts.bitsPerSample - 1);
-}
+double SampleFullScale(const SignalFacts& facts) { return SpectrumFullScale(facts.bitsPerSample); }
 
 double PowerLevelDb(double power, double fullScale)
 {

@@ -13,8 +13,6 @@ namespace analysis {
 
 namespace {
 
-// What the median keeps at once: one power per frame for a band of bins.
-constexpr std::size_t kMedianBudgetBytes = std::size_t{128} << 20;
 // What the threads' transforms and sums may hold together, beside the band.
 constexpr std::size_t kThreadBudgetBytes = std::size_t{160} << 20;
 
@@ -166,7 +164,7 @@ std::vector<double> Median(const FrameReader& reader, int threads, std::int64_t 
     const int length = static_cast<int>(reader.request.window.size());
     const int bins = length / 2 + 1;
     const auto perBin = static_cast<std::size_t>(frames) * sizeof(double);
-    const int band = static_cast<int>(std::clamp<std::size_t>(kMedianBudgetBytes / perBin, 1, static_cast<std::size_t>(bins)));
+    const int band = static_cast<int>(std::clamp<std::size_t>(reader.request.medianBandBytes / perBin, 1, static_cast<std::size_t>(bins)));
     const int passes = (bins + band - 1) / band;
     if (progress != nullptr)
         progress->total.store(frames * passes, std::memory_order_relaxed);

@@ -27,6 +27,9 @@ struct AverageRequest {
     int hop = 0;              // samples from one frame's start to the next (1..length)
     AverageKind average = AverageKind::Mean;
     int threads = 0;          // 0: one per core
+    // The median holds one power per frame for a band of bins at a time, the band as wide
+    // as this allows; a wider span takes more passes over its frames.
+    std::size_t medianBandBytes = std::size_t{128} << 20;
 };
 
 // Read by another thread while the average runs: frames done of total, and a stop.

@@ -20,6 +20,7 @@ struct WindowParameters {
     double kaiserBeta = 8.6;
     double gaussianSigma = 0.4;  // the standard deviation over half the span, (length - 1) / 2
     double tukeyAlpha = 0.5;     // the tapered fraction; 0 is the rectangle, 1 a Hann window
+    bool operator==(const WindowParameters&) const = default;
 };
 
 void FillWindowTable(int kind, int length, double* out);

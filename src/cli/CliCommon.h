@@ -4,9 +4,13 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+#include <string>
 
+#include "analysis/Frame.h"
 #include "view/SonalyxView.h"
+#include "wave/FileSignalSource.h"
 
 namespace cli {
 
@@ -27,6 +31,9 @@ QByteArray FileNameBytes(const QString& name);
 // number is a value, not an option ("window -1"). Returns the exit code when the
 // command is done (its help printed, or a usage error reported), nothing otherwise.
 std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args);
+
+// Writes an output larger than stdout's buffer; a failure's errno is kept for FinishStdout.
+void WriteStdout(const std::string& text);
 
 // Flushes stdout; when anything written to it was lost says so and turns success into
 // kFileError. Every command's exit goes through it.
@@ -67,7 +74,10 @@ std::optional<FrameOptions> ReadFrameOptions(const QCommandLineParser& parser, c
 // Says what a load of path gave: the reason of a refusal, or the warning of an accepted
 // load. True when the file was accepted.
 bool ReportLoad(const QString& path, const WaveLoadResult& result);
-// Loads FILE into view; on failure prints "FILE: reason" and returns false.
-bool LoadOrReport(CSonalyxView& view, const QString& path);
+// Opens FILE to be read in place, saying what a load would say of it; null when refused.
+std::unique_ptr<FileSignalSource> OpenOrReport(const QString& path);
+// The left channel's frame at pos percent, as the window analyses it; on a failed read
+// prints "FILE: reason" and returns nothing.
+std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos);
 
 } // namespace cli

@@ -50,48 +50,40 @@ bool FrameSpanOptions::IsFrameOf256() const { return length == 256 && span == Sp
 
 std::vector<double> FrameSpanOptions::Window() const { return analysis::MakeWindowTable(kind, length, parameters); }
 
+analysis::LongAnalysisSettings FrameSpanOptions::Settings(const SignalFacts& facts) const
+{
+    analysis::LongAnalysisSettings settings;
+    settings.kind = kind;
+    settings.parameters = parameters;
+    settings.length = length;
+    if (start == Start::Sample)
+        settings.atSample = atSample;
+    else if (start == Start::Seconds)
+        settings.atSample = analysis::SampleAtSeconds(atSeconds, facts.sampleRateHz);
+    settings.span = span == Span::Frame ? analysis::SpanKind::Frame
+                    : span == Span::Range ? analysis::SpanKind::Range
+                                          : analysis::SpanKind::Whole;
+    settings.fromSeconds = fromSeconds;
+    settings.toSeconds = toSeconds;
+    settings.overlap = overlap;
+    settings.average = average;
+    return settings;
+}
+
 std::int64_t FrameSpanOptions::FrameStart(const SignalFacts& facts) const
 {
-    switch (start) {
-    case Start::Sample:
-        return atSample;
-    case Start::Seconds:  // held below 2^62: any start that far lies past every signal's end
-        return static_cast<std::int64_t>(std::min(std::floor(atSeconds * facts.sampleRateHz + 0.5), 0x1p62));
-    case Start::Percent:
-        break;
-    }
-    // The view's rule at any length: a percentage of the signal, pulled back so that the
-    // frame ends inside it, and never before the first sample.
-    std::int64_t first = facts.frames * pos / 100;
-    if (first + length >= facts.frames)
-        first = facts.frames - length;
-    return std::max<std::int64_t>(first, 0);
+    return analysis::AnalysedSamples(Settings(facts), facts, pos).start;
 }
 
 FrameSpanOptions::Samples FrameSpanOptions::AnalysedSamples(const SignalFacts& facts) const
 {
-    if (span == Span::Frame)
-        return {FrameStart(facts), length};
-    const auto sampleAt = [&](double s) {
-        const double at = std::floor(s * facts.sampleRateHz + 0.5);
-        return static_cast<std::int64_t>(std::clamp(at, 0.0, static_cast<double>(facts.frames)));
-    };
-    const std::int64_t first = span == Span::Range && fromSeconds ? sampleAt(*fromSeconds) : 0;
-    const std::int64_t end = span == Span::Range && toSeconds ? sampleAt(*toSeconds) : facts.frames;
-    return {first, std::max<std::int64_t>(end - first, 0)};
+    const analysis::SampleSpan samples = analysis::AnalysedSamples(Settings(facts), facts, pos);
+    return {samples.start, samples.count};
 }
 
 analysis::AverageRequest FrameSpanOptions::Request(const SignalFacts& facts, const ChannelChoice& channel) const
 {
-    analysis::AverageRequest request;
-    request.channel = channel;
-    const Samples samples = AnalysedSamples(facts);
-    request.start = samples.start;
-    request.count = samples.count;
-    request.window = Window();
-    request.hop = span == Span::Frame ? length : analysis::OverlapHop(length, overlap);
-    request.average = span == Span::Frame ? analysis::AverageKind::Mean : average;
-    return request;
+    return analysis::MakeAverageRequest(Settings(facts), facts, pos, channel);
 }
 
 void AddFrameSpanOptions(QCommandLineParser& parser, unsigned features)

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/LongAnalysis.h"
 #include "analysis/SignalSource.h"
 #include "analysis/WelchAverage.h"
 #include "analysis/WindowTable.h"
@@ -57,6 +58,8 @@ struct FrameSpanOptions {
 
     // The coefficients of the window at the frame length.
     std::vector<double> Window() const;
+    // The same choice as the analysis takes it (the window's dialog fills one too).
+    analysis::LongAnalysisSettings Settings(const SignalFacts& facts) const;
     // The sample the single frame starts at in a signal of that many frames and rate.
     std::int64_t FrameStart(const SignalFacts& facts) const;
     // The samples analysed: the frame, or the span clamped to the signal.

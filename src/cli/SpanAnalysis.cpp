@@ -13,7 +13,14 @@ std::optional<analysis::AveragedSpectrum> AnalyseOrReport(const SignalSource& so
     exitCode = kUsageError;
     if (!CheckAgainstSignal(options, source.Facts(), command))
         return std::nullopt;
-    analysis::AveragedSpectrum result = analysis::AverageSpectrum(source, options.Request(source.Facts(), channel));
+    return RunOrReport(source, options.Request(source.Facts(), channel), command, path, exitCode);
+}
+
+std::optional<analysis::AveragedSpectrum> RunOrReport(const SignalSource& source, const analysis::AverageRequest& request,
+                                                      const char* command, const QString& path, int& exitCode)
+{
+    exitCode = kUsageError;
+    analysis::AveragedSpectrum result = analysis::AverageSpectrum(source, request);
     switch (result.error) {
     case analysis::AverageError::None:
         exitCode = kOk;

@@ -15,5 +15,8 @@ namespace cli {
 std::optional<analysis::AveragedSpectrum> AnalyseOrReport(const SignalSource& source, const FrameSpanOptions& options,
                                                           const ChannelChoice& channel, const char* command,
                                                           const QString& path, int& exitCode);
+// The same for a request made elsewhere (the view's), already checked against the signal.
+std::optional<analysis::AveragedSpectrum> RunOrReport(const SignalSource& source, const analysis::AverageRequest& request,
+                                                      const char* command, const QString& path, int& exitCode);
 
 } // namespace cli

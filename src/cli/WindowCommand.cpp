@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Fft256.h"
+#include "analysis/WindowTable.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-#include "analysis/WindowTable.h"
 #include "cli/FrameSpanOptions.h"
 #include "export/DoubleText.h"
 #include "view/WindowFiguresTable.h"
@@ -132,17 +133,10 @@ int RunWindow(const QStringList& args)
     }
 
     if (!json && !parser.isSet(figuresOption)) {
-        if (frame->length == CSonalyxView::kFftLength && !analysis::IsLongFrameKind(*kind)) {
-            CSonalyxView view;
-            view.MakeWindow(*kind);
-            for (double w : view.m_dWindow)
-                std::printf("%s\n", exporting::FormatDouble17(w).c_str());
-            return kOk;
-        }
         std::string text;
         for (const double w : frame->Window())
             text += exporting::FormatDouble17(w) + '\n';
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        WriteStdout(text);
         return kOk;
     }
     const std::optional<WindowFigures> f = FiguresOf(*kind, *frame);

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "analysis/LongAnalysis.h"
+
 class CSonalyxView;
 class ComparisonWindow;
 class FiguresWindow;
@@ -38,7 +40,7 @@ public:
     QtViewWidget* ViewWidget() const;
 
     // ---- Context menu ----
-    enum class Item { PeakMarks, Overview, Comparison, Figures, SavePicture, SaveCsv };
+    enum class Item { PeakMarks, Overview, Comparison, Figures, AnalysisSettings, SavePicture, SaveCsv };
     QMenu* ContextMenu() const { return m_pMenu; }
     QAction* Action(Item item) const;
     // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
@@ -57,6 +59,16 @@ public:
     // The settings entry that remembers it.
     static constexpr const char* kSettingsSection = "Explore";
     static constexpr const char* kOverviewEntry = "Overview";
+    // The analysis settings dialog; on OK applies and stores its settings, and averages
+    // the span they ask for.
+    void ShowAnalysisSettings();
+    // Applies settings to the view and averages the span they ask for, unless the view
+    // has that average already: off the UI thread, behind a progress dialog with a cancel.
+    void ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings);
+    // Averages what the view's settings ask for; false when cancelled or failed.
+    bool RunAverage();
+    // While an average runs: its progress dialog, else nullptr.
+    QWidget* AverageProgressDialog() const { return m_pProgress; }
 
     // Wheel notches (angle delta 120 each) move the position by one; finer wheels add up.
     static constexpr int kWheelNotch = 120;
@@ -84,6 +96,11 @@ private:
     QAction* m_pOverviewAction = nullptr;
     QAction* m_pComparisonAction = nullptr;
     QAction* m_pFiguresAction = nullptr;
+    QAction* m_pAnalysisAction = nullptr;
+    QPointer<QWidget> m_pProgress;
+    bool m_bAveraging = false;
+    // The record whose average was cancelled or failed: not started again by itself.
+    const double* m_pDeclinedSignal = nullptr;
     QAction* m_pSavePictureAction = nullptr;
     QAction* m_pSaveCsvAction = nullptr;
     QPointer<ComparisonWindow> m_pComparison;

@@ -64,7 +64,17 @@ void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers
     m_bFloatSamples = header.IsFloat();
 
     TakeBuffers(buffers);
+    m_pShownSource = nullptr;
     m_bLoaded = TRUE;
+    m_average.reset();  // of the signal shown before
+    m_averageSettings.reset();
+}
+
+void CSonalyxView::ShowSource(const WaveHeader& header, const SignalSource& source)
+{
+    AdoptSignal(header, SampleBuffers{});
+    m_bAllocated = FALSE;
+    m_pShownSource = &source;
 }
 
 RecordSignalSource CSonalyxView::RecordSource() const

@@ -20,6 +20,11 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QMimeData>
@@ -34,6 +39,10 @@
 #include <gtest/gtest.h>
 
 #include "analysis/WindowTable.h"
+#include "explore/AnalysisSettingsDialog.h"
+#include "view/LongAnalysisStore.h"
+#include "docview/CSettingsStore.h"
+#include "docview/CWinApp.h"
 #include "app/Sonalyx.h"
 #include "cli/CliRunner.h"
 #include "dialog/CDialog.h"
@@ -365,8 +374,8 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QString() : action->text());
-    EXPECT_EQ(texts, (QStringList{"ピーク表示", "全体表示", "", "窓関数の比較...", "窓関数の特性...", "", "画像として保存...",
-                                  "スペクトルをCSVで保存..."}));
+    EXPECT_EQ(texts, (QStringList{"ピーク表示", "全体表示", "", "窓関数の比較...", "窓関数の特性...", "解析設定...", "",
+                                  "画像として保存...", "スペクトルをCSVで保存..."}));
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isCheckable());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isChecked());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isEnabled());
@@ -834,6 +843,130 @@ TEST(QtTranslationTest, QtsOwnTextsAreJapaneseUnderAnEnglishLocale)
         EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print").toStdString(), "印刷");
     }
     QLocale::setDefault(previous);
+}
+
+// ---- Analysis settings ----
+
+class AnalysisSettingsTest : public ContextMenuTest {
+protected:
+    // Opens 解析設定... from the context menu; act fills the dialog (and accepts or rejects it).
+    void UseDialog(const std::function<void(AnalysisSettingsDialog*)>& act)
+    {
+        test::WhenModal<AnalysisSettingsDialog> user([&](AnalysisSettingsDialog* dialog) { act(dialog); });
+        OpenByRightButton();
+        Explorer()->Action(ViewExplorer::Item::AnalysisSettings)->trigger();
+    }
+};
+
+TEST_F(AnalysisSettingsTest, TheWholeFilesAverageIsSonalyxClisPictureAndIsRemembered)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_1);  // Hanning, from the window dialog's kinds
+    UseDialog([](AnalysisSettingsDialog* dialog) {
+        EXPECT_EQ(dialog->LengthBox()->value(), 256);
+        EXPECT_TRUE(dialog->FrameButton()->isChecked());
+        EXPECT_FALSE(dialog->OverlapBox()->isEnabled());
+        dialog->LengthBox()->setValue(4096);
+        dialog->WholeButton()->setChecked(true);
+        EXPECT_TRUE(dialog->OverlapBox()->isEnabled());
+        dialog->AverageBox()->setCurrentIndex(1);  // 中央値
+        dialog->accept();
+    });
+    ASSERT_TRUE(View()->ShowsLongAnalysis());
+    EXPECT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    EXPECT_EQ(View()->EffectiveLongAnalysis().kind, 1);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "1", "--length", "4096",
+                                                "--whole", "--average", "median"}),
+              0);
+
+    CSettingsStore& store = AfxGetApp()->GetSettingsStore();
+    EXPECT_EQ(std::string(store.GetString("Analysis", "Length", "").GetString()), "4096");
+    const analysis::LongAnalysisSettings stored = LoadLongAnalysis(store);
+    EXPECT_EQ(stored, View()->GetLongAnalysis());
+    EXPECT_EQ(stored.average, analysis::AverageKind::Median);
+
+    // Back to the defaults: the plain picture again.
+    UseDialog([](AnalysisSettingsDialog* dialog) {
+        dialog->LengthBox()->setValue(256);
+        dialog->FrameButton()->setChecked(true);
+        dialog->accept();
+    });
+    EXPECT_FALSE(View()->ShowsLongAnalysis());
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "1"}), 0);
+}
+
+TEST_F(AnalysisSettingsTest, AKindOfLongFramesWithItsParameterDrawsAsTheCliDraws)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_End);
+    UseDialog([](AnalysisSettingsDialog* dialog) {
+        EXPECT_FALSE(dialog->ParameterBox()->isEnabled());
+        dialog->KindBox()->setCurrentIndex(2);  // Kaiser窓
+        EXPECT_TRUE(dialog->ParameterBox()->isEnabled());
+        EXPECT_DOUBLE_EQ(dialog->ParameterBox()->value(), 8.6);
+        dialog->ParameterBox()->setValue(12.5);
+        dialog->LengthBox()->setValue(1000);
+        dialog->accept();
+    });
+    EXPECT_EQ(View()->GetLongAnalysis().parameters.kaiserBeta, 12.5);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "kaiser", "--beta", "12.5",
+                                                "--length", "1000", "--pos", "100"}),
+              0);
+    // A cancelled dialog changes nothing.
+    UseDialog([](AnalysisSettingsDialog* dialog) {
+        dialog->LengthBox()->setValue(512);
+        dialog->reject();
+    });
+    EXPECT_EQ(View()->GetLongAnalysis().length, 1000);
+}
+
+TEST_F(AnalysisSettingsTest, ACancelledAverageLeavesThePlotWithoutATraceAndTheViewResponsive)
+{
+    // Long enough that the cancel comes first: 2 minutes at 48 kHz, frames of 2^20 points
+    // stepping by a hundredth of their length.
+    test::TempDir dir;
+    test::WaveSpec spec;
+    spec.sampleRate = 48000;
+    const std::int64_t frames = std::int64_t{48000} * 120;
+    spec.dataSizeOverride = frames * 2;
+    const std::string path = dir.file("long.wav");
+    test::WriteSparseFile(path, test::MakeWave(spec), 44 + frames * 2);
+    wave.reset();
+    ASSERT_TRUE(View()->LoadWave(path.c_str()));
+    int paintsWhileAveraging = 0;
+    test::WhenModal<AnalysisSettingsDialog> user([](AnalysisSettingsDialog* dialog) {
+        dialog->LengthBox()->setValue(1 << 20);
+        dialog->OverlapBox()->setValue(0.99);
+        dialog->WholeButton()->setChecked(true);
+        dialog->accept();
+    });
+    // Once the progress shows: the UI thread paints while the average runs, then the user cancels.
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* progress = qobject_cast<QProgressDialog*>(Explorer()->AverageProgressDialog());
+        if (progress == nullptr || !progress->isVisible())
+            return;
+        Widget()->repaint();
+        ++paintsWhileAveraging;
+        progress->cancel();
+        watch.stop();
+    });
+    watch.start();
+    OpenByRightButton();
+    Explorer()->Action(ViewExplorer::Item::AnalysisSettings)->trigger();
+    EXPECT_EQ(paintsWhileAveraging, 1);
+    EXPECT_TRUE(View()->ShowsLongAnalysis());
+    EXPECT_FALSE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    EXPECT_EQ(Explorer()->AverageProgressDialog(), nullptr);
+    // Not started again by the next paint.
+    Widget()->repaint();
+    QTest::qWait(50);
+    EXPECT_EQ(Explorer()->AverageProgressDialog(), nullptr);
+    EXPECT_FALSE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
 }
 
 } // namespace

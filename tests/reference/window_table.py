@@ -1,15 +1,20 @@
 #!/usr/bin/python3
-# Prints the symmetric window of scipy.signal.get_window, one coefficient a line.
-# Usage: window_table.py NAME LENGTH [PARAMETER]
+# Prints symmetric windows of scipy.signal.get_window, one coefficient a line, a blank
+# line after each window.
+# Usage: window_table.py NAME:LENGTH[:PARAMETER] ...
+# gaussian's PARAMETER is the standard deviation over half the span, (LENGTH - 1) / 2
+# (default 0.4), as sonalyx-cli takes it; scipy takes it in samples.
 import sys
 
 from scipy.signal import get_window
 
-name, length = sys.argv[1], int(sys.argv[2])
-spec = name if len(sys.argv) < 4 else (name, float(sys.argv[3]))
-if name == "gaussian":
-    # scipy takes the standard deviation in samples; ours is a fraction of half the span.
-    sigma = 0.4 if len(sys.argv) < 4 else float(sys.argv[3])
-    spec = ("gaussian", sigma * (length - 1) / 2.0)
-for w in get_window(spec, length, fftbins=False):
-    print(repr(float(w)))
+for request in sys.argv[1:]:
+    parts = request.split(":")
+    name, length = parts[0], int(parts[1])
+    spec = name if len(parts) < 3 else (name, float(parts[2]))
+    if name == "gaussian":
+        sigma = 0.4 if len(parts) < 3 else float(parts[2])
+        spec = ("gaussian", sigma * (length - 1) / 2.0)
+    for w in get_window(spec, length, fftbins=False):
+        print(repr(float(w)))
+    print()
