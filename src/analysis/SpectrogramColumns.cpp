@@ -120,23 +120,27 @@ ColumnFrames FramesOf(const SpectrogramRequest& r, int column)
     return f;
 }
 
-void Worker(Job& job)
-{
-    const int n = job.request.fftLength;
-    const int bins = n / 2 + 1;
-    std::unique_ptr<RealFft> transform;
+// What one thread works with. Throws std::bad_alloc.
+struct WorkerBuffers {
+    explicit WorkerBuffers(int n)
+        : transform(n), power(static_cast<std::size_t>(n / 2 + 1)), framePower(power.size()),
+          block(static_cast<std::size_t>(std::max<std::int64_t>(kBlockSamples, n)))
+    {
+    }
+    RealFft transform;
     std::vector<double> power;
     std::vector<double> framePower;
     std::vector<double> block;
-    try {
-        transform = std::make_unique<RealFft>(n);
-        power.resize(static_cast<std::size_t>(bins));
-        framePower.resize(static_cast<std::size_t>(bins));
-        block.resize(static_cast<std::size_t>(std::max<std::int64_t>(kBlockSamples, n)));
-    } catch (const std::bad_alloc&) {
-        job.Fail(SpectrogramError::NoMemory);
-        return;
-    }
+};
+
+void Work(Job& job, WorkerBuffers& buffers)
+{
+    const int n = job.request.fftLength;
+    const int bins = n / 2 + 1;
+    RealFft* transform = &buffers.transform;
+    std::vector<double>& power = buffers.power;
+    std::vector<double>& framePower = buffers.framePower;
+    std::vector<double>& block = buffers.block;
     const double* w = job.window.data();
     for (;;) {
         const int i = job.next.fetch_add(1);
@@ -178,6 +182,19 @@ void Worker(Job& job)
         }
         job.ColumnDone();
     }
+}
+
+// A helper thread that cannot get its memory (each thread's allocator arena counts
+// against an address-space limit) leaves the columns to the others.
+void HelpWith(Job& job)
+{
+    std::unique_ptr<WorkerBuffers> buffers;
+    try {
+        buffers = std::make_unique<WorkerBuffers>(job.request.fftLength);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    Work(job, *buffers);
 }
 
 } // namespace
@@ -228,17 +245,24 @@ SpectrogramError ComputeSpectrogramColumns(const SignalSource& source, const Spe
     const double peak = SampleFullScale(source.Facts()) * sum / 2.0;
     Job job(source, request, hooks, window, peak * peak, firstColumn, count, out);
 
+    // The calling thread's own buffers first: it does the work when no helper can.
+    std::unique_ptr<WorkerBuffers> own;
+    try {
+        own = std::make_unique<WorkerBuffers>(request.fftLength);
+    } catch (const std::bad_alloc&) {
+        return SpectrogramError::NoMemory;
+    }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const int wanted = request.threads > 0 ? request.threads : static_cast<int>(cores);
     const int threads = std::max(1, std::min(wanted, count));
     std::vector<std::thread> pool;
     try {
         for (int t = 1; t < threads; ++t)
-            pool.emplace_back(Worker, std::ref(job));
+            pool.emplace_back(HelpWith, std::ref(job));
     } catch (const std::system_error&) {
         // Fewer threads than asked for still finish the work.
     }
-    Worker(job);
+    Work(job, *own);
     for (std::thread& t : pool)
         t.join();
     if (job.error != SpectrogramError::None)

@@ -239,6 +239,14 @@ TEST_F(SpectrogramCommand, FilesItCannotReadOrWrite)
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_FALSE(QFile::exists(Q(dir.file("big.csv"))));
 
+    // Memory the process may not have is a failure told, not a kill or a cut file.
+    for (const char* name : {"huge.png", "huge.csv"}) {
+        r = test::RunProgram("prlimit", {"--as=700000000", SONALYX_CLI_PATH, "spectrogram", Q(wave.path()), "-o",
+                                         Q(dir.file(name)), "--size", "16384x16384"});
+        EXPECT_EQ(r.exitCode, 1) << name << ": " << r.err;
+        EXPECT_NE(r.err.find("not enough memory"), std::string::npos) << r.err;
+        EXPECT_FALSE(QFile::exists(Q(dir.file(name))));
+    }
     // A device is written in place: a full one is a failure.
     if (QFile::exists("/dev/full")) {
         ASSERT_EQ(::symlink("/dev/full", dir.file("full.png").c_str()), 0);
