@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "analysis/LongAnalysis.h"
 #include "analysis/RealFft.h"
 #include "analysis/SpectrogramColumns.h"
 #include "cli/ChannelOption.h"
@@ -197,9 +198,9 @@ int RunSpectrogram(const QStringList& rawArgs)
         return kFileError;
     }
     request.channel = *channel;
+    // A time's sample as the frame and span options round it, within the signal.
     const auto frameAt = [&facts](double seconds) {
-        const double frame = std::floor(seconds * facts.sampleRateHz);
-        return static_cast<std::int64_t>(std::min(frame, static_cast<double>(facts.frames)));
+        return std::min(analysis::SampleAtSeconds(seconds, facts.sampleRateHz), facts.frames);
     };
     request.fromFrame = fromS ? frameAt(*fromS) : 0;
     request.toFrame = toS ? frameAt(*toS) : facts.frames;
