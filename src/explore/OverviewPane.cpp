@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "analysis/LongAnalysis.h"
 #include "analysis/SpectrogramColumns.h"
 #include "analysis/SpectrogramRows.h"
 #include "analysis/WaveformColumns.h"
@@ -96,9 +97,13 @@ void OverviewPane::Follow()
     const Subject now = SubjectNow(*view);
     if (!(now == m_subject) || (!m_job && now.left != nullptr && !IsReady()))
         Start(*view, now);
-    const std::int64_t frame = view->m_bLoaded ? CSonalyxView::FrameStart(view->m_nFrames, view->m_nFftPos) : -1;
-    if (frame != m_frameStart) {
-        m_frameStart = frame;
+    // What the view analyses: its frame, or the span it averages.
+    analysis::SampleSpan analysed{-1, 0};
+    if (view->m_bLoaded)
+        analysed = analysis::AnalysedSamples(view->EffectiveLongAnalysis(), view->RecordSource().Facts(), view->m_nFftPos);
+    if (analysed.start != m_frameStart || analysed.count != m_frameLength) {
+        m_frameStart = analysed.start;
+        m_frameLength = analysed.count;
         update();
     }
 }
@@ -252,7 +257,7 @@ void OverviewPane::paintEvent(QPaintEvent*)
     model.waveLow = &m_waveLow;
     model.waveHigh = &m_waveHigh;
     model.frameStart = m_frameStart;
-    model.frameLength = CSonalyxView::kFftLength;
+    model.frameLength = m_frameLength;
     QtPainterSurface surface(painter);
     CDC dc(&surface);
     OverviewPicture::Draw(dc, model, width(), height());

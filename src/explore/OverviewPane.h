@@ -80,7 +80,8 @@ private:
     Subject m_subject;
     std::int64_t m_fromFrame = 0;
     std::int64_t m_toFrame = 0;
-    std::int64_t m_frameStart = -1;
+    std::int64_t m_frameStart = -1;  // the analysed samples
+    std::int64_t m_frameLength = 0;
     // The spectrogram's colours so far, top row first, and the waveform.
     std::vector<COLORREF> m_pixels;
     int m_pixelColumnsDone = 0;

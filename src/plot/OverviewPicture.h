@@ -23,9 +23,9 @@ struct OverviewModel {
     // The waveform per column against the full scale; empty while not yet known.
     const std::vector<float>* waveLow = nullptr;
     const std::vector<float>* waveHigh = nullptr;
-    // The analysed frame.
+    // The analysed samples.
     std::int64_t frameStart = 0;
-    int frameLength = 0;
+    std::int64_t frameLength = 0;  // samples: a frame, or the span averaged
     bool loaded = false;
 };
 
