@@ -83,7 +83,7 @@ TEST(OverviewPictureTest, PartialLevelsWaveformAndMark)
     // One stroke per pixel of the width, full scale clipped to the pane.
     const auto lines = s.lines();
     ASSERT_EQ(lines.size(), 400u);
-    const int mid = (l.waveform.top + l.waveform.bottom) / 2;  // the middle row, rounded down
+    const int mid = (l.waveform.top + l.waveform.bottom) / 2;  // the middle row
     EXPECT_EQ(lines[250].logicalFrom.y, lines[250].logicalTo.y - 1);  // silence: one dot
     EXPECT_EQ(lines[250].logicalFrom.y, mid);
     EXPECT_EQ(lines[150].logicalFrom.y, l.waveform.top + 1);  // full scale
