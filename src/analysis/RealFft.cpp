@@ -19,11 +19,26 @@ std::mutex& PlannerLock()
     return lock;
 }
 
+// The plans, destroyed as the process ends, so that a leak checker finds none of them.
+struct PlanCache {
+    PlanCache() = default;
+    PlanCache(const PlanCache&) = delete;
+    PlanCache& operator=(const PlanCache&) = delete;
+    ~PlanCache()
+    {
+        for (const auto& [length, plan] : plans)
+            fftw_destroy_plan(plan);
+        fftw_cleanup();
+    }
+    std::map<int, fftw_plan> plans;
+};
+
 // One plan per length for the life of the process: a plan is small beside its buffers,
 // and making one again for every analysis would cost more than the transforms of short spans.
 fftw_plan SharedPlan(int length)
 {
-    static std::map<int, fftw_plan> plans;
+    static PlanCache cache;
+    std::map<int, fftw_plan>& plans = cache.plans;
     const std::lock_guard<std::mutex> hold(PlannerLock());
     if (const auto found = plans.find(length); found != plans.end())
         return found->second;
