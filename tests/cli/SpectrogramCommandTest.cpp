@@ -239,14 +239,6 @@ TEST_F(SpectrogramCommand, FilesItCannotReadOrWrite)
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_FALSE(QFile::exists(Q(dir.file("big.csv"))));
 
-    // Memory the process may not have is a failure told, not a kill or a cut file.
-    for (const char* name : {"huge.png", "huge.csv"}) {
-        r = test::RunProgram("prlimit", {"--as=700000000", SONALYX_CLI_PATH, "spectrogram", Q(wave.path()), "-o",
-                                         Q(dir.file(name)), "--size", "16384x16384"});
-        EXPECT_EQ(r.exitCode, 1) << name << ": " << r.err;
-        EXPECT_NE(r.err.find("not enough memory"), std::string::npos) << r.err;
-        EXPECT_FALSE(QFile::exists(Q(dir.file(name))));
-    }
     // A device is written in place: a full one is a failure.
     if (QFile::exists("/dev/full")) {
         ASSERT_EQ(::symlink("/dev/full", dir.file("full.png").c_str()), 0);
@@ -270,6 +262,26 @@ TEST_F(SpectrogramCommand, FilesItCannotReadOrWrite)
     r = RunCli({"spectrogram", Q(dir.file("missing.wav")), "-o", Q(dir.file("t.png"))});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(QFile::exists(Q(dir.file("t.png"))));
+}
+
+// Memory the process may not have is a failure told, not a kill or a cut file.
+TEST_F(SpectrogramCommand, PictureBeyondTheMemoryLimitIsAFailureTold)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit lets it start";
+#endif
+    for (const char* name : {"huge.png", "huge.csv"}) {
+        const auto r = test::RunProgram("prlimit", {"--as=700000000", SONALYX_CLI_PATH, "spectrogram", Q(wave.path()),
+                                                    "-o", Q(dir.file(name)), "--size", "16384x16384"});
+        EXPECT_EQ(r.exitCode, 1) << name << ": " << r.err;
+        EXPECT_NE(r.err.find("not enough memory"), std::string::npos) << r.err;
+        EXPECT_FALSE(QFile::exists(Q(dir.file(name))));
+    }
+    // The same picture of a size that fits is made with the same limit: the helper
+    // threads' memory does not push it over.
+    const auto r = test::RunProgram("prlimit", {"--as=1500000000", SONALYX_CLI_PATH, "spectrogram", Q(wave.path()),
+                                                "-o", Q(dir.file("fits.png")), "--size", "4096x4096"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 // A file shorter than one frame gives a picture of what it holds.
