@@ -120,7 +120,7 @@ void Draw(CDC& dc, const OverviewModel& m, int width, int height)
     for (double t = std::ceil(startS / step - 1e-9) * step + 0.0; t <= endS + 1e-9 * step; t += step) {
         const int x = l.spectrogram.left + static_cast<int>(std::lround((t - startS) / (endS - startS) * Width(l.spectrogram)));
         const std::string text = SpectrogramPicture::TimeLabel(t, step, clock);
-        const int w = static_cast<int>(text.size()) * kFontHeight * 6 / 10;
+        const int w = static_cast<int>(text.size()) * kFontHeight * 7 / 10;  // a little wider than most glyphs
         dc.TextOut(std::clamp(x - w / 2, 0, std::max(0, width - w)), l.axisTop, CString(text.c_str()));
     }
     dc.SelectObject(previousFont);
