@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "BenchPaintCounter.h"
 #include "BenchWaveFiles.h"
 #include "RefusalBench.h"
 #include "explore/OverviewPane.h"
@@ -71,29 +72,6 @@ struct OverviewSetup {
 
 OverviewSetup* g_overview = nullptr;
 
-// Counts the view's finished paints.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
-    ~PaintCounter() override { m_widget->removeEventFilter(this); }
-    long count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Paint)
-            return false;
-        static_cast<QWidget*>(watched)->removeEventFilter(this);
-        QApplication::sendEvent(watched, event);
-        watched->installEventFilter(this);
-        ++count;
-        return true;
-    }
-
-private:
-    QWidget* m_widget;
-};
-
 // From the moment the signal is there to the last column drawn: the window kind changes
 // each time, which starts the pictures again as a new load does.
 void RunOverviewReady(benchmark::State& state)
@@ -116,7 +94,7 @@ void RunDragToRepaint(benchmark::State& state)
     o.pane->Follow();
     while (!o.pane->IsReady())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    PaintCounter paints(o.widget.get());
+    BenchPaintCounter paints(o.widget.get());
     const QPointF a(o.pane->width() * 0.3, 40.0);
     const QPointF b(o.pane->width() * 0.7, 40.0);
     QMouseEvent press(QEvent::MouseButtonPress, a, o.pane->mapToGlobal(a), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
