@@ -493,6 +493,37 @@ TEST_F(ContextMenuTest, TheOverviewMovesTheFrameWhereItIsClicked)
               CString("0"));
 }
 
+// Chosen once, the pane is there at the next start.
+TEST_F(ContextMenuTest, TheOverviewIsRememberedForTheNextStart)
+{
+    // Whatever happens here, the tests after this one start without it.
+    struct Forget {
+        ~Forget()
+        {
+            if (AfxGetApp() != nullptr)
+                AfxGetApp()->GetSettingsStore().WriteString(ViewExplorer::kSettingsSection, ViewExplorer::kOverviewEntry, "0");
+        }
+    } forget;
+    Explorer()->SetOverview(true);
+    app->ExitInstance();
+    app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    app = std::make_unique<CSonalyxApp>();
+    app->SetPlatform(&platform);
+    char* argv[] = {const_cast<char*>("sonalyx")};
+    app->SetCommandLine(1, argv);
+    ASSERT_TRUE(app->InitInstance());
+    s_qt->AttachMainWindow(app->m_pMainWnd);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+    ASSERT_NE(Explorer()->Overview(), nullptr);
+    EXPECT_TRUE(Explorer()->Overview()->isVisible());
+    OpenByRightButton()->hide();
+    EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Overview)->isChecked());
+    Explorer()->SetOverview(false);
+    EXPECT_FALSE(Explorer()->Overview()->isVisible());
+}
+
 // Ctrl and the wheel zoom in time around the pointer, the middle button pans; a new
 // window kind or a new file starts the pictures again, a new file on the whole of it.
 TEST_F(ContextMenuTest, TheOverviewZoomsPansAndFollowsTheView)
