@@ -111,10 +111,10 @@ bool CheckOutputIsNotInput(const QString& input, const PictureRequest& request)
 
 int WritePicture(CSonalyxView& view, const PictureRequest& request)
 {
-    return WritePicture(exporting::ViewDraw(view), request);
+    return WritePicture(exporting::ViewPainter(view), request);
 }
 
-int WritePicture(const exporting::PictureDraw& draw, const PictureRequest& request)
+int WritePicture(const exporting::PicturePainter& painter, const PictureRequest& request)
 {
     // Fonts and painting need a QGuiApplication; no display is needed or used.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -128,7 +128,7 @@ int WritePicture(const exporting::PictureDraw& draw, const PictureRequest& reque
     WarnWithoutJapaneseFont();
 
     const exporting::PictureExportResult result =
-        exporting::ExportPicture(draw, request.settings, FileNameBytes(request.out));
+        exporting::ExportPicture(painter, request.settings, FileNameBytes(request.out));
     switch (result.error) {
     case exporting::PictureExportError::None:
         return kOk;

@@ -35,7 +35,6 @@ std::optional<QSize> ParseSize(const QString& text, int minSide, int maxSide);
 // Paints view (its OnDraw, or its OnPrint for the printed layout) and writes the file
 // all or nothing; on failure prints why and returns kFileError.
 int WritePicture(CSonalyxView& view, const PictureRequest& request);
-// The same for any drawing.
-int WritePicture(const exporting::PictureDraw& draw, const PictureRequest& request);
+int WritePicture(const exporting::PicturePainter& painter, const PictureRequest& request);
 
 } // namespace cli

@@ -30,7 +30,8 @@ constexpr int kMaxSide = 16384;
 constexpr int kMaxLength = 1 << 16;
 constexpr QSize kDefaultSize(1024, 513);
 // On paper the picture spans the A4 page's width inside half-inch margins.
-constexpr int kPageMargin = exporting::kPrinterDpi / 2;
+constexpr int kPrinterDpi = 600;  // a PDF's page, as the picture export makes it
+constexpr int kPageMargin = kPrinterDpi / 2;
 constexpr int kPageWidth = 4961 - 2 * kPageMargin;
 
 std::optional<double> ParseNumber(const QString& text)
@@ -244,16 +245,16 @@ int RunSpectrogram(const QStringList& rawArgs)
         picture.settings.size = size;
         const analysis::SpectrogramColumns& levels = result.columns;
         return WritePicture(
-            [&levels, &settings](CDC& dc, bool printLayout) {
+            [&levels, &settings](CDC* pDC, bool printLayout) {
                 if (printLayout) {
                     // The same picture scaled onto the page, its fonts and pens with it.
-                    dc.SetMapMode(MM_ANISOTROPIC);
-                    dc.SetWindowExt(settings.width, settings.height);
-                    dc.SetViewportOrg(kPageMargin, kPageMargin);
-                    dc.SetViewportExt(kPageWidth, static_cast<int>(std::lround(static_cast<double>(kPageWidth) *
-                                                                               settings.height / settings.width)));
+                    pDC->SetMapMode(MM_ANISOTROPIC);
+                    pDC->SetWindowExt(settings.width, settings.height);
+                    pDC->SetViewportOrg(kPageMargin, kPageMargin);
+                    pDC->SetViewportExt(kPageWidth, static_cast<int>(std::lround(static_cast<double>(kPageWidth) *
+                                                                                 settings.height / settings.width)));
                 }
-                SpectrogramPicture::Draw(dc, levels, settings);
+                SpectrogramPicture::Draw(*pDC, levels, settings);
             },
             picture);
     } catch (const std::bad_alloc&) {

@@ -18,23 +18,27 @@ namespace exporting {
 
 namespace {
 
+constexpr int kPrinterDpi = 600;
 constexpr int kScreenDpi = 96;
 
-bool PaintOn(QPaintDevice& device, const PictureDraw& draw, bool printLayout, const QSize& whiteArea)
+void Paint(const PicturePainter& draw, QPainter& painter, bool printLayout)
+{
+    QtPainterSurface surface(painter);
+    CDC dc(&surface);
+    draw(&dc, printLayout);
+}
+
+bool PaintOn(QPaintDevice& device, const PicturePainter& view, bool printLayout, const QSize& whiteArea)
 {
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     painter.fillRect(QRect(QPoint(0, 0), whiteArea), Qt::white);
-    {
-        QtPainterSurface surface(painter);
-        CDC dc(&surface);
-        draw(dc, printLayout);
-    }
+    Paint(view, painter, printLayout);
     return painter.end();
 }
 
-bool PaintInto(QBuffer& buffer, const PictureDraw& view, const PictureSettings& settings)
+bool PaintInto(QBuffer& buffer, const PicturePainter& view, const PictureSettings& settings)
 {
     switch (settings.format) {
     case PictureFormat::Png: {
@@ -70,19 +74,6 @@ bool PaintInto(QBuffer& buffer, const PictureDraw& view, const PictureSettings& 
 
 } // namespace
 
-// The very paint of the window, or the printed page with its mapping and font.
-PictureDraw ViewDraw(CSonalyxView& view)
-{
-    return [&view](CDC& dc, bool printLayout) {
-        if (printLayout) {
-            CPrintInfo info;
-            view.OnPrint(&dc, &info);
-        } else {
-            view.OnDraw(&dc);
-        }
-    };
-}
-
 std::optional<PictureFormat> PictureFormatOf(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -104,12 +95,25 @@ QSize DefaultPictureSize(QSize screenSize, bool printLayout)
     return QSize(printed.cx, printed.cy);
 }
 
-std::optional<QByteArray> PaintPicture(CSonalyxView& view, const PictureSettings& settings)
+PicturePainter ViewPainter(CSonalyxView& view)
 {
-    return PaintPicture(ViewDraw(view), settings);
+    // The very paint of the window, or the printed page with its mapping and font.
+    return [&view](CDC* pDC, bool printLayout) {
+        if (printLayout) {
+            CPrintInfo info;
+            view.OnPrint(pDC, &info);
+        } else {
+            view.OnDraw(pDC);
+        }
+    };
 }
 
-std::optional<QByteArray> PaintPicture(const PictureDraw& view, const PictureSettings& settings)
+std::optional<QByteArray> PaintPicture(CSonalyxView& view, const PictureSettings& settings)
+{
+    return PaintPicture(ViewPainter(view), settings);
+}
+
+std::optional<QByteArray> PaintPicture(const PicturePainter& view, const PictureSettings& settings)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -123,10 +127,10 @@ std::optional<QByteArray> PaintPicture(const PictureDraw& view, const PictureSet
 
 PictureExportResult ExportPicture(CSonalyxView& view, const PictureSettings& settings, const QByteArray& path)
 {
-    return ExportPicture(ViewDraw(view), settings, path);
+    return ExportPicture(ViewPainter(view), settings, path);
 }
 
-PictureExportResult ExportPicture(const PictureDraw& view, const PictureSettings& settings, const QByteArray& path)
+PictureExportResult ExportPicture(const PicturePainter& view, const PictureSettings& settings, const QByteArray& path)
 {
     const std::optional<QByteArray> bytes = PaintPicture(view, settings);
     if (!bytes)

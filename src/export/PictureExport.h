@@ -12,8 +12,6 @@
 #include "export/FileWriteResult.h"
 #include "view/SonalyxView.h"
 
-class CDC;
-
 namespace exporting {
 
 enum class PictureFormat { Png, Svg, Pdf };
@@ -34,18 +32,14 @@ struct PictureSettings {
     QSize size;                // pixels of a PNG or SVG
 };
 
-// What a picture draws on a device context: the screen's layout, or the printed one
-// (printLayout; a PDF's A4 page at kPrinterDpi always is).
-using PictureDraw = std::function<void(CDC& dc, bool printLayout)>;
-inline constexpr int kPrinterDpi = 600;
-// The view's OnDraw, or its OnPrint for the printed layout.
-PictureDraw ViewDraw(CSonalyxView& view);
+// Draws a picture on a device context: as on screen, or in the printed page's layout.
+using PicturePainter = std::function<void(CDC* pDC, bool printLayout)>;
+// The view's: its OnDraw, or its OnPrint for the printed layout.
+PicturePainter ViewPainter(CSonalyxView& view);
 
-// Paints view (its OnDraw, or its OnPrint for the printed layout) into memory; nothing
-// when the picture cannot be made. Needs a QGuiApplication.
+// Paints the picture into memory; nothing when it cannot be made. Needs a QGuiApplication.
+std::optional<QByteArray> PaintPicture(const PicturePainter& painter, const PictureSettings& settings);
 std::optional<QByteArray> PaintPicture(CSonalyxView& view, const PictureSettings& settings);
-// The same for any drawing on white.
-std::optional<QByteArray> PaintPicture(const PictureDraw& draw, const PictureSettings& settings);
 
 enum class PictureExportError { None, Paint, Write };
 
@@ -57,7 +51,7 @@ struct PictureExportResult {
 };
 
 // PaintPicture, then the bytes through WriteAllOrNothing to path (raw bytes of the name).
+PictureExportResult ExportPicture(const PicturePainter& painter, const PictureSettings& settings, const QByteArray& path);
 PictureExportResult ExportPicture(CSonalyxView& view, const PictureSettings& settings, const QByteArray& path);
-PictureExportResult ExportPicture(const PictureDraw& draw, const PictureSettings& settings, const QByteArray& path);
 
 } // namespace exporting
