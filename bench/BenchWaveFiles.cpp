@@ -22,11 +22,9 @@ void Put32(std::vector<unsigned char>& out, std::uint32_t v)
     Put16(out, v >> 16);
 }
 
-} // namespace
-
 // A canonical 44-byte header and then frames of two tones with a little noise, so
 // the samples vary the way music does. Written in blocks: no copy of the whole file.
-BenchWave WriteBenchWave(const std::string& dir, const std::string& id, const std::string& label, int channels,
+BenchWave WriteWave(const std::string& dir, const std::string& id, const std::string& label, int channels,
                     int bitsPerSample, std::int64_t frames)
 {
     BenchWave w{id, label, dir + "/" + id + ".wav", channels, bitsPerSample, frames, 0};
@@ -74,6 +72,8 @@ BenchWave WriteBenchWave(const std::string& dir, const std::string& id, const st
     return w;
 }
 
+} // namespace
+
 BenchWaveFiles::BenchWaveFiles(double durationS)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "sonalyx-bench-XXXXXX").string();
@@ -82,10 +82,10 @@ BenchWaveFiles::BenchWaveFiles(double durationS)
     m_dir = pattern;
     try {
         const auto frames = static_cast<std::int64_t>(durationS * kSampleRateHz);
-        m_large.push_back(WriteBenchWave(m_dir, "s16_stereo", "16-bit stereo", 2, 16, frames));
-        m_large.push_back(WriteBenchWave(m_dir, "s16_mono", "16-bit mono", 1, 16, 2 * frames));
-        m_large.push_back(WriteBenchWave(m_dir, "u8_stereo", "8-bit stereo", 2, 8, 2 * frames));
-        m_short = WriteBenchWave(m_dir, "s16_stereo_10s", "16-bit stereo, 10 s", 2, 16, 10 * kSampleRateHz);
+        m_large.push_back(WriteWave(m_dir, "s16_stereo", "16-bit stereo", 2, 16, frames));
+        m_large.push_back(WriteWave(m_dir, "s16_mono", "16-bit mono", 1, 16, 2 * frames));
+        m_large.push_back(WriteWave(m_dir, "u8_stereo", "8-bit stereo", 2, 8, 2 * frames));
+        m_short = WriteWave(m_dir, "s16_stereo_10s", "16-bit stereo, 10 s", 2, 16, 10 * kSampleRateHz);
     } catch (...) {
         std::filesystem::remove_all(m_dir);
         throw;

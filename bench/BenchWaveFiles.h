@@ -16,10 +16,6 @@ struct BenchWave {
     std::int64_t dataBytes;
 };
 
-// One such file at 44.1 kHz of frames frames into dir, as id.wav.
-BenchWave WriteBenchWave(const std::string& dir, const std::string& id, const std::string& label, int channels,
-                         int bitsPerSample, std::int64_t frames);
-
 class BenchWaveFiles {
 public:
     // Writes files of durationS seconds at 44.1 kHz: 16-bit stereo, and 16-bit mono and

@@ -40,8 +40,6 @@ std::string Le(std::uint32_t v, int bytes)
     return s;
 }
 
-using InfoRun = ChildRun;
-
 pid_t Spawn(char* const argv[], int stdoutFd)
 {
     posix_spawn_file_actions_t actions;
@@ -53,13 +51,45 @@ pid_t Spawn(char* const argv[], int stdoutFd)
     return spawned == 0 ? pid : -1;
 }
 
-// One `sonalyx-cli ARGS...`, measured.
+} // namespace
+
 InfoRun RunCliMeasured(const std::vector<std::string>& cliArgs)
 {
     std::vector<std::string> command{SONALYX_CLI_PATH};
     command.insert(command.end(), cliArgs.begin(), cliArgs.end());
-    return RunChildMeasured(command);
+    return RunProgramMeasured(command);
 }
+
+// Through this program's --child-rusage: a process spawned from here would count this
+// one's peak memory as its own (exec keeps the old mm's peak).
+InfoRun RunProgramMeasured(const std::vector<std::string>& command)
+{
+    InfoRun run;
+    int fds[2];
+    if (command.empty() || pipe(fds) != 0)
+        return run;
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<char*> argv{self.data(), const_cast<char*>("--child-rusage")};
+    for (const std::string& a : command)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = Spawn(argv.data(), fds[1]);
+    close(fds[1]);
+    char text[128] = {};
+    std::size_t got = 0;
+    for (ssize_t n; got < sizeof text - 1 && (n = read(fds[0], text + got, sizeof text - 1 - got)) > 0;)
+        got += static_cast<std::size_t>(n);
+    close(fds[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    long maxRssKiB = 0;
+    run.ok = std::sscanf(text, "%lf %ld", &run.seconds, &maxRssKiB) == 2;
+    run.peakRssMb = static_cast<double>(maxRssKiB) * 1024.0 / 1e6;
+    return run;
+}
+
+namespace {
 
 InfoRun RunInfo(const std::string& path) { return RunCliMeasured({"info", path}); }
 
@@ -128,36 +158,6 @@ double RefusalBenchFiles::PeakRssMb(const std::string& command) const
 {
     const auto it = m_peakRssMb.find(command);
     return it == m_peakRssMb.end() ? -1.0 : it->second;
-}
-
-// Through this program's --child-rusage: a process spawned from here would count this
-// one's peak memory as its own (exec keeps the old mm's peak).
-ChildRun RunChildMeasured(const std::vector<std::string>& command)
-{
-    ChildRun run;
-    int fds[2];
-    if (command.empty() || pipe(fds) != 0)
-        return run;
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> words = command;
-    std::vector<char*> argv{self.data(), const_cast<char*>("--child-rusage")};
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const pid_t pid = Spawn(argv.data(), fds[1]);
-    close(fds[1]);
-    char text[128] = {};
-    std::size_t got = 0;
-    for (ssize_t n; got < sizeof text - 1 && (n = read(fds[0], text + got, sizeof text - 1 - got)) > 0;)
-        got += static_cast<std::size_t>(n);
-    close(fds[0]);
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return run;
-    long maxRssKiB = 0;
-    run.ok = std::sscanf(text, "%lf %ld", &run.seconds, &maxRssKiB) == 2;
-    run.peakRssMb = static_cast<double>(maxRssKiB) * 1024.0 / 1e6;
-    return run;
 }
 
 RefusalBenchFiles::RefusalBenchFiles()

@@ -38,14 +38,15 @@ private:
 bool VerifyRefusals(const RefusalBenchFiles& files);
 void RegisterRefusalBenchmarks(RefusalBenchFiles& files);
 
-// A program run to its end, timed, with its peak resident memory.
-struct ChildRun {
-    bool ok = false;  // it ran and exited with 0
+// One run of sonalyx-cli with ARGS, its stdout to /dev/null: wall time and peak memory.
+struct InfoRun {
+    bool ok = false;  // it ran and exited 0
     double seconds = 0.0;
     double peakRssMb = 0.0;
 };
-// Runs command (PROGRAM ARGS..., the program by its path), its stdout to /dev/null.
-ChildRun RunChildMeasured(const std::vector<std::string>& command);
+InfoRun RunCliMeasured(const std::vector<std::string>& cliArgs);
+// The same for any program (its path first, then its arguments).
+InfoRun RunProgramMeasured(const std::vector<std::string>& command);
 
 // `sonalyx_bench --child-rusage PROGRAM ARGS...`: runs PROGRAM, its stdout to /dev/null, and
 // prints its wall time in seconds and its peak resident memory in KiB; exits as it did.

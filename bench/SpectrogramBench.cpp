@@ -11,15 +11,12 @@
 #include <stdexcept>
 
 #include "BenchPaintCounter.h"
-#include "BenchWaveFiles.h"
 #include "RefusalBench.h"
 #include "explore/OverviewPane.h"
 #include "qt/docview/QtViewWidget.h"
 #include "view/SonalyxView.h"
 
 namespace {
-
-constexpr std::int64_t kOneHourFrames = std::int64_t{3600} * 44100;
 
 std::string SoxPath()
 {
@@ -35,8 +32,7 @@ void RunCli(benchmark::State& state, SpectrogramBenchFile* file)
 {
     const std::string out = file->Dir() + "/ours.png";
     for (auto _ : state) {
-        const ChildRun run =
-            RunChildMeasured({SONALYX_CLI_PATH, "spectrogram", file->Path(), "-o", out, "--size", "1024x513"});
+        const InfoRun run = RunCliMeasured({"spectrogram", file->Path(), "-o", out, "--size", "1024x513"});
         if (!run.ok) {
             state.SkipWithError("sonalyx-cli spectrogram failed");
             break;
@@ -52,8 +48,8 @@ void RunSox(benchmark::State& state, SpectrogramBenchFile* file)
     const std::string sox = SoxPath();
     const std::string out = file->Dir() + "/sox.png";
     for (auto _ : state) {
-        const ChildRun run = RunChildMeasured({sox, file->Path(), "-n", "remix", "1", "spectrogram", "-x", "1024", "-y",
-                                               "513", "-o", out});
+        const InfoRun run = RunProgramMeasured({sox, file->Path(), "-n", "remix", "1", "spectrogram", "-x", "1024", "-y",
+                                                 "513", "-o", out});
         if (!run.ok) {
             state.SkipWithError("sox spectrogram failed");
             break;
@@ -121,13 +117,12 @@ void RunDragToRepaint(benchmark::State& state)
 
 } // namespace
 
-SpectrogramBenchFile::SpectrogramBenchFile()
+SpectrogramBenchFile::SpectrogramBenchFile(const std::string& input) : m_path(input)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "sonalyx-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot create a temporary folder");
     m_dir = pattern;
-    m_path = WriteBenchWave(m_dir, "s16_stereo_1h", "16-bit stereo, 1 hour", 2, 16, kOneHourFrames).path;
 }
 
 SpectrogramBenchFile::~SpectrogramBenchFile()
@@ -138,7 +133,7 @@ SpectrogramBenchFile::~SpectrogramBenchFile()
 
 bool RegisterSpectrogramBenchmarks(SpectrogramBenchFile& file)
 {
-    if (!RunChildMeasured({SONALYX_CLI_PATH, "spectrogram", file.Path(), "-o", file.Dir() + "/check.png"}).ok)
+    if (!RunCliMeasured({"spectrogram", file.Path(), "-o", file.Dir() + "/check.png"}).ok)
         return false;
     // Seconds each: three runs apiece are enough for a median.
     benchmark::RegisterBenchmark("spectrogram/cli_1h_1024x513", RunCli, &file)

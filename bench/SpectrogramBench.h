@@ -8,8 +8,9 @@
 
 class SpectrogramBenchFile {
 public:
-    // Writes the 1-hour file (635 MB) into a temporary folder removed with the object.
-    SpectrogramBenchFile();
+    // input: the hour of 16-bit stereo the averages read too; the pictures go into a
+    // temporary folder removed with the object.
+    explicit SpectrogramBenchFile(const std::string& input);
     ~SpectrogramBenchFile();
     SpectrogramBenchFile(const SpectrogramBenchFile&) = delete;
     SpectrogramBenchFile& operator=(const SpectrogramBenchFile&) = delete;

@@ -8,7 +8,8 @@
 #include "analysis/WindowTable.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-#include "view/NumberFormat.h"
+#include "cli/FrameSpanOptions.h"
+#include "plot/NumberFormat.h"
 #include "analysis/ToneEstimator.h"
 
 namespace cli {
@@ -61,13 +62,15 @@ int RunPeaks(const QStringList& args)
     AddPosOption(parser);
     parser.addOption({"count", "How many tones, strongest first (default 1).", "N", "1"});
     parser.addOption({"json", "A JSON array instead of a table."});
+    AddFrameSpanOptions(parser, kFrameLength | kWindowParameter | kFrameAt);
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
     if (parser.positionalArguments().size() != 1) {
         PrintError("peaks: give exactly one FILE");
         return kUsageError;
     }
-    const std::optional<FrameOptions> frame = ReadFrameOptions(parser, "peaks");
+    const std::optional<FrameSpanOptions> frame =
+        ReadFrameSpanOptions(parser, "peaks", kFrameLength | kWindowParameter | kFrameAt);
     if (!frame)
         return kUsageError;
     bool ok = false;
@@ -81,11 +84,19 @@ int RunPeaks(const QStringList& args)
     const std::unique_ptr<FileSignalSource> source = OpenOrReport(path);
     if (!source)
         return kFileError;
-    const std::optional<analysis::Frame> samples = ReadFrameOrReport(path, *source, frame->pos);
+    if (!CheckAgainstSignal(*frame, source->Facts(), "peaks"))
+        return kUsageError;
+    // The plain frame as before; a frame of another length, at a sample or under a kind
+    // of long frames, with its own table.
+    const bool plain = frame->IsPlainFrame();
+    const std::optional<analysis::Frame> samples =
+        plain ? ReadFrameOrReport(path, *source, frame->pos)
+              : ReadFrameAtOrReport(path, *source, frame->FrameStart(source->Facts()), frame->length);
     if (!samples)
         return kFileError;
     const std::vector<ToneEstimate> tones = ToneEstimator::Estimate(
-        *samples, analysis::MakeWindowTable(WindowKind::Normal(frame->kind), CSonalyxView::kFftLength), count);
+        *samples, plain ? analysis::MakeWindowTable(WindowKind::Normal(frame->kind), CSonalyxView::kFftLength) : frame->Window(),
+        count);
 
     if (parser.isSet("json"))
         PrintJson(tones);

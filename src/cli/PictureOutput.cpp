@@ -9,6 +9,7 @@
 
 #include "cli/CliCommon.h"
 #include "export/AllOrNothingWriter.h"
+#include "res/MessageTable.h"
 
 namespace cli {
 
@@ -41,7 +42,7 @@ void WarnWithoutJapaneseFont()
 
 QString WriteFailureText(const exporting::FileWriteResult& result)
 {
-    return QString::fromLocal8Bit(std::strerror(result.error));
+    return QString::fromLocal8Bit(WriteFailureReason(result.error, MessageLanguage::English).c_str());
 }
 
 } // namespace

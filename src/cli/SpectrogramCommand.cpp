@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -19,6 +18,7 @@
 #include "export/SpectrogramCsv.h"
 #include "gdi/CDC.h"
 #include "plot/SpectrogramPicture.h"
+#include "res/MessageTable.h"
 #include "wave/FileSignalSource.h"
 
 namespace cli {
@@ -227,7 +227,7 @@ int RunSpectrogram(const QStringList& rawArgs)
             const QByteArray bytes = exporting::SpectrogramCsv(result.columns, rows, topHz);
             const exporting::FileWriteResult written = exporting::WriteAllOrNothing(FileNameBytes(out), bytes);
             if (!written) {
-                PrintFileError(out, QString::fromLocal8Bit(std::strerror(written.error)));
+                PrintFileError(out, QString::fromLocal8Bit(WriteFailureReason(written.error, MessageLanguage::English).c_str()));
                 return kFileError;
             }
             return kOk;

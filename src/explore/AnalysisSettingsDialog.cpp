@@ -54,7 +54,7 @@ AnalysisSettingsDialog::AnalysisSettingsDialog(const analysis::LongAnalysisSetti
     m_pKind = new QComboBox(this);
     m_pKind->addItem(Text(kWindowOfDialog), 0);
     for (int kind = analysis::kFlatTopWindow; kind < analysis::kWindowKindCount; ++kind)
-        m_pKind->addItem(Text(LongKindCaption(kind)), kind);
+        m_pKind->addItem(Text(analysis_texts::kLongKindCaptions[kind - analysis::kFlatTopWindow]), kind);
     m_pKind->setCurrentIndex(analysis::IsLongFrameKind(settings.kind) ? settings.kind - analysis::kFlatTopWindow + 1 : 0);
     form->addRow(Text(kWindow), m_pKind);
 

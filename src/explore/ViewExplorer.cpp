@@ -34,10 +34,11 @@
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtMainWindow.h"
 #include "qt/docview/QtViewWidget.h"
+#include "res/ExploreTexts.h"
 #include "res/LongAnalysisTexts.h"
 #include "view/LongAnalysisStore.h"
 #include "view/SonalyxView.h"
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 namespace {
 
@@ -61,7 +62,6 @@ void AttachViewExplorer(CFrameWnd& frame)
 
 ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&window)
 {
-    setObjectName(QStringLiteral("ViewExplorer"));
     window.setAcceptDrops(true);
     window.installEventFilter(this);
     m_pWatchedWindow = &window;
@@ -74,17 +74,29 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
     if (CWinApp* app = AfxGetApp(); app != nullptr &&
         app->GetSettingsStore().GetString(kSettingsSection, kOverviewEntry, "0") == CString("1"))
         SetOverview(true);
+    // The windows that follow the view hear of every change it makes.
+    if (CSonalyxView* view = View())
+        view->SetChangeListener([self = QPointer<ViewExplorer>(this)] {
+            if (self)
+                self->ViewChanged();
+        });
     // The settings the dialog stored last time; none stored leaves the plain frame.
     if (CSonalyxView* view = View(); view != nullptr && AfxGetApp() != nullptr)
         view->SetLongAnalysis(LoadLongAnalysis(AfxGetApp()->GetSettingsStore()));
 }
 
+// The view's listener holds only a guarded pointer: it goes quiet with the explorer, and
+// the main window it would be reached through may already be half torn down here.
 ViewExplorer::~ViewExplorer() = default;
 
 ViewExplorer* ViewExplorer::Of(const QtMainWindow* window)
 {
-    return window != nullptr ? window->findChild<ViewExplorer*>(QStringLiteral("ViewExplorer"), Qt::FindDirectChildrenOnly)
-                             : nullptr;
+    if (window == nullptr)
+        return nullptr;
+    for (QObject* child : window->children())
+        if (auto* explorer = dynamic_cast<ViewExplorer*>(child))
+            return explorer;
+    return nullptr;
 }
 
 QtViewWidget* ViewExplorer::ViewWidget() const { return m_pWindow ? m_pWindow->ViewWidget() : nullptr; }
@@ -104,7 +116,6 @@ bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
     case QEvent::ToolTip:
     case QEvent::ContextMenu:
-    case QEvent::Paint:
     case QEvent::MouseMove:
     case QEvent::DragEnter:
     case QEvent::DragMove:
@@ -132,9 +143,6 @@ bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
         case QEvent::ContextMenu:
             ShowContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
-        case QEvent::Paint:
-            ViewChanged();
-            break;
         case QEvent::MouseMove:
             // An open reading follows the pointer from bin to bin.
             if (QToolTip::isVisible()) {
@@ -194,12 +202,12 @@ bool ViewExplorer::HandleWheel(QWheelEvent* event)
 
 bool ViewExplorer::HandleToolTip(const QPoint& pos, const QPoint& globalPos)
 {
-    const std::optional<CSonalyxView::BinReading> reading = View()->BinAt(pos.x(), pos.y());
+    const std::optional<BinReading> reading = View()->BinAt(pos.x(), pos.y());
     if (!reading) {
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(globalPos, QString::fromStdString(CSonalyxView::FormatBinReading(*reading)), ViewWidget());
+    QToolTip::showText(globalPos, QString::fromStdString(FormatBinReading(*reading)), ViewWidget());
     return true;
 }
 
@@ -237,22 +245,22 @@ bool ViewExplorer::HandleDrop(QEvent* event)
 void ViewExplorer::BuildContextMenu()
 {
     m_pMenu = new QMenu(m_pWindow);
-    m_pPeakMarksAction = m_pMenu->addAction(QStringLiteral("ピーク表示"));
+    m_pPeakMarksAction = m_pMenu->addAction(QString::fromUtf8(texts::kPeakMarksItem));
     m_pPeakMarksAction->setCheckable(true);
     connect(m_pPeakMarksAction, &QAction::triggered, this, [this](bool on) { SetPeakMarks(on); });
     m_pOverviewAction = m_pMenu->addAction(QStringLiteral("全体表示"));
     m_pOverviewAction->setCheckable(true);
     connect(m_pOverviewAction, &QAction::triggered, this, [this](bool on) { SetOverview(on); });
     m_pMenu->addSeparator();
-    m_pComparisonAction = m_pMenu->addAction(QStringLiteral("窓関数の比較..."), this, [this] { ShowComparison(); });
-    m_pFiguresAction = m_pMenu->addAction(QStringLiteral("窓関数の特性..."), this, [this] { ShowFigures(); });
+    m_pComparisonAction = m_pMenu->addAction(QString::fromUtf8(texts::kComparisonItem), this, [this] { ShowComparison(); });
+    m_pFiguresAction = m_pMenu->addAction(QString::fromUtf8(texts::kFiguresItem), this, [this] { ShowFigures(); });
     m_pAnalysisAction = m_pMenu->addAction(QString::fromUtf8(analysis_texts::kMenuItem), this, [this] { ShowAnalysisSettings(); });
     m_pMenu->addSeparator();
-    m_pSavePictureAction = m_pMenu->addAction(QStringLiteral("画像として保存..."), this, [this] {
+    m_pSavePictureAction = m_pMenu->addAction(QString::fromUtf8(texts::kSavePictureItem), this, [this] {
         if (CSonalyxView* view = View())
             ViewExport::SavePicture(*view);
     });
-    m_pSaveCsvAction = m_pMenu->addAction(QStringLiteral("スペクトルをCSVで保存..."), this, [this] {
+    m_pSaveCsvAction = m_pMenu->addAction(QString::fromUtf8(texts::kSaveCsvItem), this, [this] {
         if (CSonalyxView* view = View())
             ViewExport::SaveSpectrumCsv(*view);
     });
@@ -280,7 +288,7 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     const CSonalyxView* view = View();
     const bool loaded = view != nullptr && view->m_bLoaded;
     m_pPeakMarksAction->setEnabled(loaded);
-    m_pPeakMarksAction->setChecked(view != nullptr && view->m_nPeakMarks > 0);
+    m_pPeakMarksAction->setChecked(view != nullptr && view->GetPeakMarks() > 0);
     m_pOverviewAction->setChecked(m_pOverviewDock && m_pOverviewDock->isVisible());
     m_pComparisonAction->setEnabled(loaded);
     m_pAnalysisAction->setEnabled(!m_bAveraging);
@@ -293,11 +301,7 @@ void ViewExplorer::SetPeakMarks(bool on)
     CSonalyxView* view = View();
     if (view == nullptr)
         return;
-    const int marks = on ? CSonalyxView::kMaxPeakMarks : 0;
-    if (view->m_nPeakMarks == marks)
-        return;
-    view->m_nPeakMarks = marks;
-    view->InvalidateRect(nullptr, TRUE);
+    view->SetPeakMarks(on ? CSonalyxView::kMaxPeakMarks : 0);
 }
 
 void ViewExplorer::ShowComparison()

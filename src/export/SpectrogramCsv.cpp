@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "analysis/SpectrogramRows.h"
-#include "export/DoubleText.h"
-#include "view/NumberFormat.h"
+#include "plot/DoubleText.h"
+#include "plot/NumberFormat.h"
 
 namespace exporting {
 

@@ -6,7 +6,7 @@
 #include "analysis/SpectrogramRows.h"
 #include "gdi/CDC.h"
 #include "plot/SpectrogramPalette.h"
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 
 namespace SpectrogramPicture {
 

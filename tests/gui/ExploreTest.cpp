@@ -65,7 +65,7 @@
 #include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 namespace {
 
@@ -405,7 +405,7 @@ TEST_F(ContextMenuTest, PeakMarksAreRendersPeaksAndGoAwayAgain)
     QAction* peaks = Explorer()->Action(ViewExplorer::Item::PeakMarks);
     int before = paints->count;
     peaks->trigger();
-    EXPECT_EQ(View()->m_nPeakMarks, CSonalyxView::kMaxPeakMarks);
+    EXPECT_EQ(View()->GetPeakMarks(), CSonalyxView::kMaxPeakMarks);
     ExpectRepaintAfter(before, "peak marks on");
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--peaks", "4"}), 0);
     OpenByRightButton()->hide();
@@ -418,7 +418,7 @@ TEST_F(ContextMenuTest, PeakMarksAreRendersPeaksAndGoAwayAgain)
 
     before = paints->count;
     peaks->trigger();
-    EXPECT_EQ(View()->m_nPeakMarks, 0);
+    EXPECT_EQ(View()->GetPeakMarks(), 0);
     ExpectRepaintAfter(before, "peak marks off");
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--pos", "100"}), 0);
 }
@@ -563,7 +563,9 @@ TEST_F(ContextMenuTest, TheOverviewZoomsPansAndFollowsTheView)
     EXPECT_FALSE(pane->IsReady());
     ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
 
-    Load(test::ToneWave16(8000, 1, 16000, {{500.0, 8000.0}}));
+    // As a dropped file or the load command loads it.
+    const test::TempFile next(test::ToneWave16(8000, 1, 16000, {{500.0, 8000.0}}), "next.wav");
+    View()->LoadWaveNamed(next.path().c_str());
     EXPECT_FALSE(pane->IsReady());
     EXPECT_EQ(pane->FromFrame(), 0);
     EXPECT_EQ(pane->ToFrame(), 16000);
@@ -586,7 +588,7 @@ TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
     PaintCounter comparisonPaints(comparison);
     QTest::keyClick(Widget(), Qt::Key_PageUp);
     EXPECT_TRUE(QTest::qWaitFor([&] { return comparisonPaints.count > 0; }, 2000)) << "the comparison did not follow";
-    EXPECT_EQ(comparison->Comparison().m_nFftPos, 90);
+    EXPECT_EQ(comparison->Scene().fftPos, 90);
     EXPECT_EQ(PixelsDifferingFromCli(comparison, {"compare", test::Q(wave->path()), "--pos", "90"}), 0);
 
     // A new file is shown too; the old samples are never read again.
@@ -594,7 +596,7 @@ TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
     const int before = comparisonPaints.count;
     View()->LoadWaveNamed(other.path().c_str());
     EXPECT_TRUE(QTest::qWaitFor([&] { return comparisonPaints.count > before; }, 2000));
-    EXPECT_EQ(comparison->Comparison().m_nSampleRate, 22050);
+    EXPECT_EQ(comparison->Scene().header.sampleRateHz, 22050);
     EXPECT_EQ(PixelsDifferingFromCli(comparison, {"compare", test::Q(other.path()), "--pos", "90"}), 0);
 }
 
@@ -712,6 +714,33 @@ TEST_F(SaveTest, TheCsvIsWhatSpectrumPrints)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const test::Bytes csv = test::ReadFileBytes(dir.file("bins.csv"));
     EXPECT_EQ(std::string(csv.begin(), csv.end()), r.out);
+    EXPECT_TRUE(messages.empty());
+}
+
+// With analysis settings, the CSV and the picture are what spectrum and render give for them.
+TEST_F(SaveTest, WithLongFramesTheCsvAndPictureAreSpectrumsAndRenders)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_2);
+    analysis::LongAnalysisSettings settings;
+    settings.length = 2048;
+    settings.span = analysis::SpanKind::Range;
+    settings.fromSeconds = 0.25;
+    settings.toSeconds = 0.75;
+    settings.overlap = 0.25;
+    settings.average = analysis::AverageKind::Max;
+    ViewExplorer::Of(Window())->ApplyAnalysisSettings(settings);
+    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    const QStringList same{"--window", "2", "--length", "2048", "--from", "0.25", "--to", "0.75", "--overlap", "0.25",
+                           "--average", "max"};
+    Save(ViewExplorer::Item::SaveCsv, dir.file("bins.csv"));
+    const test::CliResult r = test::RunCli(QStringList{"spectrum", test::Q(wave->path())} + same);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const test::Bytes csv = test::ReadFileBytes(dir.file("bins.csv"));
+    EXPECT_EQ(std::string(csv.begin(), csv.end()), r.out);
+    Save(ViewExplorer::Item::SavePicture, dir.file("long.png"));
+    EXPECT_EQ(test::ReadFileBytes(dir.file("long.png")),
+              CliOutput(QStringList{"render", test::Q(wave->path())} + same, dir.file("cli-long.png")));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -845,10 +874,10 @@ TEST_F(ExploreTest, HoveringThePlotShowsTheBinUnderThePointer)
     Load(ToneFile());
     // 1000 Hz lies near bin 5.8 of 256 at 44100 Hz: x = 60 + 2 * 6.
     const QString reading = hover(QPoint(72, 150));
-    const std::optional<CSonalyxView::BinReading> expected = View()->BinAt(72, 150);
+    const std::optional<BinReading> expected = View()->BinAt(72, 150);
     ASSERT_TRUE(expected);
     EXPECT_EQ(expected->bin, 6);
-    EXPECT_EQ(reading.toStdString(), CSonalyxView::FormatBinReading(*expected));
+    EXPECT_EQ(reading.toStdString(), FormatBinReading(*expected));
     EXPECT_TRUE(reading.startsWith(QStringLiteral("bin 6  1033.59 Hz  "))) << reading.toStdString();
     EXPECT_TRUE(hidesAt(QPoint(30, 150)));   // left of the plot
     EXPECT_EQ(hover(QPoint(72, 150)), reading);
@@ -880,6 +909,14 @@ TEST(QtTranslationTest, QtsOwnTextsAreJapaneseUnderAnEnglishLocale)
 
 class AnalysisSettingsTest : public ContextMenuTest {
 protected:
+    // The suite's settings outlive a test: the next one starts with the defaults stored.
+    void TearDown() override
+    {
+        if (AfxGetApp() != nullptr)
+            SaveLongAnalysis(AfxGetApp()->GetSettingsStore(), analysis::LongAnalysisSettings{});
+        ContextMenuTest::TearDown();
+    }
+
     // Opens 解析設定... from the context menu; act fills the dialog (and accepts or rejects it).
     void UseDialog(const std::function<void(AnalysisSettingsDialog*)>& act)
     {
