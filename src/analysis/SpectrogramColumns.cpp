@@ -199,13 +199,31 @@ void HelpWith(Job& job)
 
 } // namespace
 
+namespace {
+
+// Whether n has no prime factor above 5: FFTW's fastest lengths (a length with a large
+// prime factor takes several times as long).
+bool IsSmooth(int n)
+{
+    for (const int p : {2, 3, 5})
+        while (n % p == 0)
+            n /= p;
+    return n == 1;
+}
+
+} // namespace
+
 int SpectrogramLengthForRows(int rows, double sampleRateHz, double topHz, int maxLength)
 {
     const double nyquist = sampleRateHz / 2.0;
     const double ratio = topHz > 0.0 && nyquist > topHz ? nyquist / topHz : 1.0;
     const double bins = std::ceil(std::max(rows - 1, 1) * ratio);
-    const double n = 2.0 * std::max(bins, 8.0);
-    return static_cast<int>(std::min<double>(n, std::min(maxLength, RealFft::kMaxLength)));
+    const int most = std::min(maxLength, RealFft::kMaxLength);
+    int n = static_cast<int>(std::min<double>(2.0 * std::max(bins, 8.0), most));
+    n += n % 2;
+    while (n < most && !IsSmooth(n))
+        n += 2;
+    return std::min(n, most);
 }
 
 std::int64_t SpectrogramColumnStart(const SpectrogramRequest& request, int column)

@@ -27,7 +27,8 @@ struct SpectrogramRequest {
 inline constexpr int kMaxSpectrogramColumns = 1 << 16;
 
 // The transform length that gives each of rows evenly spaced rows from 0 Hz to topHz a
-// bin of its own (at least 16, at most maxLength, even).
+// bin of its own: the next even length with no prime factor above 5, at least 16 and
+// at most maxLength.
 int SpectrogramLengthForRows(int rows, double sampleRateHz, double topHz, int maxLength);
 
 // Where column c lies: [ColumnStart(c), ColumnStart(c + 1)) of the request's stretch.

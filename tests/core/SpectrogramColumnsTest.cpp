@@ -248,3 +248,24 @@ TEST(SpectrogramRowsTest, RowsFromBins)
         EXPECT_EQ(out, c.expected) << c.what;
     }
 }
+
+// A bin for every row, at a length FFTW transforms fast.
+TEST(SpectrogramColumnsTest, LengthForTheRows)
+{
+    struct Case {
+        int rows;
+        double rateHz;
+        double topHz;
+        int maxLength;
+        int length;
+    };
+    const Case cases[] = {
+        {513, 44100.0, 22050.0, 65536, 1024},  // 1024 = 2^10
+        {453, 44100.0, 22050.0, 65536, 960},   // 904 = 8 x 113: on to 960 = 2^6 x 3 x 5
+        {2, 8000.0, 4000.0, 65536, 16},        // never below 16
+        {101, 44100.0, 2205.0, 65536, 2000},   // a tenth of the band: ten times the bins
+        {16384, 44100.0, 100.0, 65536, 65536}, // held to the most
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(analysis::SpectrogramLengthForRows(c.rows, c.rateHz, c.topHz, c.maxLength), c.length) << c.rows;
+}
