@@ -294,7 +294,7 @@ bool ReportLoad(const QString& path, const WaveLoadResult& result)
 
 bool LoadOrReport(CSonalyxView& view, const QString& path)
 {
-    return ReportLoad(path, view.LoadWave(FileNameBytes(path).constData()));
+    return ReportLoad(path, view.LoadSound(FileNameBytes(path).constData()));
 }
 
 } // namespace cli

@@ -95,15 +95,38 @@ std::string LoadErrorText(const WaveLoadResult& r)
                ByteSizeText(r.availableBytes) + " available (" + LimitName(r.limit) + ")";
     case WaveError::OutOfMemory:
         return WithValue("the sample buffers cannot be allocated", "frames", r.value);
+    case WaveError::NotSoundFile:
+        return "not a sound file Sonalyx can read" + (r.detail.empty() ? std::string() : " (" + r.detail + ")");
+    case WaveError::UnsupportedCodec:
+        return "its audio codec cannot be decoded (" + r.detail + ")";
+    case WaveError::NothingDecoded:
+        return "its audio stream gives no samples (" + r.detail + ")";
+    case WaveError::DecoderStalled:
+        return "the decoder stopped making progress";
+    case WaveError::BadDecodedFormat:
+        return "its decoded samples cannot be loaded (" + r.detail + ")";
     }
     return "";
 }
 
 std::string LoadWarningText(const WaveLoadResult& r)
 {
-    if (r.warning == WaveWarning::DataCut)
+    switch (r.warning) {
+    case WaveWarning::None:
+        break;
+    case WaveWarning::DataCut:
         return "warning: the data chunk holds " + std::to_string(r.dataBytesInFile) + " bytes; only the first " +
                std::to_string(std::numeric_limits<std::int32_t>::max()) + " are loaded";
+    case WaveWarning::StreamCut:
+        return "warning: the audio stream breaks off: " + std::to_string(r.framesDecoded) + " of " +
+               std::to_string(r.framesStated) + " frames decoded and loaded";
+    case WaveWarning::DamagedStream:
+        return "warning: the audio stream is damaged: " + std::to_string(r.damagedPackets) +
+               " packet(s) skipped, " + std::to_string(r.framesDecoded) + " frames loaded";
+    case WaveWarning::FormatChanged:
+        return "warning: the audio stream changes its format after " + std::to_string(r.framesDecoded) +
+               " frames; only those are loaded";
+    }
     return "";
 }
 

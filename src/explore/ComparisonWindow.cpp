@@ -20,8 +20,10 @@ void BorrowSignal(CSpectrumComparisonView& to, const CSonalyxView& from)
     to.m_dDbMax = from.m_dDbMax;
     // What a load writes, by the view's own list, so that a new field is never left out.
     CSonalyxView::ForEachLoadedMember([&](const char*, auto member, auto) { to.*member = from.*member; });
-    to.m_pLeft = from.m_pLeft;
+    // The analysed channel (a mix or a channel beyond two included) stands in for the left.
+    to.m_pLeft = const_cast<double*>(from.AnalysedSignal());
     to.m_pRight = from.m_pRight;
+    to.m_sDecodedFormat = from.m_sDecodedFormat;
     to.m_bAllocated = FALSE;
     to.m_bLoaded = from.m_bLoaded;
 }

@@ -92,6 +92,16 @@ CString WaveLoadReasonText(const WaveLoadResult& r)
                ByteSizeText(r.availableBytes) + " です (" + LimitName(r.limit) + ")";
     case WaveError::OutOfMemory:
         return WithValue("サンプル用のメモリを確保できません", "frames", r.value);
+    case WaveError::NotSoundFile:
+        return "読み込める音声ファイルではありません" + (r.detail.empty() ? std::string() : " (" + r.detail + ")");
+    case WaveError::UnsupportedCodec:
+        return "この音声コーデックはデコードできません (" + r.detail + ")";
+    case WaveError::NothingDecoded:
+        return "音声ストリームからサンプルが得られません (" + r.detail + ")";
+    case WaveError::DecoderStalled:
+        return "デコーダーが先に進まなくなりました";
+    case WaveError::BadDecodedFormat:
+        return "デコードしたサンプルを読み込めません (" + r.detail + ")";
     }
     return "";
 }
@@ -105,9 +115,23 @@ CString WaveLoadMessageText(const char* path, const WaveLoadResult& result)
 {
     if (!result)
         return WaveLoadErrorText(path, result);
-    if (result.warning == WaveWarning::DataCut)
-        return std::string(path != nullptr ? path : "") + " の data チャンクは " + std::to_string(result.dataBytesInFile) +
+    const std::string name = path != nullptr ? path : "";
+    switch (result.warning) {
+    case WaveWarning::None:
+        break;
+    case WaveWarning::DataCut:
+        return name + " の data チャンクは " + std::to_string(result.dataBytesInFile) +
                " バイトあります。読み込んだのは先頭の " + std::to_string(std::numeric_limits<std::int32_t>::max()) +
                " バイトだけです。";
+    case WaveWarning::StreamCut:
+        return name + " の音声ストリームは途中で切れています。" + std::to_string(result.framesStated) + " フレームのうち " +
+               std::to_string(result.framesDecoded) + " フレームを読み込みました。";
+    case WaveWarning::DamagedStream:
+        return name + " の音声ストリームは壊れています。" + std::to_string(result.damagedPackets) +
+               " 個のパケットを飛ばし、" + std::to_string(result.framesDecoded) + " フレームを読み込みました。";
+    case WaveWarning::FormatChanged:
+        return name + " の音声ストリームは途中で形式が変わります。最初の " + std::to_string(result.framesDecoded) +
+               " フレームだけを読み込みました。";
+    }
     return "";
 }

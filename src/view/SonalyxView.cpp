@@ -61,4 +61,8 @@ void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers
 
     TakeBuffers(buffers);
     m_bLoaded = TRUE;
+    m_pDecoded.reset();
+    m_sDecodedFormat.clear();
+    m_sLoadedPath.clear();
+    (void)RefreshChannel();
 }

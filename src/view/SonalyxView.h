@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/SignalSource.h"
 #include "docview/CView.h"
 #include "view/SpectrumPlot.h"
 #include "view/ToneEstimator.h"
@@ -110,6 +112,24 @@ public:
         visit("m_bLoaded", &CSonalyxView::m_bLoaded);
     }
 
+    // ---- Any sound file, any channel (beside the record) ----
+    // Loads a sound file of any kind: a PCM WAVE through the reader above, anything else
+    // through the decoder, the record then filled as the PCM WAVE of the decoded samples
+    // would fill it. All or nothing, as LoadWave.
+    WaveLoadResult LoadSound(const char* path);
+    WaveLoadResult LoadSound(const char* path, const MemorySources& memory);
+    // "raw FLAC, FLAC (Free Lossless Audio Codec)" for a decoded file; empty for a PCM WAVE.
+    std::string m_sDecodedFormat;
+    // The channel the analysis reads; the left (or only) one unless chosen otherwise.
+    const ChannelChoice& Channel() const { return m_channel; }
+    // NoSuchChannel when the loaded signal has no such channel: the analysis then reads
+    // the left one, and the choice stays for the next file.
+    SourceError SetChannel(const ChannelChoice& choice);
+    // Whether the loaded signal has the chosen channel.
+    bool HasChannel(const ChannelChoice& choice) const;
+    // The samples the analysis reads: m_pLeft, m_pRight or the chosen mix or channel.
+    const double* AnalysedSignal() const;
+
     // ---- Analysis ----
     void MakeWindow(int nWinType);
     void Fft(const double* pSignal, double* pSpectrum);
@@ -199,6 +219,15 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Recomputes the chosen channel's samples for the loaded signal.
+    SourceError RefreshChannel();
+
+    ChannelChoice m_channel;
+    std::shared_ptr<const SignalSource> m_pDecoded;  // a decoded file's samples, every channel
+    std::string m_sLoadedPath;                       // of a loaded PCM WAVE with more than two channels
+    std::vector<double> m_chosen;                    // the chosen mix or channel, when not a buffer
+    bool m_bChosenValid = false;
+
     void ReleaseBuffers();
     // Frees the record's buffers and takes over those of buffers.
     void TakeBuffers(SampleBuffers& buffers);

@@ -150,5 +150,5 @@ void CSonalyxView::Fft(const double* pSignal, double* pSpectrum)
 void CSonalyxView::AnalyseFrame()
 {
     MakeWindow(m_nWinType);
-    Fft(m_pLeft, m_dSpectrum);
+    Fft(AnalysedSignal(), m_dSpectrum);
 }

@@ -22,6 +22,10 @@ void CSonalyxView::DrawInfo(CDC* pDC, int x, int y)
 
     pDC->TextOut(x + 400, y + 10, CString("Time Length"));
     pDC->TextOut(x + 400, y + 30, CString(FormatFixed(m_dDuration, 7, 4)));
+
+    // A file the decoder read: its container and codec, under the facts of its PCM.
+    if (!m_sDecodedFormat.empty())
+        pDC->TextOut(x + 10, y + 50, CString(m_sDecodedFormat.c_str()));
 }
 
 PlotSettings CSonalyxView::GetPlotSettings() const

@@ -62,7 +62,7 @@ std::optional<CSonalyxView::BinReading> CSonalyxView::BinAt(int x, int y)
     // The spectrum as the last paint drew it, recomputed: between paints it means nothing.
     double spectrum[kFftLength];
     MakeWindow(m_nWinType);
-    Fft(m_pLeft, spectrum);
+    Fft(AnalysedSignal(), spectrum);
     double level[kFftLength];
     SpectrumPlot(GetPlotSettings()).Levels(spectrum, level);
     reading.frequencyHz = reading.bin * static_cast<double>(m_nSampleRate) / kFftLength;

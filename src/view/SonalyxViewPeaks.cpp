@@ -38,7 +38,7 @@ std::vector<ToneEstimate> CSonalyxView::EstimateTones(int count) const
     double samples[kFftLength];
     ToneFrame frame;
     frame.samples = samples;
-    frame.sampleCount = CopyFrame(m_pLeft, samples);
+    frame.sampleCount = CopyFrame(AnalysedSignal(), samples);
     frame.window = m_dWindow;
     frame.spectrum = m_dSpectrum;
     frame.sampleRateHz = m_nSampleRate;

@@ -55,7 +55,7 @@ void CSonalyxView::LoadWave()
 
 void CSonalyxView::LoadWaveAndReport(const char* path)
 {
-    const WaveLoadResult result = LoadWave(path);
+    const WaveLoadResult result = LoadSound(path);
     // A file that cannot be opened changes nothing and says nothing; a refused one says
     // why, and a load cut short says so.
     if (result.error != WaveError::CannotOpen)

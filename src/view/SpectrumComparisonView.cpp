@@ -63,7 +63,7 @@ void CSpectrumComparisonView::DrawComparison(CDC* pDC, int x, int y)
     double level[SpectrumPlot::kBins];
     for (int kind : m_windows) {
         MakeWindow(kind);
-        Fft(m_pLeft, m_dSpectrum);
+        Fft(AnalysedSignal(), m_dSpectrum);
         plot.Levels(m_dSpectrum, level);
         pen.CreatePen(PS_SOLID, 1, WindowKind::TraceColor(kind));
         CPen* pOldPen = pDC->SelectObject(&pen);

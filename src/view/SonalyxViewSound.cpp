@@ -1,0 +1,138 @@
+// Sound files other than PCM WAVE, and the channel the analysis reads.
+#include <new>
+
+#include "analysis/ChannelMix.h"
+#include "decode/DecodedWaveHeader.h"
+#include "decode/SoundFileDecoder.h"
+#include "decode/SoundFileRoute.h"
+#include "view/MemoryBudget.h"
+#include "view/SampleBuffers.h"
+#include "view/SonalyxView.h"
+#include "view/WaveFileReader.h"
+
+namespace {
+
+std::string FormatLine(const SoundFileFacts& facts)
+{
+    return facts.containerName + ", " + facts.codecName;
+}
+
+} // namespace
+
+WaveLoadResult CSonalyxView::LoadSound(const char* path) { return LoadSound(path, MemorySources{}); }
+
+WaveLoadResult CSonalyxView::LoadSound(const char* path, const MemorySources& memory)
+{
+    FILE* fp = nullptr;
+    if (const WaveLoadResult opened = WaveFileReader::Open(path, &fp); !opened)
+        return opened;
+    WaveHeader header;
+    const WaveLoadResult reader = WaveFileReader(fp).ReadFacts(header);
+    const SoundFileRoute route = SoundFileRoute::Choose(fp, header, reader);
+
+    WaveLoadResult result;
+    if (route.decode) {
+        SoundFileFacts facts;
+        std::unique_ptr<DecodedSignal> signal;
+        result = SoundFileDecoder::Decode(fp, MemoryBudget::Measure(memory), facts, signal);
+        if (result) {
+            const WaveHeader decoded = DecodedWaveHeader(signal->Facts());
+            SampleBuffers buffers;
+            if (!buffers.Allocate(static_cast<std::size_t>(decoded.frames))) {
+                std::fclose(fp);
+                return {WaveError::OutOfMemory, decoded.frames};
+            }
+            signal->CopyChannel(0, 0, static_cast<std::size_t>(decoded.frames), buffers.Left());
+            if (decoded.channels >= 2)
+                signal->CopyChannel(1, 0, static_cast<std::size_t>(decoded.frames), buffers.Right());
+            AdoptSignal(decoded, std::move(buffers));
+            m_sDecodedFormat = FormatLine(facts);
+            // Channels beyond the record's two stay with the decoded samples.
+            if (decoded.channels > 2)
+                m_pDecoded = std::move(signal);
+            (void)RefreshChannel();
+            std::fclose(fp);
+            return result;
+        }
+        if (&route.Fallback(reader, result) == &result) {
+            std::fclose(fp);
+            return result;
+        }
+    }
+    if (!reader) {
+        std::fclose(fp);
+        return reader;
+    }
+    std::rewind(fp);
+    result = LoadWave(fp, memory);
+    std::fclose(fp);
+    if (result && m_nChannels > 2 && path != nullptr)
+        m_sLoadedPath = path;
+    return result;
+}
+
+bool CSonalyxView::HasChannel(const ChannelChoice& choice) const
+{
+    if (!m_bLoaded)
+        return false;
+    if (choice.kind != ChannelChoice::Kind::Index)
+        return m_nChannels >= 2;
+    return choice.index >= 0 && choice.index < m_nChannels;
+}
+
+SourceError CSonalyxView::SetChannel(const ChannelChoice& choice)
+{
+    m_channel = choice;
+    return RefreshChannel();
+}
+
+SourceError CSonalyxView::RefreshChannel()
+{
+    m_chosen.clear();
+    m_chosen.shrink_to_fit();
+    m_bChosenValid = false;
+    if (!HasChannel(m_channel))
+        return m_bLoaded ? SourceError::NoSuchChannel : SourceError::None;
+    const bool buffer = m_channel.kind == ChannelChoice::Kind::Index && m_channel.index < 2;
+    if (buffer)
+        return SourceError::None;
+    const auto frames = static_cast<std::size_t>(m_nFrames > 0 ? m_nFrames : 0);
+    try {
+        m_chosen.resize(frames);
+    } catch (const std::bad_alloc&) {
+        return SourceError::ReadError;
+    }
+    if (m_channel.kind != ChannelChoice::Kind::Index) {
+        for (std::size_t i = 0; i < frames; ++i)
+            m_chosen[i] = MixChannels(m_channel.kind, m_pLeft[i], m_pRight[i]);
+        m_bChosenValid = true;
+        return SourceError::None;
+    }
+    // A channel beyond the second: from the decoded samples, or the WAVE file decoded
+    // once more for it (the record keeps two channels).
+    if (m_pDecoded == nullptr && !m_sLoadedPath.empty()) {
+        FILE* fp = nullptr;
+        if (WaveFileReader::Open(m_sLoadedPath.c_str(), &fp)) {
+            SoundFileFacts facts;
+            std::unique_ptr<DecodedSignal> signal;
+            if (SoundFileDecoder::Decode(fp, MemoryBudget::Measure(MemorySources{}), facts, signal) &&
+                signal->Facts().channels == m_nChannels)
+                m_pDecoded = std::move(signal);
+            std::fclose(fp);
+        }
+    }
+    if (m_pDecoded == nullptr)
+        return SourceError::ReadError;
+    const SourceError read = m_pDecoded->Read(m_channel, 0, frames, m_chosen.data());
+    m_bChosenValid = read == SourceError::None;
+    return read;
+}
+
+const double* CSonalyxView::AnalysedSignal() const
+{
+    if (m_bChosenValid)
+        return m_chosen.data();
+    if (m_channel.kind == ChannelChoice::Kind::Index && m_channel.index == 1 && HasChannel(m_channel))
+        return m_pRight;
+    return m_pLeft;
+}
