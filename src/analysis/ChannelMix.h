@@ -1,9 +1,22 @@
-// The two mixes of a stereo pair a channel choice can name: mid (L+R)/2 and side (L−R)/2.
+// The sample a channel choice takes from a frame's left and right samples, the same for
+// every source: mid (L+R)/2, side (L-R)/2.
 #pragma once
 
 #include "analysis/SignalSource.h"
 
-inline double MixChannels(ChannelChoice::Kind kind, double left, double right)
+namespace analysis {
+
+inline double MixSample(ChannelChoice::Kind kind, double left, double right)
 {
-    return kind == ChannelChoice::Kind::Side ? (left - right) / 2.0 : (left + right) / 2.0;
+    switch (kind) {
+    case ChannelChoice::Kind::Mid:
+        return (left + right) / 2.0;
+    case ChannelChoice::Kind::Side:
+        return (left - right) / 2.0;
+    case ChannelChoice::Kind::Index:
+        break;
+    }
+    return left;
 }
+
+} // namespace analysis

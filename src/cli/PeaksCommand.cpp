@@ -8,7 +8,7 @@
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "view/NumberFormat.h"
-#include "view/ToneEstimator.h"
+#include "analysis/ToneEstimator.h"
 
 namespace cli {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Fft256.h"
+#include "analysis/WindowTable.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "export/DoubleText.h"
@@ -105,9 +107,7 @@ int RunWindow(const QStringList& args)
         return kUsageError;
     }
     if (!json && !parser.isSet(figuresOption)) {
-        CSonalyxView view;
-        view.MakeWindow(*kind);
-        for (double w : view.m_dWindow)
+        for (double w : analysis::MakeWindowTable(WindowKind::Normal(*kind), analysis::kFft256Length))
             std::printf("%s\n", exporting::FormatDouble17(w).c_str());
         return kOk;
     }

@@ -167,7 +167,7 @@ SourceError DecodedSignal::Read(const ChannelChoice& channel, std::int64_t start
             out[k] = 0.0;
             continue;
         }
-        out[k] = MixChannels(channel.kind, Sample(frame, 0), Sample(frame, 1));
+        out[k] = analysis::MixSample(channel.kind, Sample(frame, 0), Sample(frame, 1));
     }
     return SourceError::None;
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "analysis/SignalSource.h"
-#include "view/WaveHeader.h"
+#include "wave/WaveHeader.h"
 
 // frames are capped to what the record's 32-bit data size holds.
 WaveHeader DecodedWaveHeader(const SignalFacts& facts);

@@ -11,7 +11,7 @@
 #include "decode/DecodedSignal.h"
 #include "decode/SoundFileFacts.h"
 #include "view/MemoryBudget.h"
-#include "view/WaveLoadResult.h"
+#include "wave/WaveLoadResult.h"
 
 class SoundFileDecoder {
 public:

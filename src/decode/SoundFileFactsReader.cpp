@@ -3,7 +3,7 @@
 #include "decode/DecodedWaveHeader.h"
 #include "decode/SoundFileDecoder.h"
 #include "decode/SoundFileRoute.h"
-#include "view/WaveFileReader.h"
+#include "wave/WaveFileReader.h"
 
 WaveLoadResult ReadSoundFileFacts(const char* path, WaveHeader& header, std::optional<SoundFileFacts>& decoded)
 {

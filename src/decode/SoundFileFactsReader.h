@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "decode/SoundFileFacts.h"
-#include "view/WaveHeader.h"
-#include "view/WaveLoadResult.h"
+#include "wave/WaveHeader.h"
+#include "wave/WaveLoadResult.h"
 
 // header: the PCM WAVE's own, or the one of the PCM a decoded file loads as; decoded: the
 // container and codec of a file the decoder reads, nothing for a PCM WAVE.

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "view/WaveHeader.h"
-#include "view/WaveLoadResult.h"
+#include "wave/WaveHeader.h"
+#include "wave/WaveLoadResult.h"
 
 struct SoundFileRoute {
     bool decode = false;  // try the decoder first

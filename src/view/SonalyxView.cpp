@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "view/SampleBuffers.h"
+#include "wave/SampleBuffers.h"
 
 IMPLEMENT_DYNCREATE(CSonalyxView, CView)
 
@@ -59,10 +59,23 @@ void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers
     m_dFreqMax = static_cast<double>(header.sampleRateHz);
     m_dDbMax = 160.0;
 
+    m_bFloatSamples = header.IsFloat();
+
     TakeBuffers(buffers);
     m_bLoaded = TRUE;
     m_pDecoded.reset();
     m_sDecodedFormat.clear();
     m_sLoadedPath.clear();
     (void)RefreshChannel();
+}
+
+RecordSignalSource CSonalyxView::RecordSource() const
+{
+    SignalFacts facts;
+    facts.frames = m_nFrames;
+    facts.sampleRateHz = static_cast<double>(m_nSampleRate);
+    facts.channels = m_nChannels;
+    facts.bitsPerSample = m_nBitsPerSample;
+    facts.isFloat = m_bFloatSamples;
+    return {m_pLeft, m_pRight, facts};
 }

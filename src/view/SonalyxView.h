@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "analysis/SignalSource.h"
+#include "analysis/RecordSignalSource.h"
 #include "docview/CView.h"
 #include "view/SpectrumPlot.h"
-#include "view/ToneEstimator.h"
-#include "view/WaveHeader.h"
-#include "view/WaveLoadResult.h"
+#include "analysis/ToneEstimator.h"
+#include "wave/WaveHeader.h"
+#include "wave/WaveLoadResult.h"
 #include "view/WindowKind.h"
 
 class CDC;
@@ -129,6 +130,8 @@ public:
     bool HasChannel(const ChannelChoice& choice) const;
     // The samples the analysis reads: m_pLeft, m_pRight or the chosen mix or channel.
     const double* AnalysedSignal() const;
+    // The record's signal as the analysis reads it; valid until the next load.
+    RecordSignalSource RecordSource() const;
 
     // ---- Analysis ----
     void MakeWindow(int nWinType);
@@ -227,6 +230,7 @@ private:
     std::string m_sLoadedPath;                       // of a loaded PCM WAVE with more than two channels
     std::vector<double> m_chosen;                    // the chosen mix or channel, when not a buffer
     bool m_bChosenValid = false;
+    bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
 
     void ReleaseBuffers();
     // Frees the record's buffers and takes over those of buffers.

@@ -7,7 +7,7 @@
 #include "gdi/CPen.h"
 #include "view/NumberFormat.h"
 #include "view/SonalyxView.h"
-#include "view/SpectrumLevel.h"
+#include "analysis/SpectrumLevel.h"
 #include "view/SpectrumPlot.h"
 
 static_assert(ToneEstimator::kFrameLength == CSonalyxView::kFftLength, "the estimator reads the view's frame");

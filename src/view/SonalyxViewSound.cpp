@@ -6,9 +6,9 @@
 #include "decode/SoundFileDecoder.h"
 #include "decode/SoundFileRoute.h"
 #include "view/MemoryBudget.h"
-#include "view/SampleBuffers.h"
+#include "wave/SampleBuffers.h"
 #include "view/SonalyxView.h"
-#include "view/WaveFileReader.h"
+#include "wave/WaveFileReader.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ SourceError CSonalyxView::RefreshChannel()
     }
     if (m_channel.kind != ChannelChoice::Kind::Index) {
         for (std::size_t i = 0; i < frames; ++i)
-            m_chosen[i] = MixChannels(m_channel.kind, m_pLeft[i], m_pRight[i]);
+            m_chosen[i] = analysis::MixSample(m_channel.kind, m_pLeft[i], m_pRight[i]);
         m_bChosenValid = true;
         return SourceError::None;
     }

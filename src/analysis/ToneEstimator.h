@@ -6,6 +6,10 @@
 
 #include <vector>
 
+namespace analysis {
+struct Frame;
+}
+
 struct ToneEstimate {
     double frequencyHz = 0.0;
     double amplitude = 0.0;      // peak, in sample units
@@ -34,4 +38,7 @@ public:
     // maxima from bin 1 to kFrameLength / 2 (none for silence), or when the real
     // samples are too few to fit more; empty for a frame that is not usable.
     static std::vector<ToneEstimate> Estimate(const ToneFrame& frame, int count);
+    // The same for a frame of kFrameLength samples under window (its coefficients): the
+    // spectrum is the frame's own. Empty for a frame of another length.
+    static std::vector<ToneEstimate> Estimate(const analysis::Frame& frame, const std::vector<double>& window, int count);
 };

@@ -1,11 +1,11 @@
-#include "view/ToneEstimator.h"
+#include "analysis/ToneEstimator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
 
-#include "view/SpectrumLevel.h"
+#include "analysis/SpectrumLevel.h"
 
 namespace {
 
