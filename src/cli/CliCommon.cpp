@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/ChannelOption.h"
 #include "cli/LoadErrorText.h"
 #include "view/NumberFormat.h"
 #include "view/WindowKind.h"
@@ -292,9 +293,20 @@ bool ReportLoad(const QString& path, const WaveLoadResult& result)
     return true;
 }
 
-bool LoadOrReport(CSonalyxView& view, const QString& path)
+bool LoadOrReport(CSonalyxView& view, const QString& path, const ChannelChoice& channel)
 {
-    return ReportLoad(path, view.LoadSound(FileNameBytes(path).constData()));
+    if (!ReportLoad(path, view.LoadSound(FileNameBytes(path).constData())))
+        return false;
+    const SourceError chosen = view.SetChannel(channel);
+    if (chosen == SourceError::NoSuchChannel) {
+        PrintMissingChannel(path, channel, view.m_nChannels);
+        return false;
+    }
+    if (chosen != SourceError::None) {
+        PrintFileError(path, "channel '" + ChannelName(channel) + "' cannot be read");
+        return false;
+    }
+    return true;
 }
 
 } // namespace cli

@@ -67,7 +67,8 @@ std::optional<FrameOptions> ReadFrameOptions(const QCommandLineParser& parser, c
 // Says what a load of path gave: the reason of a refusal, or the warning of an accepted
 // load. True when the file was accepted.
 bool ReportLoad(const QString& path, const WaveLoadResult& result);
-// Loads FILE into view; on failure prints "FILE: reason" and returns false.
-bool LoadOrReport(CSonalyxView& view, const QString& path);
+// Loads FILE into view; on failure prints "FILE: reason" and returns false. Then chooses
+// channel for the analysis; a file without it is a failure too.
+bool LoadOrReport(CSonalyxView& view, const QString& path, const ChannelChoice& channel = {});
 
 } // namespace cli

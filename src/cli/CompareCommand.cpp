@@ -2,6 +2,7 @@
 #include <QSize>
 #include <vector>
 
+#include "cli/ChannelOption.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "cli/PictureOutput.h"
@@ -15,6 +16,7 @@ int RunCompare(const QStringList& args)
     parser.setApplicationDescription("Draws one frame of a WAVE file under several windows in one plot.");
     parser.addPositionalArgument("FILE", "WAVE file");
     AddPosOption(parser);
+    AddChannelOption(parser);
     AddRangeOptions(parser);
     parser.addOption({"windows", "Comma-separated window KINDs, in drawing order (default all six).", "LIST"});
     AddPictureOptions(parser);
@@ -30,6 +32,9 @@ int RunCompare(const QStringList& args)
         return kUsageError;
     const std::optional<int> pos = ReadPosOption(parser, "compare");
     if (!pos)
+        return kUsageError;
+    const std::optional<ChannelChoice> channel = ReadChannelOption(parser, "compare");
+    if (!channel)
         return kUsageError;
     const std::optional<RangeOptions> ranges = ReadRangeOptions(parser, "compare");
     if (!ranges)
@@ -59,7 +64,7 @@ int RunCompare(const QStringList& args)
     }
     if (!CheckOutputIsNotInput(files.front(), *picture))
         return kUsageError;
-    if (!LoadOrReport(view, files.front()))
+    if (!LoadOrReport(view, files.front(), *channel))
         return kFileError;
     ranges->ApplyTo(view);
     view.m_nFftPos = *pos;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ChannelOption.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "view/NumberFormat.h"
@@ -58,6 +59,7 @@ int RunPeaks(const QStringList& args)
     parser.addPositionalArgument("FILE", "WAVE file");
     AddWindowOption(parser);
     AddPosOption(parser);
+    AddChannelOption(parser);
     parser.addOption({"count", "How many tones, strongest first (default 1).", "N", "1"});
     parser.addOption({"json", "A JSON array instead of a table."});
     if (const std::optional<int> done = ParseCommandLine(parser, args))
@@ -69,6 +71,9 @@ int RunPeaks(const QStringList& args)
     const std::optional<FrameOptions> frame = ReadFrameOptions(parser, "peaks");
     if (!frame)
         return kUsageError;
+    const std::optional<ChannelChoice> channel = ReadChannelOption(parser, "peaks");
+    if (!channel)
+        return kUsageError;
     bool ok = false;
     const int count = parser.value("count").toInt(&ok);
     if (!ok || count < 1 || count > kMaxCount) {
@@ -77,7 +82,7 @@ int RunPeaks(const QStringList& args)
     }
 
     CSonalyxView view;
-    if (!LoadOrReport(view, parser.positionalArguments().front()))
+    if (!LoadOrReport(view, parser.positionalArguments().front(), *channel))
         return kFileError;
     frame->ApplyTo(view);
     view.AnalyseFrame();

@@ -2,6 +2,7 @@
 #include <QSize>
 #include <optional>
 
+#include "cli/ChannelOption.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "cli/PictureOutput.h"
@@ -15,6 +16,7 @@ int RunRender(const QStringList& args)
     parser.addPositionalArgument("FILE", "WAVE file (omit with --idle)");
     AddWindowOption(parser);
     AddPosOption(parser);
+    AddChannelOption(parser);
     AddRangeOptions(parser);
     AddPictureOptions(parser);
     parser.addOption({"idle", "The screen before any file is loaded; no FILE."});
@@ -34,6 +36,9 @@ int RunRender(const QStringList& args)
     const std::optional<FrameOptions> frame = ReadFrameOptions(parser, "render");
     if (!frame)
         return kUsageError;
+    const std::optional<ChannelChoice> channel = ReadChannelOption(parser, "render");
+    if (!channel)
+        return kUsageError;
     const std::optional<RangeOptions> ranges = ReadRangeOptions(parser, "render");
     if (!ranges)
         return kUsageError;
@@ -52,7 +57,7 @@ int RunRender(const QStringList& args)
     if (!idle) {
         if (!CheckOutputIsNotInput(files.front(), *picture))
             return kUsageError;
-        if (!LoadOrReport(view, files.front()))
+        if (!LoadOrReport(view, files.front(), *channel))
             return kFileError;
         ranges->ApplyTo(view);
     }

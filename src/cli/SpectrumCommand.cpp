@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "cli/ChannelOption.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "export/SpectrumCsv.h"
@@ -13,6 +14,7 @@ int RunSpectrum(const QStringList& args)
     parser.addPositionalArgument("FILE", "WAVE file");
     AddWindowOption(parser);
     AddPosOption(parser);
+    AddChannelOption(parser);
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
     if (parser.positionalArguments().size() != 1) {
@@ -22,9 +24,12 @@ int RunSpectrum(const QStringList& args)
     const std::optional<FrameOptions> frame = ReadFrameOptions(parser, "spectrum");
     if (!frame)
         return kUsageError;
+    const std::optional<ChannelChoice> channel = ReadChannelOption(parser, "spectrum");
+    if (!channel)
+        return kUsageError;
 
     CSonalyxView view;
-    if (!LoadOrReport(view, parser.positionalArguments().front()))
+    if (!LoadOrReport(view, parser.positionalArguments().front(), *channel))
         return kFileError;
     frame->ApplyTo(view);
     const QByteArray csv = exporting::SpectrumCsv(view);
