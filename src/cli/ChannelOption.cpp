@@ -1,5 +1,6 @@
 #include "cli/ChannelOption.h"
 
+#include "analysis/ChannelName.h"
 #include "cli/CliCommon.h"
 
 namespace cli {
@@ -12,20 +13,7 @@ void AddChannelOption(QCommandLineParser& parser)
 
 std::optional<ChannelChoice> ParseChannel(const QString& text)
 {
-    const QString name = text.trimmed().toLower();
-    if (name == "left")
-        return ChannelChoice{ChannelChoice::Kind::Index, 0};
-    if (name == "right")
-        return ChannelChoice{ChannelChoice::Kind::Index, 1};
-    if (name == "mid")
-        return ChannelChoice{ChannelChoice::Kind::Mid, 0};
-    if (name == "side")
-        return ChannelChoice{ChannelChoice::Kind::Side, 0};
-    bool ok = false;
-    const int number = name.toInt(&ok);
-    if (!ok || number < 1)
-        return std::nullopt;
-    return ChannelChoice{ChannelChoice::Kind::Index, number - 1};
+    return ChannelFromName(text.trimmed().toLower().toStdString());
 }
 
 std::optional<ChannelChoice> ReadChannelOption(const QCommandLineParser& parser, const char* command)
@@ -37,22 +25,7 @@ std::optional<ChannelChoice> ReadChannelOption(const QCommandLineParser& parser,
     return choice;
 }
 
-QString ChannelName(const ChannelChoice& choice)
-{
-    switch (choice.kind) {
-    case ChannelChoice::Kind::Mid:
-        return "mid";
-    case ChannelChoice::Kind::Side:
-        return "side";
-    case ChannelChoice::Kind::Index:
-        break;
-    }
-    if (choice.index == 0)
-        return "left";
-    if (choice.index == 1)
-        return "right";
-    return QString::number(choice.index + 1);
-}
+QString ChannelName(const ChannelChoice& choice) { return QString::fromStdString(ChannelToName(choice)); }
 
 void PrintMissingChannel(const QString& path, const ChannelChoice& choice, int channels)
 {

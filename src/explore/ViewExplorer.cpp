@@ -1,6 +1,7 @@
 #include "explore/ViewExplorer.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -13,8 +14,13 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
+#include <string>
 
+#include "analysis/ChannelName.h"
 #include "docview/CFrameWnd.h"
+#include "docview/CSettingsStore.h"
+#include "docview/CWinApp.h"
 #include "explore/AttachViewExplorer.h"
 #include "explore/ComparisonWindow.h"
 #include "explore/FiguresWindow.h"
@@ -28,6 +34,9 @@
 namespace {
 
 // The one local file a drag carries; empty for several files, none, or remote ones.
+constexpr const char* kSettingsSection = "Settings";
+constexpr const char* kChannelEntry = "Channel";
+
 QString DroppedFile(const QMimeData* mime)
 {
     if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1)
@@ -57,6 +66,12 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
         m_pWatchedView = widget;
     }
     BuildContextMenu();
+    // The channel chosen in an earlier session.
+    if (CWinApp* app = AfxGetApp(); app != nullptr && View() != nullptr) {
+        const CString saved = app->GetSettingsStore().GetString(kSettingsSection, kChannelEntry, "left");
+        if (const std::optional<ChannelChoice> choice = ChannelFromName(saved.GetString()))
+            (void)View()->SetChannel(*choice);
+    }
 }
 
 ViewExplorer::~ViewExplorer() = default;
@@ -220,6 +235,8 @@ void ViewExplorer::BuildContextMenu()
     m_pPeakMarksAction = m_pMenu->addAction(QStringLiteral("ピーク表示"));
     m_pPeakMarksAction->setCheckable(true);
     connect(m_pPeakMarksAction, &QAction::triggered, this, [this](bool on) { SetPeakMarks(on); });
+    m_pChannelMenu = m_pMenu->addMenu(QStringLiteral("チャンネル"));
+    FillChannelMenu();
     m_pMenu->addSeparator();
     m_pComparisonAction = m_pMenu->addAction(QStringLiteral("窓関数の比較..."), this, [this] { ShowComparison(); });
     m_pFiguresAction = m_pMenu->addAction(QStringLiteral("窓関数の特性..."), this, [this] { ShowFigures(); });
@@ -238,6 +255,7 @@ QAction* ViewExplorer::Action(Item item) const
 {
     switch (item) {
     case Item::PeakMarks: return m_pPeakMarksAction;
+    case Item::Channel: return m_pChannelMenu->menuAction();
     case Item::Comparison: return m_pComparisonAction;
     case Item::Figures: return m_pFiguresAction;
     case Item::SavePicture: return m_pSavePictureAction;
@@ -257,6 +275,7 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     m_pPeakMarksAction->setChecked(view != nullptr && view->m_nPeakMarks > 0);
     m_pComparisonAction->setEnabled(loaded);
     m_pSaveCsvAction->setEnabled(loaded);
+    FillChannelMenu();
     m_pMenu->popup(globalPos);
 }
 
@@ -269,6 +288,47 @@ void ViewExplorer::SetPeakMarks(bool on)
     if (view->m_nPeakMarks == marks)
         return;
     view->m_nPeakMarks = marks;
+    view->InvalidateRect(nullptr, TRUE);
+}
+
+void ViewExplorer::FillChannelMenu()
+{
+    m_pChannelMenu->clear();
+    const CSonalyxView* view = View();
+    const bool loaded = view != nullptr && view->m_bLoaded;
+    const std::string chosen = view != nullptr ? ChannelToName(view->Channel()) : "left";
+    auto* group = new QActionGroup(m_pChannelMenu);
+    auto add = [&](const QString& text, const std::string& name) {
+        QAction* action = m_pChannelMenu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(name == chosen);
+        action->setData(QString::fromStdString(name));
+        const std::optional<ChannelChoice> choice = ChannelFromName(name);
+        action->setEnabled(!loaded || (choice && view->HasChannel(*choice)));
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, name] { SetChannel(QString::fromStdString(name)); });
+    };
+    add(QStringLiteral("左"), "left");
+    add(QStringLiteral("右"), "right");
+    add(QStringLiteral("ミッド (L+R)/2"), "mid");
+    add(QStringLiteral("サイド (L−R)/2"), "side");
+    // The channels beyond two of a multichannel file, and a numbered choice kept from before.
+    int last = loaded ? view->m_nChannels : 0;
+    if (view != nullptr && view->Channel().kind == ChannelChoice::Kind::Index)
+        last = std::max(last, view->Channel().index + 1);
+    for (int n = 3; n <= last; ++n)
+        add(QStringLiteral("チャンネル %1").arg(n), std::to_string(n));
+}
+
+void ViewExplorer::SetChannel(const QString& name)
+{
+    CSonalyxView* view = View();
+    const std::optional<ChannelChoice> choice = ChannelFromName(name.toStdString());
+    if (view == nullptr || !choice)
+        return;
+    (void)view->SetChannel(*choice);
+    if (CWinApp* app = AfxGetApp())
+        app->GetSettingsStore().WriteString(kSettingsSection, kChannelEntry, name.toStdString().c_str());
     view->InvalidateRect(nullptr, TRUE);
 }
 

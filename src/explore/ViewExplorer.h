@@ -35,7 +35,7 @@ public:
     QtViewWidget* ViewWidget() const;
 
     // ---- Context menu ----
-    enum class Item { PeakMarks, Comparison, Figures, SavePicture, SaveCsv };
+    enum class Item { PeakMarks, Channel, Comparison, Figures, SavePicture, SaveCsv };
     QMenu* ContextMenu() const { return m_pMenu; }
     QAction* Action(Item item) const;
     // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
@@ -45,6 +45,11 @@ public:
     FiguresWindow* Figures() const;
     // Marks the strongest tones on the plot, or takes the marks away.
     void SetPeakMarks(bool on);
+    // Analyses that channel (by its name: "left", "right", "mid", "side", "3") and keeps
+    // the choice in the settings for the next start.
+    void SetChannel(const QString& name);
+    // The channel submenu's items, as the last ShowContextMenu built them.
+    QMenu* ChannelMenu() const { return m_pChannelMenu; }
     void ShowComparison();
     void ShowFigures();
 
@@ -71,6 +76,8 @@ private:
     const QObject* m_pWatchedView = nullptr;
     QMenu* m_pMenu = nullptr;
     QAction* m_pPeakMarksAction = nullptr;
+    QMenu* m_pChannelMenu = nullptr;
+    void FillChannelMenu();
     QAction* m_pComparisonAction = nullptr;
     QAction* m_pFiguresAction = nullptr;
     QAction* m_pSavePictureAction = nullptr;

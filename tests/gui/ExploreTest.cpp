@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include "docview/CSettingsStore.h"
+#include "support/SoundFixtures.h"
+
 #include "app/Sonalyx.h"
 #include "cli/CliRunner.h"
 #include "dialog/CDialog.h"
@@ -360,7 +363,7 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QString() : action->text());
-    EXPECT_EQ(texts, (QStringList{"ピーク表示", "", "窓関数の比較...", "窓関数の特性...", "", "画像として保存...",
+    EXPECT_EQ(texts, (QStringList{"ピーク表示", "チャンネル", "", "窓関数の比較...", "窓関数の特性...", "", "画像として保存...",
                                   "スペクトルをCSVで保存..."}));
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isCheckable());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isChecked());
@@ -381,6 +384,46 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     menu->hide();
     // The main window's menus did not take the items.
     EXPECT_EQ(Window()->MenuAction(ID_WAVE_LOAD)->text(), QStringLiteral("読み込み(&L)"));
+}
+
+TEST_F(ContextMenuTest, TheChannelIsRenderChannelsAndIsKeptForTheNextStart)
+{
+    test::TempDir dir;
+    const std::string wavePath = dir.file("stereo.wav");
+    const std::string flacPath = dir.file("stereo.flac");
+    test::WriteBytes(wavePath, test::ToneWave(16, 2, 20000));
+    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", wavePath, "-o", flacPath}));
+    struct Restore {
+        ViewExplorer* explorer;
+        ~Restore() { explorer->SetChannel("left"); }
+    } restore{Explorer()};
+
+    ASSERT_TRUE(View()->LoadSound(flacPath.c_str()));
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(flacPath)}), 0);
+    OpenByRightButton()->hide();
+    QStringList texts;
+    for (QAction* action : Explorer()->ChannelMenu()->actions())
+        texts << action->text() + (action->isChecked() ? "*" : "") + (action->isEnabled() ? "" : "-");
+    EXPECT_EQ(texts, (QStringList{"左*", "右", "ミッド (L+R)/2", "サイド (L−R)/2"}));
+    for (const char* channel : {"right", "side", "mid"}) {
+        SCOPED_TRACE(channel);
+        const int before = paints->count;
+        for (QAction* action : Explorer()->ChannelMenu()->actions())
+            if (action->data().toString() == channel)
+                action->trigger();
+        ExpectRepaintAfter(before, channel);
+        EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(flacPath), "--channel", channel}), 0);
+        EXPECT_EQ(app->GetSettingsStore().GetString("Settings", "Channel", "").GetString(), std::string(channel));
+    }
+    // A mono file has neither right nor mix: those are greyed, the left one analysed.
+    Load(ToneFile());
+    OpenByRightButton()->hide();
+    texts.clear();
+    for (QAction* action : Explorer()->ChannelMenu()->actions())
+        texts << action->text() + (action->isChecked() ? "*" : "") + (action->isEnabled() ? "" : "-");
+    EXPECT_EQ(texts, (QStringList{"左", "右-", "ミッド (L+R)/2*-", "サイド (L−R)/2-"}));
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path())}), 0);
 }
 
 TEST_F(ContextMenuTest, PeakMarksAreRendersPeaksAndGoAwayAgain)
