@@ -293,20 +293,40 @@ bool ReportLoad(const QString& path, const WaveLoadResult& result)
     return true;
 }
 
-bool LoadOrReport(CSonalyxView& view, const QString& path, const ChannelChoice& channel)
+std::unique_ptr<SoundFileSource> OpenOrReport(const QString& path, const ChannelChoice& channel)
 {
-    if (!ReportLoad(path, view.LoadSound(FileNameBytes(path).constData())))
-        return false;
-    const SourceError chosen = view.SetChannel(channel);
-    if (chosen == SourceError::NoSuchChannel) {
-        PrintMissingChannel(path, channel, view.m_nChannels);
-        return false;
+    WaveLoadResult result;
+    std::unique_ptr<SoundFileSource> source = SoundFileSource::Open(FileNameBytes(path).constData(), result);
+    if (!ReportLoad(path, result))
+        return nullptr;
+    const int channels = source->Facts().channels;
+    const bool has = channel.kind == ChannelChoice::Kind::Index ? channel.index >= 0 && channel.index < channels : channels >= 2;
+    if (!has) {
+        PrintMissingChannel(path, channel, channels);
+        return nullptr;
     }
-    if (chosen != SourceError::None) {
-        PrintFileError(path, "channel '" + ChannelName(channel) + "' cannot be read");
-        return false;
+    return source;
+}
+
+std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos,
+                                                 const ChannelChoice& channel)
+{
+    const std::int64_t start = analysis::FrameStart(source.Facts().frames, pos, CSonalyxView::kFftLength);
+    analysis::FrameRead read = analysis::ReadFrame(source, channel, start, CSonalyxView::kFftLength);
+    if (read.error != SourceError::None) {
+        WaveLoadResult failed;
+        failed.error = WaveError::ReadError;
+        failed.osError = source.OsError();
+        ReportLoad(path, failed);
+        return std::nullopt;
     }
-    return true;
+    return std::move(read.frame);
+}
+
+void ShowInView(CSonalyxView& view, const SoundFileSource& source, const ChannelChoice& channel)
+{
+    view.ShowSoundSource(source.Header(), source, source.DecodedFormat());
+    (void)view.SetChannel(channel);
 }
 
 } // namespace cli

@@ -64,8 +64,10 @@ int RunCompare(const QStringList& args)
     }
     if (!CheckOutputIsNotInput(files.front(), *picture))
         return kUsageError;
-    if (!LoadOrReport(view, files.front(), *channel))
+    const std::unique_ptr<SoundFileSource> source = OpenOrReport(files.front(), *channel);
+    if (!source || !ReadFrameOrReport(files.front(), *source, *pos, *channel))
         return kFileError;
+    ShowInView(view, *source, *channel);
     ranges->ApplyTo(view);
     view.m_nFftPos = *pos;
     return WritePicture(view, *picture);

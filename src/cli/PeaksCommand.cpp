@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/ChannelOption.h"
+#include "analysis/WindowTable.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "view/NumberFormat.h"
@@ -81,13 +82,15 @@ int RunPeaks(const QStringList& args)
         return kUsageError;
     }
 
-    CSonalyxView view;
-    if (!LoadOrReport(view, parser.positionalArguments().front(), *channel))
+    const QString path = parser.positionalArguments().front();
+    const std::unique_ptr<SoundFileSource> source = OpenOrReport(path, *channel);
+    if (!source)
         return kFileError;
-    frame->ApplyTo(view);
-    view.AnalyseFrame();
-
-    const std::vector<ToneEstimate> tones = view.EstimateTones(count);
+    const std::optional<analysis::Frame> samples = ReadFrameOrReport(path, *source, frame->pos, *channel);
+    if (!samples)
+        return kFileError;
+    const std::vector<ToneEstimate> tones = ToneEstimator::Estimate(
+        *samples, analysis::MakeWindowTable(WindowKind::Normal(frame->kind), CSonalyxView::kFftLength), count);
 
     if (parser.isSet("json"))
         PrintJson(tones);

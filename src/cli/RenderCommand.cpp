@@ -54,11 +54,15 @@ int RunRender(const QStringList& args)
         }
     }
     CSonalyxView view;
+    std::unique_ptr<SoundFileSource> source;
     if (!idle) {
         if (!CheckOutputIsNotInput(files.front(), *picture))
             return kUsageError;
-        if (!LoadOrReport(view, files.front(), *channel))
+        // The view reads its one frame from the file in place of a loaded record.
+        source = OpenOrReport(files.front(), *channel);
+        if (!source || !ReadFrameOrReport(files.front(), *source, frame->pos, *channel))
             return kFileError;
+        ShowInView(view, *source, *channel);
         ranges->ApplyTo(view);
     }
     frame->ApplyTo(view);

@@ -1,6 +1,8 @@
 #include <cstdio>
 
 #include "cli/ChannelOption.h"
+#include "analysis/Spectrum.h"
+#include "analysis/WindowTable.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "export/SpectrumCsv.h"
@@ -28,11 +30,16 @@ int RunSpectrum(const QStringList& args)
     if (!channel)
         return kUsageError;
 
-    CSonalyxView view;
-    if (!LoadOrReport(view, parser.positionalArguments().front(), *channel))
+    // The header and the one frame analysed: any file size answers at once.
+    const QString path = parser.positionalArguments().front();
+    const std::unique_ptr<SoundFileSource> source = OpenOrReport(path, *channel);
+    if (!source)
         return kFileError;
-    frame->ApplyTo(view);
-    const QByteArray csv = exporting::SpectrumCsv(view);
+    const std::optional<analysis::Frame> samples = ReadFrameOrReport(path, *source, frame->pos, *channel);
+    if (!samples)
+        return kFileError;
+    const QByteArray csv = exporting::SpectrumCsv(
+        analysis::SpectrumOf(*samples, analysis::MakeWindowTable(WindowKind::Normal(frame->kind), CSonalyxView::kFftLength)));
     std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
     return kOk;
 }

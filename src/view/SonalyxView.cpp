@@ -62,11 +62,19 @@ void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers
     m_bFloatSamples = header.IsFloat();
 
     TakeBuffers(buffers);
+    m_pShownSource = nullptr;
     m_bLoaded = TRUE;
     m_pDecoded.reset();
     m_sDecodedFormat.clear();
     m_sLoadedPath.clear();
     (void)RefreshChannel();
+}
+
+void CSonalyxView::ShowSource(const WaveHeader& header, const SignalSource& source)
+{
+    AdoptSignal(header, SampleBuffers{});
+    m_bAllocated = FALSE;
+    m_pShownSource = &source;
 }
 
 RecordSignalSource CSonalyxView::RecordSource() const

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "analysis/SignalSource.h"
+#include "analysis/Frame.h"
 #include "analysis/RecordSignalSource.h"
+#include "analysis/Spectrum.h"
 #include "docview/CView.h"
 #include "view/SpectrumPlot.h"
 #include "analysis/ToneEstimator.h"
@@ -132,6 +134,12 @@ public:
     const double* AnalysedSignal() const;
     // The record's signal as the analysis reads it; valid until the next load.
     RecordSignalSource RecordSource() const;
+    // Shows a signal read in place instead of the record's buffers: the header's facts
+    // as a load takes them, and every frame the view analyses read from source, which
+    // the caller keeps while the view shows it. The next load shows its own record again.
+    void ShowSource(const WaveHeader& header, const SignalSource& source);
+    // The same for a sound file, with the container and codec line of a decoded one.
+    void ShowSoundSource(const WaveHeader& header, const SignalSource& source, const std::string& decodedFormat);
 
     // ---- Analysis ----
     void MakeWindow(int nWinType);
@@ -139,6 +147,11 @@ public:
     // What a paint computes before the plot: the window table of m_nWinType and the
     // spectrum of the left channel's frame at m_nFftPos, into m_dWindow and m_dSpectrum.
     void AnalyseFrame();
+    // The left channel's frame at m_nFftPos as Fft reads it, with the signal's rate and
+    // full scale.
+    analysis::Frame AnalysedFrame() const;
+    // What the last AnalyseFrame (or paint) left in m_dSpectrum, as a spectrum value.
+    analysis::Spectrum AnalysedSpectrum() const;
     // First sample of the analysed frame; 0 for signals shorter than the frame.
     static std::int32_t FrameStart(std::int32_t nFrames, std::int32_t nFftPos);
     // The kFftLength samples of pSignal that Fft analyses, zeros past the signal's end;
@@ -203,7 +216,7 @@ public:
     // ---- Peak marks: the strongest tones marked on the plot, off by default ----
     static constexpr int kMaxPeakMarks = 4;
     int m_nPeakMarks = 0;  // how many of the strongest tones the paint marks; 0: none
-    // The count strongest tones of the frame the last MakeWindow and Fft analysed.
+    // The count strongest tones of the frame at m_nFftPos under the window m_nWinType.
     std::vector<ToneEstimate> EstimateTones(int count) const;
     // A small marker on each tone's peak and its "1000.00 Hz  −21.07 dBFS", kept inside
     // the plot whose top-left corner is (x, y).
@@ -231,6 +244,7 @@ private:
     std::vector<double> m_chosen;                    // the chosen mix or channel, when not a buffer
     bool m_bChosenValid = false;
     bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
+    const SignalSource* m_pShownSource = nullptr;  // read in place of the buffers; not owned
 
     void ReleaseBuffers();
     // Frees the record's buffers and takes over those of buffers.

@@ -1,6 +1,7 @@
 // The window table and the FFT of the analysed frame, into the record's two tables.
 #include "analysis/Fft256.h"
 #include "analysis/Frame.h"
+#include "analysis/SpectrumLevel.h"
 #include "analysis/WindowTable.h"
 #include "view/SonalyxView.h"
 
@@ -36,8 +37,33 @@ void CSonalyxView::Fft(const double* pSignal, double* pSpectrum)
     analysis::Fft256Magnitudes(frame, m_dWindow, pSpectrum);
 }
 
+analysis::Frame CSonalyxView::AnalysedFrame() const
+{
+    const std::int32_t start = FrameStart(m_nFrames, m_nFftPos);
+    if (m_pShownSource != nullptr)
+        return analysis::ReadFrame(*m_pShownSource, HasChannel(m_channel) ? m_channel : ChannelChoice{}, start, kFftLength).frame;
+    analysis::Frame frame;
+    frame.samples.resize(kFftLength);
+    frame.start = start;
+    frame.realCount = CopyFrame(AnalysedSignal(), frame.samples.data());
+    frame.sampleRateHz = m_nSampleRate;
+    frame.fullScale = SpectrumFullScale(m_nBitsPerSample);
+    return frame;
+}
+
 void CSonalyxView::AnalyseFrame()
 {
     MakeWindow(m_nWinType);
-    Fft(AnalysedSignal(), m_dSpectrum);
+    const analysis::Frame frame = AnalysedFrame();
+    analysis::Fft256Magnitudes(frame.samples.data(), m_dWindow, m_dSpectrum);
+}
+
+analysis::Spectrum CSonalyxView::AnalysedSpectrum() const
+{
+    analysis::Spectrum spectrum;
+    spectrum.magnitudes.assign(m_dSpectrum, m_dSpectrum + kFftLength);
+    spectrum.length = kFftLength;
+    spectrum.sampleRateHz = m_nSampleRate;
+    spectrum.fullScale = SpectrumFullScale(m_nBitsPerSample);
+    return spectrum;
 }

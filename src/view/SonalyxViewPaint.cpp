@@ -19,8 +19,7 @@ void CSonalyxView::OnDraw(CDC* pDC)
     }
 
     DrawInfo(pDC, 80, 20);
-    MakeWindow(m_nWinType);
-    Fft(AnalysedSignal(), m_dSpectrum);
+    AnalyseFrame();
     DrawSpectrum(pDC, kPlotLeft, kPlotTop, m_dSpectrum);
     // Only when asked for: without them the paint is the plain analysis screen.
     if (m_nPeakMarks > 0)

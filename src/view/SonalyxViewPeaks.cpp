@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/WindowTable.h"
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
 #include "view/NumberFormat.h"
@@ -35,15 +36,9 @@ std::vector<ToneEstimate> CSonalyxView::EstimateTones(int count) const
 {
     if (!m_bLoaded || count <= 0)
         return {};
-    double samples[kFftLength];
-    ToneFrame frame;
-    frame.samples = samples;
-    frame.sampleCount = CopyFrame(AnalysedSignal(), samples);
-    frame.window = m_dWindow;
-    frame.spectrum = m_dSpectrum;
-    frame.sampleRateHz = m_nSampleRate;
-    frame.fullScale = SpectrumFullScale(m_nBitsPerSample);
-    return ToneEstimator::Estimate(frame, count);
+    // Its own window table and spectrum: the record's two tables may not hold this frame's yet.
+    return ToneEstimator::Estimate(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength),
+                                   count);
 }
 
 std::string CSonalyxView::FormatPeakLabel(const ToneEstimate& tone)

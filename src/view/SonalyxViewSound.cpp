@@ -2,22 +2,12 @@
 #include <new>
 
 #include "analysis/ChannelMix.h"
-#include "decode/DecodedWaveHeader.h"
 #include "decode/SoundFileDecoder.h"
-#include "decode/SoundFileRoute.h"
+#include "decode/SoundFileOpening.h"
 #include "view/MemoryBudget.h"
 #include "wave/SampleBuffers.h"
 #include "view/SonalyxView.h"
 #include "wave/WaveFileReader.h"
-
-namespace {
-
-std::string FormatLine(const SoundFileFacts& facts)
-{
-    return facts.containerName + ", " + facts.codecName;
-}
-
-} // namespace
 
 WaveLoadResult CSonalyxView::LoadSound(const char* path) { return LoadSound(path, MemorySources{}); }
 
@@ -26,49 +16,38 @@ WaveLoadResult CSonalyxView::LoadSound(const char* path, const MemorySources& me
     FILE* fp = nullptr;
     if (const WaveLoadResult opened = WaveFileReader::Open(path, &fp); !opened)
         return opened;
-    WaveHeader header;
-    const WaveLoadResult reader = WaveFileReader(fp).ReadFacts(header);
-    const SoundFileRoute route = SoundFileRoute::Choose(fp, header, reader);
-
-    WaveLoadResult result;
-    if (route.decode) {
-        SoundFileFacts facts;
-        std::unique_ptr<DecodedSignal> signal;
-        result = SoundFileDecoder::Decode(fp, MemoryBudget::Measure(memory), facts, signal);
-        if (result) {
-            const WaveHeader decoded = DecodedWaveHeader(signal->Facts());
-            SampleBuffers buffers;
-            if (!buffers.Allocate(static_cast<std::size_t>(decoded.frames))) {
-                std::fclose(fp);
-                return {WaveError::OutOfMemory, decoded.frames};
-            }
-            signal->CopyChannel(0, 0, static_cast<std::size_t>(decoded.frames), buffers.Left());
-            if (decoded.channels >= 2)
-                signal->CopyChannel(1, 0, static_cast<std::size_t>(decoded.frames), buffers.Right());
-            AdoptSignal(decoded, std::move(buffers));
-            m_sDecodedFormat = FormatLine(facts);
-            // Channels beyond the record's two stay with the decoded samples.
-            if (decoded.channels > 2)
-                m_pDecoded = std::move(signal);
-            (void)RefreshChannel();
-            std::fclose(fp);
-            return result;
-        }
-        if (&route.Fallback(reader, result) == &result) {
-            std::fclose(fp);
-            return result;
-        }
-    }
-    if (!reader) {
+    SoundFileOpening opening = SoundFileOpening::Open(fp, MemoryBudget::Measure(memory));
+    if (opening.useReader) {
+        const WaveLoadResult result = LoadWave(fp, memory);
         std::fclose(fp);
-        return reader;
+        if (result && m_nChannels > 2 && path != nullptr)
+            m_sLoadedPath = path;  // its channels beyond two are decoded when chosen
+        return result;
     }
-    std::rewind(fp);
-    result = LoadWave(fp, memory);
     std::fclose(fp);
-    if (result && m_nChannels > 2 && path != nullptr)
-        m_sLoadedPath = path;
-    return result;
+    if (opening.decoded == nullptr)
+        return opening.result;
+
+    const WaveHeader& header = opening.header;
+    SampleBuffers buffers;
+    if (!buffers.Allocate(static_cast<std::size_t>(header.frames)))
+        return {WaveError::OutOfMemory, header.frames};
+    opening.decoded->CopyChannel(0, 0, static_cast<std::size_t>(header.frames), buffers.Left());
+    if (header.channels >= 2)
+        opening.decoded->CopyChannel(1, 0, static_cast<std::size_t>(header.frames), buffers.Right());
+    AdoptSignal(header, std::move(buffers));
+    m_sDecodedFormat = DecodedFormatLine(opening.facts);
+    // Channels beyond the record's two stay with the decoded samples.
+    if (header.channels > 2)
+        m_pDecoded = std::move(opening.decoded);
+    (void)RefreshChannel();
+    return opening.result;
+}
+
+void CSonalyxView::ShowSoundSource(const WaveHeader& header, const SignalSource& source, const std::string& decodedFormat)
+{
+    ShowSource(header, source);
+    m_sDecodedFormat = decodedFormat;
 }
 
 bool CSonalyxView::HasChannel(const ChannelChoice& choice) const
@@ -93,8 +72,9 @@ SourceError CSonalyxView::RefreshChannel()
     m_bChosenValid = false;
     if (!HasChannel(m_channel))
         return m_bLoaded ? SourceError::NoSuchChannel : SourceError::None;
+    // A signal read in place gives each frame's channel itself; the buffers hold the first two.
     const bool buffer = m_channel.kind == ChannelChoice::Kind::Index && m_channel.index < 2;
-    if (buffer)
+    if (buffer || m_pShownSource != nullptr || m_pLeft == nullptr)
         return SourceError::None;
     const auto frames = static_cast<std::size_t>(m_nFrames > 0 ? m_nFrames : 0);
     try {
