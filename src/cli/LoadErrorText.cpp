@@ -97,6 +97,8 @@ std::string LoadErrorText(const WaveLoadResult& r)
         return WithValue("the sample buffers cannot be allocated", "frames", r.value);
     case WaveError::NotSoundFile:
         return "not a sound file Sonalyx can read" + (r.detail.empty() ? std::string() : " (" + r.detail + ")");
+    case WaveError::UnreadableContainer:
+        return "its container cannot be read (" + r.detail + ")";
     case WaveError::UnsupportedCodec:
         return "its audio codec cannot be decoded (" + r.detail + ")";
     case WaveError::NothingDecoded:

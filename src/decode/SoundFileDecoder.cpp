@@ -177,8 +177,20 @@ WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
     m_format->pb = m_io;
     m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
     m_format->io_open = RefuseOtherInput;
-    if (avformat_open_input(&m_format, "", nullptr, nullptr) < 0)
-        return NotSound("");  // freed by the failed open
+    // What the bytes are, then the container opened as that: a sound container that
+    // will not open (cut, damaged) is told apart from bytes that are no sound file.
+    const AVInputFormat* probed = nullptr;
+    if (av_probe_input_buffer2(m_io, &probed, "", nullptr, 0, 0) < 0 || probed == nullptr)
+        return NotSound("");
+    if (const int opened = avformat_open_input(&m_format, "", probed, nullptr); opened < 0) {
+        // The failed open has freed the context.
+        if (m_input.error != 0)
+            return ReadFailure(WaveError::None);
+        char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(opened, reason, sizeof reason);
+        return {.error = WaveError::UnreadableContainer,
+                .detail = std::string(probed->long_name != nullptr ? probed->long_name : probed->name) + ": " + reason};
+    }
     if (avformat_find_stream_info(m_format, nullptr) < 0 && m_input.error != 0)
         return ReadFailure(WaveError::None);
 
@@ -295,11 +307,16 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
     bool cutToRecord = false;
     int idle = 0;
     std::int64_t lastPosition = -1;
-    const std::int64_t limit = store != nullptr ? RecordFrameLimit(s) : std::numeric_limits<std::int64_t>::max();
-    const std::int64_t bytesPerFrame =
-        store != nullptr ? static_cast<std::int64_t>(s.channels) * static_cast<std::int64_t>(DecodedSignal::BytesPerSample(store->GetStorage())) +
-                               SoundFileDecoder::kRecordBytesPerFrame
-                         : 0;
+    std::int64_t limit = 0;
+    std::int64_t bytesPerFrame = 0;
+    auto measure = [&] {
+        limit = store != nullptr ? RecordFrameLimit(s) : std::numeric_limits<std::int64_t>::max();
+        bytesPerFrame = store != nullptr ? static_cast<std::int64_t>(s.channels) *
+                                                   static_cast<std::int64_t>(DecodedSignal::BytesPerSample(store->GetStorage())) +
+                                               SoundFileDecoder::kRecordBytesPerFrame
+                                         : 0;
+    };
+    measure();
 
     // Room for the stated length up front; past it, in steps of an eighth more.
     auto ensureRoom = [&](std::int64_t need) -> WaveLoadResult {
@@ -318,7 +335,7 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
             return {.error = WaveError::OutOfMemory, .value = want};
         return {};
     };
-    if (store != nullptr && facts.statedFrames > 0)
+    if (store != nullptr && facts.statedFrames > 0 && limit > 0)
         if (const WaveLoadResult r = ensureRoom(std::min(facts.statedFrames, limit)); !r)
             return r;
 
@@ -368,13 +385,20 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
                             .detail = av_get_sample_fmt_name(static_cast<AVSampleFormat>(f.format)) != nullptr
                                           ? av_get_sample_fmt_name(static_cast<AVSampleFormat>(f.format))
                                           : "unknown"};
-                if (store != nullptr && (layout->storage != store->GetStorage() || f.ch_layout.nb_channels != s.channels ||
-                                         f.sample_rate != static_cast<int>(s.sampleRateHz)))
-                    return {.error = WaveError::BadDecodedFormat, .detail = "format differs from its set-up"};
+                if (f.ch_layout.nb_channels < 1 || f.ch_layout.nb_channels > std::numeric_limits<std::int16_t>::max())
+                    return {WaveError::BadChannels, f.ch_layout.nb_channels};
+                if (f.sample_rate < 1)
+                    return {WaveError::BadSampleRate, f.sample_rate};
+                const bool sameSetUp = f.ch_layout.nb_channels == s.channels && f.sample_rate == static_cast<int>(s.sampleRateHz);
                 s.sampleRateHz = f.sample_rate;
                 s.channels = f.ch_layout.nb_channels;
                 s.bitsPerSample = layout->bits;
                 s.isFloat = layout->isFloat;
+                // The first frame has the last word on the format: a store set up otherwise starts afresh.
+                if (store != nullptr && (!sameSetUp || layout->storage != store->GetStorage())) {
+                    *store = DecodedSignal(layout->storage, layout->scale, s);
+                }
+                measure();
             } else if (!layout || layout->bits != s.bitsPerSample || layout->isFloat != s.isFloat ||
                        f.ch_layout.nb_channels != s.channels || f.sample_rate != static_cast<int>(s.sampleRateHz)) {
                 formatChanged = true;
@@ -455,22 +479,23 @@ WaveLoadResult SoundFileDecoder::Decode(FILE* fp, const MemoryHeadroom& headroom
     Demuxer demuxer(fp);
     if (const WaveLoadResult r = demuxer.Open(facts); !r)
         return r;
+    // Kept as the set-up tells; a set-up that tells nothing (no channels, rate or format
+    // before a frame is decoded) is kept as floats until the first frame says otherwise.
+    using S = DecodedSignal::Storage;
     const SignalFacts& s = facts.signal;
-    if (s.channels < 1 || s.channels > std::numeric_limits<std::int16_t>::max())
-        return {WaveError::BadChannels, s.channels};
-    if (s.sampleRateHz < 1 || s.sampleRateHz > std::numeric_limits<std::int32_t>::max())
-        return {WaveError::BadSampleRate, static_cast<std::int64_t>(s.sampleRateHz)};
-    DecodedSignal::Storage storage = DecodedSignal::Storage::Int16;
-    double scale = 1.0;
-    if (s.bitsPerSample > 0) {
-        using S = DecodedSignal::Storage;
-        storage = s.isFloat ? (s.bitsPerSample == 64 ? S::Float64 : S::Float32)
-                            : s.bitsPerSample == 64 ? S::Float64 : s.bitsPerSample > 16 ? S::Int32 : S::Int16;
-        scale = s.isFloat ? 128.0 : s.bitsPerSample == 64 ? std::ldexp(1.0, -56) : s.bitsPerSample > 16 ? std::ldexp(1.0, -24) : 1.0;
-    } else {
-        return {.error = WaveError::BadDecodedFormat, .detail = "no sample format"};
-    }
-    auto store = std::make_unique<DecodedSignal>(storage, scale, s);
+    const bool known = s.bitsPerSample > 0 && s.channels > 0 && s.sampleRateHz > 0;
+    const S storage = !known ? S::Float32
+                      : s.isFloat ? (s.bitsPerSample == 64 ? S::Float64 : S::Float32)
+                      : s.bitsPerSample == 64 ? S::Float64
+                      : s.bitsPerSample > 16 ? S::Int32
+                                             : S::Int16;
+    const double scale = !known || s.isFloat ? 128.0
+                         : s.bitsPerSample == 64 ? std::ldexp(1.0, -56)
+                         : s.bitsPerSample > 16 ? std::ldexp(1.0, -24)
+                                                : 1.0;
+    SignalFacts setUp = s;
+    setUp.channels = std::max(setUp.channels, 1);
+    auto store = std::make_unique<DecodedSignal>(storage, scale, setUp);
     const WaveLoadResult result = demuxer.Run(facts, store.get(), &headroom);
     if (!result)
         return result;

@@ -94,6 +94,8 @@ CString WaveLoadReasonText(const WaveLoadResult& r)
         return WithValue("サンプル用のメモリを確保できません", "frames", r.value);
     case WaveError::NotSoundFile:
         return "読み込める音声ファイルではありません" + (r.detail.empty() ? std::string() : " (" + r.detail + ")");
+    case WaveError::UnreadableContainer:
+        return "コンテナーを読めません (" + r.detail + ")";
     case WaveError::UnsupportedCodec:
         return "この音声コーデックはデコードできません (" + r.detail + ")";
     case WaveError::NothingDecoded:

@@ -21,6 +21,7 @@ enum class WaveError {
     OutOfMemory,     // the sample buffers could not be allocated
     // Files the decoder reads (any sound file but a PCM WAVE); detail names what was met.
     NotSoundFile,     // no sound file the decoder can read; detail: what the file is, if known
+    UnreadableContainer, // a container recognised but not read (cut, damaged); detail: which, and why
     UnsupportedCodec, // an audio stream whose codec cannot be decoded; detail: the codec
     NothingDecoded,   // the audio stream gave no sample; detail: the codec
     DecoderStalled,   // the decoder went on without reading or giving anything
