@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BenchWaveFiles.h"
+#include "DecodeBench.h"
 #include "ExploreBench.h"
 #include "LoadBench.h"
 #include "ToneBench.h"
@@ -74,6 +75,15 @@ private:
         return 1.0;
     }
     std::map<std::string, double> m_medians;
+};
+
+class ReporterMedians : public MedianSource {
+public:
+    explicit ReporterMedians(const MedianReporter& r) : m_r(r) {}
+    double Median(const std::string& name) const override { return m_r.MedianMs(name); }
+
+private:
+    const MedianReporter& m_r;
 };
 
 // value with decimals digits after the point, whatever locale the QApplication set.
@@ -191,6 +201,8 @@ int main(int argc, char** argv)
         return 1;
     RegisterLoadBenchmarks(files);
     RegisterToneBenchmarks();
+    const DecodeBenchFiles decodes(kDurationS);
+    RegisterDecodeBenchmarks(decodes);
     RefusalBenchFiles refusals;
     if (!VerifyRefusals(refusals))
         return 1;
@@ -207,6 +219,7 @@ int main(int argc, char** argv)
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, files, refusals);
+    PrintDecodeSummary(ReporterMedians(reporter), decodes, kDurationS);
     ReleaseExploreBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -2,6 +2,7 @@
 
 #include "analysis/ChannelMix.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -143,11 +144,46 @@ double DecodedSignal::Sample(std::int64_t frame, int channel) const
     return m_float64[i] * m_scale;
 }
 
+namespace {
+
+// One channel's samples of [first, first + n) into out, scaled: the load's hot loop.
+template <class T>
+void CopyScaled(const std::vector<T>& samples, std::size_t channels, std::size_t channel, std::size_t first,
+                std::size_t n, double scale, double* out)
+{
+    const T* in = samples.data() + first * channels + channel;
+    for (std::size_t k = 0; k < n; ++k)
+        out[k] = static_cast<double>(in[k * channels]) * scale;
+}
+
+} // namespace
+
 void DecodedSignal::CopyChannel(int channel, std::int64_t start, std::size_t count, double* out) const
 {
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::int64_t frame = start + static_cast<std::int64_t>(k);
-        out[k] = frame >= 0 && frame < m_facts.frames ? Sample(frame, channel) : 0.0;
+    // The frames before the signal and after its end are 0.0; those inside come in one loop.
+    const std::int64_t end = start + static_cast<std::int64_t>(count);
+    const std::int64_t first = std::clamp<std::int64_t>(start, 0, m_facts.frames);
+    const std::int64_t last = std::clamp<std::int64_t>(end, 0, m_facts.frames);
+    const auto before = static_cast<std::size_t>(std::clamp<std::int64_t>(first - start, 0, static_cast<std::int64_t>(count)));
+    const std::size_t inside = last > first ? static_cast<std::size_t>(last - first) : 0;
+    std::fill(out, out + before, 0.0);
+    std::fill(out + before + inside, out + count, 0.0);
+    const auto channels = static_cast<std::size_t>(m_facts.channels);
+    const auto c = static_cast<std::size_t>(channel);
+    const auto f = static_cast<std::size_t>(first);
+    switch (m_storage) {
+    case Storage::Int16:
+        CopyScaled(m_int16, channels, c, f, inside, m_scale, out + before);
+        break;
+    case Storage::Int32:
+        CopyScaled(m_int32, channels, c, f, inside, m_scale, out + before);
+        break;
+    case Storage::Float32:
+        CopyScaled(m_float32, channels, c, f, inside, m_scale, out + before);
+        break;
+    case Storage::Float64:
+        CopyScaled(m_float64, channels, c, f, inside, m_scale, out + before);
+        break;
     }
 }
 

@@ -248,37 +248,64 @@ WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
     return {};
 }
 
+namespace {
+
+// Planar channels into frames, one channel after the other.
+template <class T>
+void Interleave(const AVFrame& frame, int channels, std::size_t frames, unsigned char* to)
+{
+    auto* out = reinterpret_cast<T*>(to);
+    const auto n = static_cast<std::size_t>(channels);
+    for (int c = 0; c < channels; ++c) {
+        const auto* in = reinterpret_cast<const T*>(frame.extended_data[c]);
+        for (std::size_t f = 0; f < frames; ++f)
+            out[f * n + static_cast<std::size_t>(c)] = in[f];
+    }
+}
+
+} // namespace
+
 void Demuxer::Keep(const AVFrame& frame, DecodedSignal& store, std::size_t frames)
 {
     const auto format = static_cast<AVSampleFormat>(frame.format);
     const int channels = frame.ch_layout.nb_channels;
-    const auto inBytes = static_cast<std::size_t>(av_get_bytes_per_sample(format));
-    const std::size_t outBytes = DecodedSignal::BytesPerSample(store.GetStorage());
     const AVSampleFormat packed = av_get_packed_sample_fmt(format);
     const bool planar = av_sample_fmt_is_planar(format) != 0;
-    const bool convert = packed == AV_SAMPLE_FMT_U8 || packed == AV_SAMPLE_FMT_S64;
-    if (!planar && !convert) {
+    if (packed != AV_SAMPLE_FMT_U8 && packed != AV_SAMPLE_FMT_S64 && !planar) {
         store.Append(frame.extended_data[0], frames);
         return;
     }
     const std::size_t count = frames * static_cast<std::size_t>(channels);
-    m_interleaved.resize(count * outBytes);
+    m_interleaved.resize(count * DecodedSignal::BytesPerSample(store.GetStorage()));
     unsigned char* out = m_interleaved.data();
-    for (std::size_t f = 0; f < frames; ++f) {
-        for (int c = 0; c < channels; ++c, out += outBytes) {
-            const unsigned char* in = planar ? frame.extended_data[c] + f * inBytes
-                                             : frame.extended_data[0] + (f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)) * inBytes;
+    if (packed == AV_SAMPLE_FMT_U8 || packed == AV_SAMPLE_FMT_S64) {
+        // Widened as the record takes them: 8-bit offset to signed, 64-bit integers to doubles.
+        const auto inBytes = static_cast<std::size_t>(av_get_bytes_per_sample(format));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t f = i / static_cast<std::size_t>(channels);
+            const auto c = static_cast<int>(i % static_cast<std::size_t>(channels));
+            const unsigned char* in = planar ? frame.extended_data[c] + f * inBytes : frame.extended_data[0] + i * inBytes;
             if (packed == AV_SAMPLE_FMT_U8) {
                 const auto v = static_cast<std::int16_t>(static_cast<int>(*in) - 128);
-                std::memcpy(out, &v, sizeof v);
-            } else if (packed == AV_SAMPLE_FMT_S64) {
+                std::memcpy(out + i * sizeof v, &v, sizeof v);
+            } else {
                 std::int64_t raw;
                 std::memcpy(&raw, in, sizeof raw);
                 const auto v = static_cast<double>(raw);
-                std::memcpy(out, &v, sizeof v);
-            } else {
-                std::memcpy(out, in, outBytes);
+                std::memcpy(out + i * sizeof v, &v, sizeof v);
             }
+        }
+    } else {
+        switch (DecodedSignal::BytesPerSample(store.GetStorage())) {
+        case 2:
+            Interleave<std::int16_t>(frame, channels, frames, out);
+            break;
+        case 4:
+            Interleave<std::int32_t>(frame, channels, frames, out);  // floats as their bits
+            break;
+        default:
+            Interleave<std::int64_t>(frame, channels, frames, out);
+            break;
         }
     }
     store.Append(m_interleaved.data(), frames);
