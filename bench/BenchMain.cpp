@@ -17,8 +17,8 @@
 #include "ToneBench.h"
 #include "RefusalBench.h"
 #include "ViewBench.h"
-#include "view/NumberFormat.h"
-#include "view/WindowKind.h"
+#include "plot/NumberFormat.h"
+#include "plot/WindowKind.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "decode/SoundFileFactsReader.h"
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 #include "view/SonalyxView.h"
 
 extern char** environ;

@@ -2,10 +2,11 @@
 
 #include "app/MainFrm.h"
 #include "app/SonalyxCommandLineInfo.h"
-#include "app/SonalyxDoc.h"
+#include "view/SonalyxDoc.h"
 #include "dialog/AfxMessageBox.h"
 #include "docview/CSingleDocTemplate.h"
 #include "explore/AttachViewExplorer.h"
+#include "res/ExploreTexts.h"
 #include "res/Messages.h"
 #include "res/resource.h"
 #include "view/SonalyxView.h"
@@ -42,7 +43,7 @@ BOOL CSonalyxApp::InitInstance()
     m_pMainWnd->UpdateWindow();
 
     if (cmdInfo.m_bLoadMissingFile)
-        AfxMessageBox("--load の後に WAVE ファイルの名前がありません。");
+        AfxMessageBox(texts::kLoadWithoutFile);
     else if (!cmdInfo.m_strLoadFile.IsEmpty())
         LoadStartupWave(cmdInfo.m_strLoadFile);
     return TRUE;
@@ -63,7 +64,7 @@ void CSonalyxApp::LoadStartupWave(const CString& path)
     // reported too: the user typed the name and would otherwise see no sign of it.
     if (const CString text = WaveLoadMessageText(path.GetString(), result); !text.IsEmpty())
         AfxMessageBox(text);
-    view->InvalidateRect(nullptr, TRUE);
+    view->Changed();
 }
 
 void CSonalyxApp::OnAppAbout()

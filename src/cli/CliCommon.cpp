@@ -8,9 +8,9 @@
 #include <string>
 
 #include "cli/ChannelOption.h"
-#include "cli/LoadErrorText.h"
-#include "view/NumberFormat.h"
-#include "view/WindowKind.h"
+#include "res/MessageTable.h"
+#include "plot/NumberFormat.h"
+#include "plot/WindowKind.h"
 
 namespace cli {
 
@@ -174,7 +174,7 @@ int FinishStdout(int exitCode)
     const int error = errno;
     if (flushed && std::ferror(stdout) == 0)
         return exitCode;
-    PrintError(QString("standard output: ") + (error != 0 ? std::strerror(error) : "write error"));
+    PrintError(QString("standard output: ") + (error != 0 ? WriteFailureReason(error, MessageLanguage::English).c_str() : "write error"));
     return exitCode == kOk ? kFileError : exitCode;
 }
 
@@ -285,10 +285,10 @@ std::optional<FrameOptions> ReadFrameOptions(const QCommandLineParser& parser, c
 bool ReportLoad(const QString& path, const WaveLoadResult& result)
 {
     if (!result) {
-        PrintFileError(path, QString::fromStdString(LoadErrorText(result)));
+        PrintFileError(path, QString::fromStdString(LoadReasonText(result, MessageLanguage::English)));
         return false;
     }
-    if (const std::string warning = LoadWarningText(result); !warning.empty())
+    if (const std::string warning = LoadWarningText(nullptr, result, MessageLanguage::English); !warning.empty())
         PrintFileError(path, QString::fromStdString(warning));
     return true;
 }

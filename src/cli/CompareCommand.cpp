@@ -6,7 +6,8 @@
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "cli/PictureOutput.h"
-#include "view/SpectrumComparisonView.h"
+#include "plot/SpectrumComparison.h"
+#include "view/ComparisonSceneOf.h"
 
 namespace cli {
 
@@ -40,7 +41,7 @@ int RunCompare(const QStringList& args)
     if (!ranges)
         return kUsageError;
 
-    CSpectrumComparisonView view;
+    SpectrumComparison comparison;
     if (parser.isSet("windows")) {
         std::vector<int> kinds;
         for (const QString& item : parser.value("windows").split(',')) {
@@ -51,7 +52,7 @@ int RunCompare(const QStringList& args)
             }
             kinds.push_back(*kind);
         }
-        switch (view.SetWindows(kinds)) {
+        switch (comparison.SetWindows(kinds)) {
         case ComparisonWindowsResult::Ok:
             break;
         case ComparisonWindowsResult::Empty:
@@ -67,10 +68,19 @@ int RunCompare(const QStringList& args)
     const std::unique_ptr<SoundFileSource> source = OpenOrReport(files.front(), *channel);
     if (!source || !ReadFrameOrReport(files.front(), *source, *pos, *channel))
         return kFileError;
+    CSonalyxView view;
     ShowInView(view, *source, *channel);
     ranges->ApplyTo(view);
     view.m_nFftPos = *pos;
-    return WritePicture(view, *picture);
+    const ComparisonScene scene = ComparisonSceneOf(view);
+    return WritePicture(
+        [&](CDC* pDC, bool printLayout) {
+            if (printLayout)
+                comparison.Print(pDC, scene);
+            else
+                comparison.Draw(pDC, scene);
+        },
+        *picture);
 }
 
 } // namespace cli

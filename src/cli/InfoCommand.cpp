@@ -5,8 +5,8 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-#include "view/NumberFormat.h"
 #include "decode/SoundFileFactsReader.h"
+#include "plot/NumberFormat.h"
 
 namespace cli {
 

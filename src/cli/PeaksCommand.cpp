@@ -9,7 +9,7 @@
 #include "analysis/WindowTable.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 #include "analysis/ToneEstimator.h"
 
 namespace cli {

@@ -66,7 +66,7 @@ int RunRender(const QStringList& args)
         ranges->ApplyTo(view);
     }
     frame->ApplyTo(view);
-    view.m_nPeakMarks = peakMarks;
+    view.SetPeakMarks(peakMarks);
 
     return WritePicture(view, *picture);
 }

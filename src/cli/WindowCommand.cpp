@@ -11,9 +11,9 @@
 #include "analysis/WindowTable.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-#include "export/DoubleText.h"
-#include "view/WindowFiguresTable.h"
-#include "view/WindowKind.h"
+#include "plot/DoubleText.h"
+#include "plot/WindowFiguresTable.h"
+#include "plot/WindowKind.h"
 
 namespace cli {
 

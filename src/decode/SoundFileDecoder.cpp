@@ -351,12 +351,18 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
             return {};
         std::int64_t want = std::max(need, store->CapacityFrames() + store->CapacityFrames() / 8 + 65536);
         want = std::min(want, limit);
-        if (const WaveLoadResult r = MemoryBudget::Check(want * bytesPerFrame, *headroom); !r) {
+        auto refusal = [](const MemoryCheck& room) -> WaveLoadResult {
+            return {.error = WaveError::NotEnoughMemory,
+                    .value = room.needBytes,
+                    .availableBytes = room.availableBytes,
+                    .limit = room.limit};
+        };
+        if (const MemoryCheck room = MemoryBudget::Check(want * bytesPerFrame, *headroom); !room) {
             if (want == need)
-                return r;
+                return refusal(room);
             want = need;
-            if (const WaveLoadResult again = MemoryBudget::Check(want * bytesPerFrame, *headroom); !again)
-                return again;
+            if (const MemoryCheck again = MemoryBudget::Check(want * bytesPerFrame, *headroom); !again)
+                return refusal(again);
         }
         if (!store->Reserve(want))
             return {.error = WaveError::OutOfMemory, .value = want};

@@ -10,7 +10,7 @@
 
 #include "decode/DecodedSignal.h"
 #include "decode/SoundFileFacts.h"
-#include "view/MemoryBudget.h"
+#include "memory/MemoryBudget.h"
 #include "wave/WaveLoadResult.h"
 
 class SoundFileDecoder {

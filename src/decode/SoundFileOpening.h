@@ -8,7 +8,7 @@
 
 #include "decode/DecodedSignal.h"
 #include "decode/SoundFileFacts.h"
-#include "view/MemoryBudget.h"
+#include "memory/MemoryBudget.h"
 #include "wave/WaveHeader.h"
 #include "wave/WaveLoadResult.h"
 

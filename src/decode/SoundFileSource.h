@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analysis/SignalSource.h"
-#include "view/MemoryBudget.h"
+#include "memory/MemoryBudget.h"
 #include "wave/WaveHeader.h"
 #include "wave/WaveLoadResult.h"
 

@@ -28,8 +28,9 @@
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtMainWindow.h"
 #include "qt/docview/QtViewWidget.h"
+#include "res/ExploreTexts.h"
 #include "view/SonalyxView.h"
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 namespace {
 
@@ -56,7 +57,6 @@ void AttachViewExplorer(CFrameWnd& frame)
 
 ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&window)
 {
-    setObjectName(QStringLiteral("ViewExplorer"));
     window.setAcceptDrops(true);
     window.installEventFilter(this);
     m_pWatchedWindow = &window;
@@ -72,14 +72,28 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
         if (const std::optional<ChannelChoice> choice = ChannelFromName(saved.GetString()))
             (void)View()->SetChannel(*choice);
     }
+    // The windows that follow the view hear of every change it makes.
+    if (CSonalyxView* view = View())
+        view->SetChangeListener([self = QPointer<ViewExplorer>(this)] {
+            if (self)
+                self->ViewChanged();
+        });
 }
 
-ViewExplorer::~ViewExplorer() = default;
+ViewExplorer::~ViewExplorer()
+{
+    if (CSonalyxView* view = View())
+        view->SetChangeListener(nullptr);
+}
 
 ViewExplorer* ViewExplorer::Of(const QtMainWindow* window)
 {
-    return window != nullptr ? window->findChild<ViewExplorer*>(QStringLiteral("ViewExplorer"), Qt::FindDirectChildrenOnly)
-                             : nullptr;
+    if (window == nullptr)
+        return nullptr;
+    for (QObject* child : window->children())
+        if (auto* explorer = dynamic_cast<ViewExplorer*>(child))
+            return explorer;
+    return nullptr;
 }
 
 QtViewWidget* ViewExplorer::ViewWidget() const { return m_pWindow ? m_pWindow->ViewWidget() : nullptr; }
@@ -99,7 +113,6 @@ bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
     case QEvent::ToolTip:
     case QEvent::ContextMenu:
-    case QEvent::Paint:
     case QEvent::MouseMove:
     case QEvent::DragEnter:
     case QEvent::DragMove:
@@ -127,9 +140,6 @@ bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
         case QEvent::ContextMenu:
             ShowContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
-        case QEvent::Paint:
-            ViewChanged();
-            break;
         case QEvent::MouseMove:
             // An open reading follows the pointer from bin to bin.
             if (QToolTip::isVisible()) {
@@ -189,12 +199,12 @@ bool ViewExplorer::HandleWheel(QWheelEvent* event)
 
 bool ViewExplorer::HandleToolTip(const QPoint& pos, const QPoint& globalPos)
 {
-    const std::optional<CSonalyxView::BinReading> reading = View()->BinAt(pos.x(), pos.y());
+    const std::optional<BinReading> reading = View()->BinAt(pos.x(), pos.y());
     if (!reading) {
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(globalPos, QString::fromStdString(CSonalyxView::FormatBinReading(*reading)), ViewWidget());
+    QToolTip::showText(globalPos, QString::fromStdString(FormatBinReading(*reading)), ViewWidget());
     return true;
 }
 
@@ -232,20 +242,20 @@ bool ViewExplorer::HandleDrop(QEvent* event)
 void ViewExplorer::BuildContextMenu()
 {
     m_pMenu = new QMenu(m_pWindow);
-    m_pPeakMarksAction = m_pMenu->addAction(QStringLiteral("ピーク表示"));
+    m_pPeakMarksAction = m_pMenu->addAction(QString::fromUtf8(texts::kPeakMarksItem));
     m_pPeakMarksAction->setCheckable(true);
     connect(m_pPeakMarksAction, &QAction::triggered, this, [this](bool on) { SetPeakMarks(on); });
-    m_pChannelMenu = m_pMenu->addMenu(QStringLiteral("チャンネル"));
+    m_pChannelMenu = m_pMenu->addMenu(QString::fromUtf8(texts::kChannelMenu));
     FillChannelMenu();
     m_pMenu->addSeparator();
-    m_pComparisonAction = m_pMenu->addAction(QStringLiteral("窓関数の比較..."), this, [this] { ShowComparison(); });
-    m_pFiguresAction = m_pMenu->addAction(QStringLiteral("窓関数の特性..."), this, [this] { ShowFigures(); });
+    m_pComparisonAction = m_pMenu->addAction(QString::fromUtf8(texts::kComparisonItem), this, [this] { ShowComparison(); });
+    m_pFiguresAction = m_pMenu->addAction(QString::fromUtf8(texts::kFiguresItem), this, [this] { ShowFigures(); });
     m_pMenu->addSeparator();
-    m_pSavePictureAction = m_pMenu->addAction(QStringLiteral("画像として保存..."), this, [this] {
+    m_pSavePictureAction = m_pMenu->addAction(QString::fromUtf8(texts::kSavePictureItem), this, [this] {
         if (CSonalyxView* view = View())
             ViewExport::SavePicture(*view);
     });
-    m_pSaveCsvAction = m_pMenu->addAction(QStringLiteral("スペクトルをCSVで保存..."), this, [this] {
+    m_pSaveCsvAction = m_pMenu->addAction(QString::fromUtf8(texts::kSaveCsvItem), this, [this] {
         if (CSonalyxView* view = View())
             ViewExport::SaveSpectrumCsv(*view);
     });
@@ -284,11 +294,7 @@ void ViewExplorer::SetPeakMarks(bool on)
     CSonalyxView* view = View();
     if (view == nullptr)
         return;
-    const int marks = on ? CSonalyxView::kMaxPeakMarks : 0;
-    if (view->m_nPeakMarks == marks)
-        return;
-    view->m_nPeakMarks = marks;
-    view->InvalidateRect(nullptr, TRUE);
+    view->SetPeakMarks(on ? CSonalyxView::kMaxPeakMarks : 0);
 }
 
 void ViewExplorer::FillChannelMenu()
@@ -308,16 +314,16 @@ void ViewExplorer::FillChannelMenu()
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, name] { SetChannel(QString::fromStdString(name)); });
     };
-    add(QStringLiteral("左"), "left");
-    add(QStringLiteral("右"), "right");
-    add(QStringLiteral("ミッド (L+R)/2"), "mid");
-    add(QStringLiteral("サイド (L−R)/2"), "side");
+    add(QString::fromUtf8(texts::kLeftItem), "left");
+    add(QString::fromUtf8(texts::kRightItem), "right");
+    add(QString::fromUtf8(texts::kMidItem), "mid");
+    add(QString::fromUtf8(texts::kSideItem), "side");
     // The channels beyond two of a multichannel file, and a numbered choice kept from before.
     int last = loaded ? view->m_nChannels : 0;
     if (view != nullptr && view->Channel().kind == ChannelChoice::Kind::Index)
         last = std::max(last, view->Channel().index + 1);
     for (int n = 3; n <= last; ++n)
-        add(QStringLiteral("チャンネル %1").arg(n), std::to_string(n));
+        add(QString::fromUtf8(texts::kNumberedChannelItem).arg(n), std::to_string(n));
 }
 
 void ViewExplorer::SetChannel(const QString& name)

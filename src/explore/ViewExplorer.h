@@ -67,7 +67,7 @@ private:
     bool HandleDragEnter(QEvent* event);
     bool HandleDrop(QEvent* event);
     void BuildContextMenu();
-    // The view is about to paint: the windows that follow it paint too.
+    // The view changed what it shows: the windows that follow it show it too.
     void ViewChanged();
 
     QPointer<QtMainWindow> m_pWindow;

@@ -10,13 +10,12 @@
 #include "export/AllOrNothingWriter.h"
 #include "export/PictureExport.h"
 #include "export/SpectrumCsv.h"
+#include "res/ExploreTexts.h"
+#include "res/MessageTable.h"
 #include "view/SonalyxView.h"
 
 namespace ViewExport {
 namespace {
-
-constexpr const char* kPictureFilter = "PNG 画像|*.png|SVG 画像|*.svg|PDF|*.pdf||";
-constexpr const char* kCsvFilter = "CSV|*.csv||";
 
 // The name the user chose, or nothing when the dialog was cancelled.
 std::optional<CString> AskForName(const char* defExt, const char* initialName, const char* filter)
@@ -27,38 +26,22 @@ std::optional<CString> AskForName(const char* defExt, const char* initialName, c
     return dlg.GetPathName();
 }
 
-std::string Reason(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT: return "ディスクの空きが足りません。";
-    case EACCES:
-    case EPERM: return "書き込む権限がありません。";
-    case ENOENT:
-    case ENOTDIR: return "フォルダーがありません。";
-    case EROFS: return "読み取り専用の場所です。";
-    case EISDIR: return "フォルダーには書き込めません。";
-    case EFBIG: return "ファイルが大きすぎます。";
-    default: return "エラー番号 " + std::to_string(error);
-    }
-}
-
 } // namespace
 
 std::string WriteFailedText(const std::string& path, const exporting::FileWriteResult& result)
 {
-    return path + "\nに書き込めません。" + Reason(result.error);
+    return path + texts::kCannotWrite + WriteFailureReason(result.error, MessageLanguage::Japanese);
 }
 
 bool SavePicture(CSonalyxView& view)
 {
-    const std::optional<CString> path = AskForName("png", "spectrum.png", kPictureFilter);
+    const std::optional<CString> path = AskForName("png", "spectrum.png", texts::kPictureFilter);
     if (!path)
         return false;
     const QByteArray name = QByteArray::fromStdString(path->str());
     const std::optional<exporting::PictureFormat> format = exporting::PictureFormatOf(QString::fromLocal8Bit(name));
     if (!format) {
-        AfxMessageBox(CString(path->str() + "\nは .png、.svg、.pdf のどれでも終わっていません。"));
+        AfxMessageBox(CString(path->str() + texts::kNotAPictureName));
         return false;
     }
     // As sonalyx-cli render draws it without --size and --print-layout.
@@ -68,7 +51,7 @@ bool SavePicture(CSonalyxView& view)
     settings.size = exporting::DefaultPictureSize(exporting::kViewScreenSize, settings.printLayout);
     const exporting::PictureExportResult result = exporting::ExportPicture(view, settings, name);
     if (result.error == exporting::PictureExportError::Paint) {
-        AfxMessageBox(CString(path->str() + "\nの画像を作れませんでした。"));
+        AfxMessageBox(CString(path->str() + texts::kPictureNotMade));
         return false;
     }
     if (!result) {
@@ -82,7 +65,7 @@ bool SaveSpectrumCsv(CSonalyxView& view)
 {
     if (!view.m_bLoaded)
         return false;
-    const std::optional<CString> path = AskForName("csv", "spectrum.csv", kCsvFilter);
+    const std::optional<CString> path = AskForName("csv", "spectrum.csv", texts::kCsvFilter);
     if (!path)
         return false;
     const exporting::FileWriteResult result =

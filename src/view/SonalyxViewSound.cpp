@@ -4,7 +4,7 @@
 #include "analysis/ChannelMix.h"
 #include "decode/SoundFileDecoder.h"
 #include "decode/SoundFileOpening.h"
-#include "view/MemoryBudget.h"
+#include "memory/MemoryBudget.h"
 #include "wave/SampleBuffers.h"
 #include "view/SonalyxView.h"
 #include "wave/WaveFileReader.h"

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "memory/MemoryLimit.h"
+
 enum class WaveError {
     None,
     CannotOpen,      // the file could not be opened for reading; osError says why
@@ -26,14 +28,6 @@ enum class WaveError {
     NothingDecoded,   // the audio stream gave no sample; detail: the codec
     DecoderStalled,   // the decoder went on without reading or giving anything
     BadDecodedFormat, // decoded samples the record cannot take; detail: their format
-};
-
-// Which limit leaves too little memory for the sample buffers.
-enum class MemoryLimit {
-    None,
-    AddressSpace,  // the process's address-space limit (RLIMIT_AS)
-    Cgroup,        // the memory limit of the process's control group
-    System,        // the memory the system has available, swap included
 };
 
 enum class WaveWarning {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/SonalyxDoc.h"
+#include "view/SonalyxDoc.h"
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgRng.h"
 #include "dialogs/DlgWinSel.h"

@@ -12,7 +12,7 @@
 #include "support/RecordSnapshot.h"
 #include "support/ReferenceWaveReader.h"
 #include "support/WaveBuilder.h"
-#include "view/MemoryBudget.h"
+#include "memory/MemoryBudget.h"
 #include "view/SonalyxView.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "res/Messages.h"
 #include "support/RecordSnapshot.h"
 #include "support/SoundFixtures.h"
-#include "view/MemoryBudget.h"
+#include "memory/MemoryBudget.h"
 #include "view/SonalyxView.h"
 
 namespace {

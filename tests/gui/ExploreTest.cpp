@@ -54,7 +54,7 @@
 #include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 namespace {
 
@@ -467,7 +467,7 @@ TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
     PaintCounter comparisonPaints(comparison);
     QTest::keyClick(Widget(), Qt::Key_PageUp);
     EXPECT_TRUE(QTest::qWaitFor([&] { return comparisonPaints.count > 0; }, 2000)) << "the comparison did not follow";
-    EXPECT_EQ(comparison->Comparison().m_nFftPos, 90);
+    EXPECT_EQ(comparison->Scene().fftPos, 90);
     EXPECT_EQ(PixelsDifferingFromCli(comparison, {"compare", test::Q(wave->path()), "--pos", "90"}), 0);
 
     // A new file is shown too; the old samples are never read again.
@@ -475,7 +475,7 @@ TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
     const int before = comparisonPaints.count;
     View()->LoadWaveNamed(other.path().c_str());
     EXPECT_TRUE(QTest::qWaitFor([&] { return comparisonPaints.count > before; }, 2000));
-    EXPECT_EQ(comparison->Comparison().m_nSampleRate, 22050);
+    EXPECT_EQ(comparison->Scene().header.sampleRateHz, 22050);
     EXPECT_EQ(PixelsDifferingFromCli(comparison, {"compare", test::Q(other.path()), "--pos", "90"}), 0);
 }
 
@@ -724,10 +724,10 @@ TEST_F(ExploreTest, HoveringThePlotShowsTheBinUnderThePointer)
     Load(ToneFile());
     // 1000 Hz lies near bin 5.8 of 256 at 44100 Hz: x = 60 + 2 * 6.
     const QString reading = hover(QPoint(72, 150));
-    const std::optional<CSonalyxView::BinReading> expected = View()->BinAt(72, 150);
+    const std::optional<BinReading> expected = View()->BinAt(72, 150);
     ASSERT_TRUE(expected);
     EXPECT_EQ(expected->bin, 6);
-    EXPECT_EQ(reading.toStdString(), CSonalyxView::FormatBinReading(*expected));
+    EXPECT_EQ(reading.toStdString(), FormatBinReading(*expected));
     EXPECT_TRUE(reading.startsWith(QStringLiteral("bin 6  1033.59 Hz  "))) << reading.toStdString();
     EXPECT_TRUE(hidesAt(QPoint(30, 150)));   // left of the plot
     EXPECT_EQ(hover(QPoint(72, 150)), reading);

@@ -1,20 +1,34 @@
 // The spectrum plot of one frame under several windows at once: the plot's labels,
 // grid and frame, one trace per window in its own colour, and a legend of the windows'
-// captions under the plot. Everything else (the record, loading, printing) is the view's.
+// captions under the plot. It draws a scene it is given: it holds no signal of its own.
 #pragma once
 
 #include <vector>
 
+#include "analysis/Frame.h"
 #include "base/AfxTypes.h"
-#include "view/SonalyxView.h"
-#include "view/WindowKind.h"
+#include "plot/SignalHeader.h"
+#include "plot/SpectrumPlot.h"
+#include "plot/WindowKind.h"
+
+class CDC;
 
 enum class ComparisonWindowsResult { Ok, Empty, Repeated };
 
-class CSpectrumComparisonView : public CSonalyxView {
+// What the comparison shows of a signal: nothing yet (the idle screen), or its header's
+// facts, the plot's settings and the frame at the position.
+struct ComparisonScene {
+    bool loaded = false;
+    HeaderFacts header;
+    PlotSettings plot;
+    int fftPos = 0;  // percent: where the frame was taken
+    analysis::Frame frame;
+};
+
+class SpectrumComparison {
 public:
     // All six windows, in the order of their kinds.
-    CSpectrumComparisonView();
+    SpectrumComparison();
 
     // The windows to draw, in drawing order (the last lies on top). Kinds outside 1..5
     // are the rectangle. An empty list or a window named twice changes nothing.
@@ -25,13 +39,15 @@ public:
     static COLORREF TraceColor(int nWinType) { return WindowKind::TraceColor(nWinType); }
 
     // The header and the comparison where the view draws its header and plot; the idle
-    // screen before a file is loaded.
-    void OnDraw(CDC* pDC) override;
+    // screen before a signal is loaded.
+    void Draw(CDC* pDC, const ComparisonScene& scene) const;
+    // The same on the printed page's mapping and font.
+    void Print(CDC* pDC, const ComparisonScene& scene) const;
     // The plot with its top-left corner at (x, y) and the legend below it.
-    void DrawComparison(CDC* pDC, int x, int y);
+    void DrawComparison(CDC* pDC, int x, int y, const PlotSettings& settings, const analysis::Frame& frame) const;
 
 private:
-    void DrawLegend(CDC* pDC, int x, int y);
+    void DrawLegend(CDC* pDC, int x, int y) const;
 
     std::vector<int> m_windows;
 };
