@@ -3,9 +3,12 @@
 #include "analysis/ChannelMix.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+
+#include <sys/mman.h>
 
 DecodedSignal::DecodedSignal(Storage storage, double scale, const SignalFacts& facts)
     : m_storage(storage), m_scale(scale), m_facts(facts)
@@ -29,9 +32,27 @@ std::size_t DecodedSignal::BytesPerSample(Storage storage)
 
 namespace {
 
+// Large stores ask for transparent huge pages before their first touch, as the record's
+// buffers do: faulting in hundreds of MB 4 KiB at a time costs more than the copy.
+void AskForHugePages(void* data, std::size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+    const auto first = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (first + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (first + bytes) & ~(kHugePage - 1);
+    if (end > begin)
+        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint only
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 template <class T>
 bool ReserveSamples(std::vector<T>& v, std::size_t samples)
 {
+    const bool fresh = v.empty();
     try {
         v.reserve(samples);
     } catch (const std::bad_alloc&) {
@@ -39,6 +60,8 @@ bool ReserveSamples(std::vector<T>& v, std::size_t samples)
     } catch (const std::length_error&) {
         return false;
     }
+    if (fresh)
+        AskForHugePages(v.data(), v.capacity() * sizeof(T));
     return true;
 }
 

@@ -1,5 +1,9 @@
 // Sound files other than PCM WAVE, and the channel the analysis reads.
+#include <algorithm>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "analysis/ChannelMix.h"
 #include "decode/SoundFileDecoder.h"
@@ -8,6 +12,38 @@
 #include "wave/SampleBuffers.h"
 #include "view/SonalyxView.h"
 #include "wave/WaveFileReader.h"
+
+namespace {
+
+// The record's two buffers from the decoded samples, in slices on a few threads: the copy
+// and the first touch of hundreds of MB of fresh pages are most of a load beside the decode.
+void FillRecord(const DecodedSignal& decoded, const WaveHeader& header, SampleBuffers& buffers)
+{
+    const auto frames = static_cast<std::size_t>(header.frames);
+    constexpr std::size_t kMinSlice = std::size_t{1} << 20;
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t slices = std::clamp<std::size_t>(frames / kMinSlice, 1, std::min(4U, cores));
+    const std::size_t step = (frames + slices - 1) / slices;
+    auto fill = [&](std::size_t first) {
+        const std::size_t count = std::min(step, frames - first);
+        decoded.CopyChannel(0, static_cast<std::int64_t>(first), count, buffers.Left() + first);
+        if (header.channels >= 2)
+            decoded.CopyChannel(1, static_cast<std::int64_t>(first), count, buffers.Right() + first);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t first = step; first < frames; first += step) {
+        try {
+            helpers.emplace_back(fill, first);
+        } catch (const std::system_error&) {
+            fill(first);  // no thread to be had: this one does the slice
+        }
+    }
+    fill(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+} // namespace
 
 WaveLoadResult CSonalyxView::LoadSound(const char* path) { return LoadSound(path, MemorySources{}); }
 
@@ -32,9 +68,7 @@ WaveLoadResult CSonalyxView::LoadSound(const char* path, const MemorySources& me
     SampleBuffers buffers;
     if (!buffers.Allocate(static_cast<std::size_t>(header.frames)))
         return {WaveError::OutOfMemory, header.frames};
-    opening.decoded->CopyChannel(0, 0, static_cast<std::size_t>(header.frames), buffers.Left());
-    if (header.channels >= 2)
-        opening.decoded->CopyChannel(1, 0, static_cast<std::size_t>(header.frames), buffers.Right());
+    FillRecord(*opening.decoded, header, buffers);
     AdoptSignal(header, std::move(buffers));
     m_sDecodedFormat = DecodedFormatLine(opening.facts);
     // Channels beyond the record's two stay with the decoded samples.
