@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     headroom.system = std::int64_t{256} << 20;
 
     test::MemoryFile file(bytes);
-    SoundFileOpening opening = SoundFileOpening::Open(file.get(), headroom);
+    SoundFileOpening opening = SoundFileOpening::Open(file.get(), headroom, SoundFileDecoder::kRecordBytesPerFrame);
     test::MemoryFile again(bytes);
     SoundFileFacts facts;
     const WaveLoadResult header = SoundFileDecoder::ReadFacts(again.get(), facts);

@@ -124,7 +124,8 @@ public:
 
     WaveLoadResult Open(SoundFileFacts& facts);
     // Decodes to the end; store null only counts the frames.
-    WaveLoadResult Run(SoundFileFacts& facts, DecodedSignal* store, const MemoryHeadroom* headroom);
+    WaveLoadResult Run(SoundFileFacts& facts, DecodedSignal* store, const MemoryHeadroom* headroom,
+                       std::int64_t extraBytesPerFrame = 0);
 
 private:
     WaveLoadResult ReadFailure(WaveError otherwise, std::string detail = {}) const
@@ -324,7 +325,8 @@ std::int64_t RecordFrameLimit(const SignalFacts& s)
 
 } // namespace
 
-WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const MemoryHeadroom* headroom)
+WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const MemoryHeadroom* headroom,
+                            std::int64_t extraBytesPerFrame)
 {
     SignalFacts& s = facts.signal;
     std::int64_t frames = 0;
@@ -340,7 +342,7 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
         limit = store != nullptr ? RecordFrameLimit(s) : std::numeric_limits<std::int64_t>::max();
         bytesPerFrame = store != nullptr ? static_cast<std::int64_t>(s.channels) *
                                                    static_cast<std::int64_t>(DecodedSignal::BytesPerSample(store->GetStorage())) +
-                                               SoundFileDecoder::kRecordBytesPerFrame
+                                               extraBytesPerFrame
                                          : 0;
     };
     measure();
@@ -506,8 +508,8 @@ WaveLoadResult SoundFileDecoder::ReadFacts(FILE* fp, SoundFileFacts& facts)
     return demuxer.Run(facts, nullptr, nullptr);
 }
 
-WaveLoadResult SoundFileDecoder::Decode(FILE* fp, const MemoryHeadroom& headroom, SoundFileFacts& facts,
-                                        std::unique_ptr<DecodedSignal>& signal)
+WaveLoadResult SoundFileDecoder::Decode(FILE* fp, const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame,
+                                        SoundFileFacts& facts, std::unique_ptr<DecodedSignal>& signal)
 {
     Demuxer demuxer(fp);
     if (const WaveLoadResult r = demuxer.Open(facts); !r)
@@ -529,7 +531,7 @@ WaveLoadResult SoundFileDecoder::Decode(FILE* fp, const MemoryHeadroom& headroom
     SignalFacts setUp = s;
     setUp.channels = std::max(setUp.channels, 1);
     auto store = std::make_unique<DecodedSignal>(storage, scale, setUp);
-    const WaveLoadResult result = demuxer.Run(facts, store.get(), &headroom);
+    const WaveLoadResult result = demuxer.Run(facts, store.get(), &headroom, extraBytesPerFrame);
     if (!result)
         return result;
     store->SetFormat(facts.signal);

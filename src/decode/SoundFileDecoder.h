@@ -19,13 +19,13 @@ public:
     // container states its length; a full decode to count the frames where it does not.
     static WaveLoadResult ReadFacts(FILE* fp, SoundFileFacts& facts);
 
-    // The whole stream into *signal. The memory the samples and the record's two buffers
-    // of doubles take is checked against headroom before decoding (from the stated
-    // length) and again while decoding (when the stream runs longer, or states no
-    // length). A stream that breaks off loads what decoded, with a warning.
-    static WaveLoadResult Decode(FILE* fp, const MemoryHeadroom& headroom, SoundFileFacts& facts,
-                                 std::unique_ptr<DecodedSignal>& signal);
+    // The whole stream into *signal. The memory the samples take, and extraBytesPerFrame
+    // beside them (the window's record), is checked against headroom before decoding
+    // (from the stated length) and again while decoding (when the stream runs longer, or
+    // states no length). A stream that breaks off loads what decoded, with a warning.
+    static WaveLoadResult Decode(FILE* fp, const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame,
+                                 SoundFileFacts& facts, std::unique_ptr<DecodedSignal>& signal);
 
-    // Bytes per frame the view's record takes beside the decoded samples.
+    // Bytes per frame the window's record takes beside the decoded samples.
     static constexpr std::int64_t kRecordBytesPerFrame = 2 * sizeof(double);
 };

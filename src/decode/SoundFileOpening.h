@@ -23,7 +23,9 @@ struct SoundFileOpening {
     SoundFileFacts facts;
     std::unique_ptr<DecodedSignal> decoded;
 
-    static SoundFileOpening Open(FILE* fp, const MemoryHeadroom& headroom);
+    // extraBytesPerFrame: what the caller keeps per frame beside the decoded samples, for
+    // the memory check (the window's record of doubles).
+    static SoundFileOpening Open(FILE* fp, const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame);
 };
 
 // "raw FLAC, FLAC (Free Lossless Audio Codec)": the line the header shows for a decoded file.

@@ -15,7 +15,7 @@ std::unique_ptr<SoundFileSource> SoundFileSource::Open(const char* path, WaveLoa
     result = WaveFileReader::Open(path, &fp);
     if (!result)
         return nullptr;
-    SoundFileOpening opening = SoundFileOpening::Open(fp, MemoryBudget::Measure(memory));
+    SoundFileOpening opening = SoundFileOpening::Open(fp, MemoryBudget::Measure(memory), 0);
     result = opening.result;
     if (opening.decoded != nullptr) {
         std::fclose(fp);

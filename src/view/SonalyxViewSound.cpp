@@ -52,7 +52,7 @@ WaveLoadResult CSonalyxView::LoadSound(const char* path, const MemorySources& me
     FILE* fp = nullptr;
     if (const WaveLoadResult opened = WaveFileReader::Open(path, &fp); !opened)
         return opened;
-    SoundFileOpening opening = SoundFileOpening::Open(fp, MemoryBudget::Measure(memory));
+    SoundFileOpening opening = SoundFileOpening::Open(fp, MemoryBudget::Measure(memory), SoundFileDecoder::kRecordBytesPerFrame);
     if (opening.useReader) {
         const WaveLoadResult result = LoadWave(fp, memory);
         std::fclose(fp);
@@ -129,7 +129,7 @@ SourceError CSonalyxView::RefreshChannel()
         if (WaveFileReader::Open(m_sLoadedPath.c_str(), &fp)) {
             SoundFileFacts facts;
             std::unique_ptr<DecodedSignal> signal;
-            if (SoundFileDecoder::Decode(fp, MemoryBudget::Measure(MemorySources{}), facts, signal) &&
+            if (SoundFileDecoder::Decode(fp, MemoryBudget::Measure(MemorySources{}), 0, facts, signal) &&
                 signal->Facts().channels == m_nChannels)
                 m_pDecoded = std::move(signal);
             std::fclose(fp);

@@ -269,4 +269,25 @@ TEST_F(SoundFiles, WhatIsNoSoundFileIsNamedAndACutStreamLoadsWithAWarning)
     EXPECT_EQ(RunCli({"spectrum", Q(Path("cut.flac")), "--pos", "0"}).out, Csv(Path("src16.wav"), {"--pos", "0"}));
 }
 
+// Under an address-space limit, a FLAC that states more frames than fit is refused before
+// its decode, as a user meets it.
+TEST_F(SoundFiles, ALengthBeyondTheAddressSpaceLimitIsRefusedAtOnce)
+{
+    const std::string flac = Path("long.flac");
+    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", Path("src16.wav"), "-o", flac}));
+    test::Bytes bytes = test::ReadFileBytes(flac);
+    // STREAMINFO's 36-bit sample count (at byte 21, low nibble, and 22..25): 2^35 frames.
+    bytes[21] = static_cast<unsigned char>((bytes[21] & 0xF0) | 0x08);
+    bytes[22] = bytes[23] = bytes[24] = bytes[25] = 0;
+    test::WriteBytes(flac, bytes);
+    const CliResult r = test::RunProgram("prlimit", {"--as=2147483648", QString::fromUtf8(SONALYX_CLI_PATH), "spectrum", Q(flac)});
+    EXPECT_EQ(r.exitCode, 1);
+    // sonalyx-cli keeps the decoded samples only: 2^29 - 1 frames (what the record's 32-bit
+    // size holds) of 4 bytes.
+    const std::string prefix = "sonalyx-cli: " + flac + ": not enough memory for the samples: needs 2.1 GB, ";
+    EXPECT_EQ(r.err.substr(0, prefix.size()), prefix) << r.err;
+    EXPECT_NE(r.err.find(" available (the process's address-space limit)\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 } // namespace

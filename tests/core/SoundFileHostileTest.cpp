@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "res/Messages.h"
@@ -152,6 +153,35 @@ TEST_F(SoundFileHostile, AStatedLengthBeyondTheMemoryLimitIsRefusedBeforeTheDeco
     // 4 decoded bytes and the record's 16.
     EXPECT_EQ(r.value, ((std::int64_t{1} << 29) - 1) * 20);
     EXPECT_EQ(test::RecordSnapshot(view).DifferenceFrom(before), "");
+}
+
+// Without a stated length (an MP3 without its Xing header) the decode itself stops at the
+// limit, with the same refusal.
+TEST_F(SoundFileHostile, AStreamOfUnknownLengthStopsAtTheMemoryLimit)
+{
+    const std::string mp3 = dir.file("bare.mp3");
+    ASSERT_TRUE(test::Ffmpeg(dir.file("src.wav"), {"-c:a", "libmp3lame", "-write_xing", "0"}, mp3));
+    MemorySources memory;
+    memory.meminfo = dir.file("meminfo");
+    memory.cgroup = dir.file("none");
+    memory.addressSpaceLimit = [] { return std::nullopt; };
+    // 3 s of stereo floats take 132300 x (8 + 16) bytes, about 3.2 MB, with the record.
+    for (const auto& [kib, loads] : {std::pair{2048, false}, std::pair{8192, true}}) {
+        SCOPED_TRACE(kib);
+        std::ofstream(memory.meminfo) << "MemAvailable:    " << kib << " kB\nSwapFree:              0 kB\n";
+        const test::RecordSnapshot before(view);
+        const WaveLoadResult r = view.LoadSound(mp3.c_str(), memory);
+        EXPECT_EQ(r.ok(), loads) << WaveLoadReasonText(r).GetString();
+        if (!loads) {
+            EXPECT_EQ(r.error, WaveError::NotEnoughMemory);
+            EXPECT_EQ(r.availableBytes, std::int64_t{kib} * 1024);
+            EXPECT_GT(r.value, r.availableBytes);
+            EXPECT_EQ(test::RecordSnapshot(view).DifferenceFrom(before), "");
+        } else {
+            EXPECT_GT(view.m_nFrames, kFrames - 2000);
+            EXPECT_EQ(view.m_nBitsPerSample, 32);
+        }
+    }
 }
 
 } // namespace
