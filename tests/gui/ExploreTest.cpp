@@ -685,6 +685,32 @@ TEST_F(DropTest, ARefusedFileShowsTheLoadCommandsMessageAndKeepsTheSignal)
     EXPECT_EQ(View()->m_nFrames, 44100);
 }
 
+TEST_F(DropTest, ADroppedFlacFileIsLoadedAsItsWaveAndAPictureIsNamed)
+{
+    test::TempDir dir;
+    const std::string wavePath = dir.file("stereo.wav");
+    const std::string flacPath = dir.file("stereo.flac");
+    test::WriteBytes(wavePath, test::ToneWave(16, 2, 20000));
+    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", wavePath, "-o", flacPath}));
+    ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(flacPath))}));
+    ASSERT_TRUE(View()->m_bLoaded);
+    EXPECT_EQ(View()->m_nFrames, 20000);
+    EXPECT_EQ(View()->m_nBitsPerSample, 16);
+    EXPECT_EQ(View()->m_sDecodedFormat, "raw FLAC, FLAC (Free Lossless Audio Codec)");
+    EXPECT_TRUE(messages.empty());
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(flacPath)}), 0);
+
+    // A picture says what it is; the signal stays.
+    const std::string png = dir.file("picture.png");
+    ASSERT_TRUE(test::RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=8x8",
+                                         "-frames:v", "1", png}));
+    ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(png))}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], png + " を読み込めません: 読み込める音声ファイルではありません (PNG image data)");
+    EXPECT_EQ(View()->m_nFrames, 20000);
+}
+
 TEST_F(DropTest, TheDropReturnsBeforeTheFileIsRead)
 {
     test::TempFile file(ToneFile(), "dropped.wav");
