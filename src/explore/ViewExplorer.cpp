@@ -80,11 +80,9 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
         });
 }
 
-ViewExplorer::~ViewExplorer()
-{
-    if (CSonalyxView* view = View())
-        view->SetChangeListener(nullptr);
-}
+// The view's listener holds the explorer by a QPointer and does nothing once it is gone;
+// the window (the explorer's parent) is half torn down here, so it is not asked for its view.
+ViewExplorer::~ViewExplorer() = default;
 
 ViewExplorer* ViewExplorer::Of(const QtMainWindow* window)
 {
