@@ -35,9 +35,11 @@ BOOL CSonalyxApp::InitInstance()
     ParseCommandLine(cmdInfo);
     if (!ProcessShellCommand(cmdInfo))
         return FALSE;
+    // A command line that opens nothing leaves no window to show.
+    if (m_pMainWnd == nullptr)
+        return FALSE;
     // Keys, wheel, drop and context menu on the view, beside its menus.
-    if (m_pMainWnd != nullptr)
-        AttachViewExplorer(*m_pMainWnd);
+    AttachViewExplorer(*m_pMainWnd);
 
     m_pMainWnd->ShowWindow(SW_SHOW);
     m_pMainWnd->UpdateWindow();

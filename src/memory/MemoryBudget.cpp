@@ -160,7 +160,7 @@ std::optional<std::uint64_t> SoftAddressSpaceLimit()
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return std::nullopt;
-    return static_cast<std::uint64_t>(limit.rlim_cur);
+    return limit.rlim_cur;
 }
 
 } // namespace

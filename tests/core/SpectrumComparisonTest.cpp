@@ -112,7 +112,7 @@ TEST_F(ComparisonPlot, SameLabelsGridAndFrameAsThePlot)
     for (const RecordedOp& op : surface.texts())
         texts.push_back(op.text + "@" + std::to_string(op.logicalFrom.x) + "," + std::to_string(op.logicalFrom.y));
     ASSERT_EQ(texts.size(), plotTexts.size() + 6);
-    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + plotTexts.size()), plotTexts);
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(plotTexts.size())), plotTexts);
     for (COLORREF c : {kGrey, kBlack}) {
         EXPECT_TRUE(SameLines(surface.linesWithColor(c), plot.linesWithColor(c)));
         EXPECT_EQ(surface.linesWithColor(c).empty(), false);
@@ -126,7 +126,7 @@ TEST_F(ComparisonPlot, LegendHasThePlotsCaptionsBesideStrokesOfTheirColours)
     ASSERT_GE(texts.size(), 6u);
     for (int kind = 0; kind < 6; ++kind) {
         SCOPED_TRACE(kind);
-        const RecordedOp& caption = texts[texts.size() - 6 + kind];
+        const RecordedOp& caption = texts[texts.size() - 6 + static_cast<std::size_t>(kind)];
         EXPECT_EQ(caption.text, kCaptions[kind]);
         EXPECT_EQ(caption.text, CSonalyxView::WindowCaption(kind));
         // Three rows of two columns under the frequency labels (at y + 170).
