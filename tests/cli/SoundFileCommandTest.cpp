@@ -273,6 +273,9 @@ TEST_F(SoundFiles, WhatIsNoSoundFileIsNamedAndACutStreamLoadsWithAWarning)
 // its decode, as a user meets it.
 TEST_F(SoundFiles, ALengthBeyondTheAddressSpaceLimitIsRefusedAtOnce)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit lets it start";
+#endif
     const std::string flac = Path("long.flac");
     ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", Path("src16.wav"), "-o", flac}));
     test::Bytes bytes = test::ReadFileBytes(flac);
