@@ -80,8 +80,8 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
         });
 }
 
-// The view's listener holds the explorer by a QPointer and does nothing once it is gone;
-// the window (the explorer's parent) is half torn down here, so it is not asked for its view.
+// The view's listener holds only a guarded pointer: it goes quiet with the explorer, and
+// the main window it would be reached through may already be half torn down here.
 ViewExplorer::~ViewExplorer() = default;
 
 ViewExplorer* ViewExplorer::Of(const QtMainWindow* window)
@@ -280,7 +280,7 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     const CSonalyxView* view = View();
     const bool loaded = view != nullptr && view->m_bLoaded;
     m_pPeakMarksAction->setEnabled(loaded);
-    m_pPeakMarksAction->setChecked(view != nullptr && view->m_nPeakMarks > 0);
+    m_pPeakMarksAction->setChecked(view != nullptr && view->GetPeakMarks() > 0);
     m_pComparisonAction->setEnabled(loaded);
     m_pSaveCsvAction->setEnabled(loaded);
     FillChannelMenu();

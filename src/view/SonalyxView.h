@@ -214,7 +214,8 @@ public:
 
     // ---- Peak marks: the strongest tones marked on the plot, off by default ----
     static constexpr int kMaxPeakMarks = PeakMarks::kMaxPeakMarks;
-    int m_nPeakMarks = 0;  // how many of the strongest tones the paint marks; 0: none
+    // How many of the strongest tones the paint marks; 0: none.
+    int GetPeakMarks() const { return m_nPeakMarks; }
     // Marks count tones from the next paint on; 0 takes the marks away.
     void SetPeakMarks(int count);
     // The count strongest tones of the frame at m_nFftPos under the window m_nWinType.
@@ -238,6 +239,7 @@ private:
     std::string m_sLoadedPath;                       // of a loaded PCM WAVE with more than two channels
     std::vector<double> m_chosen;                    // the chosen mix or channel, when not a buffer
     bool m_bChosenValid = false;
+    int m_nPeakMarks = 0;
     bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
     const SignalSource* m_pShownSource = nullptr;  // read in place of the buffers; not owned
     std::function<void()> m_changeListener;

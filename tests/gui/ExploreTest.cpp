@@ -434,7 +434,7 @@ TEST_F(ContextMenuTest, PeakMarksAreRendersPeaksAndGoAwayAgain)
     QAction* peaks = Explorer()->Action(ViewExplorer::Item::PeakMarks);
     int before = paints->count;
     peaks->trigger();
-    EXPECT_EQ(View()->m_nPeakMarks, CSonalyxView::kMaxPeakMarks);
+    EXPECT_EQ(View()->GetPeakMarks(), CSonalyxView::kMaxPeakMarks);
     ExpectRepaintAfter(before, "peak marks on");
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--peaks", "4"}), 0);
     OpenByRightButton()->hide();
@@ -447,7 +447,7 @@ TEST_F(ContextMenuTest, PeakMarksAreRendersPeaksAndGoAwayAgain)
 
     before = paints->count;
     peaks->trigger();
-    EXPECT_EQ(View()->m_nPeakMarks, 0);
+    EXPECT_EQ(View()->GetPeakMarks(), 0);
     ExpectRepaintAfter(before, "peak marks off");
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--pos", "100"}), 0);
 }
