@@ -128,6 +128,46 @@ TEST_F(SoundFileHostile, EmptyCutAndNoisyFilesOfEachFormatLoadWhatDecodesOrAreRe
     }
 }
 
+// The window's record keeps two channels; a third is read from the file when chosen, for
+// a PCM WAVE and a decoded file alike, and a mix is made from the record's two.
+TEST_F(SoundFileHostile, TheViewAnalysesAnyChannelOfAMultichannelFile)
+{
+    const std::string wave = dir.file("three.wav");
+    const std::string flac = dir.file("three.flac");
+    test::WriteBytes(wave, test::ToneWave(16, 3, 4000));
+    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", "--channel-map=none", wave, "-o", flac}));
+    const test::Bytes bytes = test::ReadFileBytes(wave);
+    auto sample = [&](int frame, int channel) {
+        const std::size_t at = 44 + 2 * (3 * static_cast<std::size_t>(frame) + static_cast<std::size_t>(channel));
+        return static_cast<double>(static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8)));
+    };
+    for (const std::string& file : {wave, flac}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(view.LoadSound(file.c_str()));
+        EXPECT_EQ(view.m_nChannels, 3);
+        struct Row {
+            ChannelChoice choice;
+            double (*expected)(double, double, double);
+        };
+        const Row rows[] = {
+            {{ChannelChoice::Kind::Index, 0}, [](double l, double, double) { return l; }},
+            {{ChannelChoice::Kind::Index, 1}, [](double, double r, double) { return r; }},
+            {{ChannelChoice::Kind::Index, 2}, [](double, double, double c) { return c; }},
+            {{ChannelChoice::Kind::Mid, 0}, [](double l, double r, double) { return (l + r) / 2.0; }},
+            {{ChannelChoice::Kind::Side, 0}, [](double l, double r, double) { return (l - r) / 2.0; }},
+        };
+        for (const Row& row : rows) {
+            ASSERT_EQ(view.SetChannel(row.choice), SourceError::None);
+            const double* analysed = view.AnalysedSignal();
+            for (const int frame : {0, 1, 1234, 3999})
+                EXPECT_EQ(analysed[frame], row.expected(sample(frame, 0), sample(frame, 1), sample(frame, 2))) << frame;
+        }
+        EXPECT_EQ(view.SetChannel({ChannelChoice::Kind::Index, 3}), SourceError::NoSuchChannel);
+        EXPECT_EQ(view.AnalysedSignal(), view.m_pLeft);  // an absent channel: the left one
+        (void)view.SetChannel({});
+    }
+}
+
 // Any format's decode that would pass the memory limit is refused before it starts,
 // from the length the container states.
 TEST_F(SoundFileHostile, AStatedLengthBeyondTheMemoryLimitIsRefusedBeforeTheDecode)
