@@ -15,7 +15,7 @@ int RunCompare(const QStringList& args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription("Draws one frame of a WAVE file under several windows in one plot.");
-    parser.addPositionalArgument("FILE", "WAVE file");
+    parser.addPositionalArgument("FILE", "sound file (WAVE, FLAC, MP3, Ogg, AAC, ...)");
     AddPosOption(parser);
     AddChannelOption(parser);
     AddRangeOptions(parser);

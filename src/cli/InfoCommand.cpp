@@ -14,7 +14,7 @@ int RunInfo(const QStringList& args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription("The header facts of a sound file, as a load would give them.");
-    parser.addPositionalArgument("FILE", "WAVE file");
+    parser.addPositionalArgument("FILE", "sound file (WAVE, FLAC, MP3, Ogg, AAC, ...)");
     parser.addOption({"json", "One JSON object instead of text."});
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;

@@ -57,7 +57,7 @@ int RunPeaks(const QStringList& args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription("The strongest tones of the analysed frame: frequency, level, amplitude and phase.");
-    parser.addPositionalArgument("FILE", "WAVE file");
+    parser.addPositionalArgument("FILE", "sound file (WAVE, FLAC, MP3, Ogg, AAC, ...)");
     AddWindowOption(parser);
     AddPosOption(parser);
     AddChannelOption(parser);

@@ -13,7 +13,7 @@ int RunRender(const QStringList& args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription("Draws the window's picture of a WAVE file into a PNG, SVG or PDF.");
-    parser.addPositionalArgument("FILE", "WAVE file (omit with --idle)");
+    parser.addPositionalArgument("FILE", "sound file (omit with --idle)");
     AddWindowOption(parser);
     AddPosOption(parser);
     AddChannelOption(parser);

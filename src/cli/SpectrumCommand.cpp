@@ -13,7 +13,7 @@ int RunSpectrum(const QStringList& args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription("The 256 FFT bins of the analysed frame, as CSV.");
-    parser.addPositionalArgument("FILE", "WAVE file");
+    parser.addPositionalArgument("FILE", "sound file (WAVE, FLAC, MP3, Ogg, AAC, ...)");
     AddWindowOption(parser);
     AddPosOption(parser);
     AddChannelOption(parser);
