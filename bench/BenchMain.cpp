@@ -13,6 +13,7 @@
 
 #include "AverageBench.h"
 #include "BenchWaveFiles.h"
+#include "DecodeBench.h"
 #include "ExploreBench.h"
 #include "LoadBench.h"
 #include "ToneBench.h"
@@ -83,6 +84,15 @@ private:
         return 1.0;
     }
     std::map<std::string, double> m_medians;
+};
+
+class ReporterMedians : public MedianSource {
+public:
+    explicit ReporterMedians(const MedianReporter& r) : m_r(r) {}
+    double Median(const std::string& name) const override { return m_r.MedianMs(name); }
+
+private:
+    const MedianReporter& m_r;
 };
 
 // value with decimals digits after the point, whatever locale the QApplication set.
@@ -226,6 +236,8 @@ int main(int argc, char** argv)
         return 1;
     RegisterLoadBenchmarks(files);
     RegisterToneBenchmarks();
+    const DecodeBenchFiles decodes(kDurationS);
+    RegisterDecodeBenchmarks(decodes);
     RefusalBenchFiles refusals;
     if (!VerifyRefusals(refusals))
         return 1;
@@ -256,6 +268,7 @@ int main(int argc, char** argv)
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, files, refusals, hour);
+    PrintDecodeSummary(ReporterMedians(reporter), decodes, kDurationS);
     PrintSpectrogramSummary(reporter, pictures);
     ReleaseOverviewBenchmarks();
     ReleaseExploreBenchmarks();

@@ -19,7 +19,6 @@
 #include "gdi/CDC.h"
 #include "plot/SpectrogramPicture.h"
 #include "res/MessageTable.h"
-#include "wave/FileSignalSource.h"
 
 namespace cli {
 
@@ -184,20 +183,15 @@ int RunSpectrogram(const QStringList& rawArgs)
         return kUsageError;
     }
 
-    WaveLoadResult loaded;
-    const std::unique_ptr<FileSignalSource> source = FileSignalSource::Open(FileNameBytes(files.front()).constData(), loaded);
-    if (!ReportLoad(files.front(), loaded) || !source)
+    // A PCM WAVE is read in place a block at a time; another sound file is decoded.
+    const std::unique_ptr<SoundFileSource> source = OpenOrReport(files.front(), *channel);
+    if (!source)
         return kFileError;
     const SignalFacts& facts = source->Facts();
 
     analysis::SpectrogramRequest request;
     request.windowKind = window->kind;
     request.parameters = window->parameters;
-    const bool hasChannel = channel->kind == ChannelChoice::Kind::Index ? channel->index < facts.channels : facts.channels >= 2;
-    if (!hasChannel) {
-        PrintMissingChannel(files.front(), *channel, facts.channels);
-        return kFileError;
-    }
     request.channel = *channel;
     // A time's sample as the frame and span options round it, within the signal.
     const auto frameAt = [&facts](double seconds) {

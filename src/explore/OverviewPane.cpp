@@ -27,6 +27,30 @@ constexpr double kHighDb = 0.0;
 constexpr int kMaxLength = 1 << 14;
 constexpr int kChunks = 16;  // the spectrogram shows in this many steps
 
+// The channel the view analyses: the one chosen, when the signal has it.
+ChannelChoice AnalysedChannel(const CSonalyxView& view)
+{
+    return view.HasChannel(view.Channel()) ? view.Channel() : ChannelChoice{};
+}
+
+// What the pictures read: the record's buffers for the first two channels and their
+// mix, the view's samples of the chosen channel beyond them (the record keeps two).
+struct OverviewSignal {
+    RecordSignalSource source;
+    ChannelChoice channel;
+};
+
+OverviewSignal SignalOf(const CSonalyxView& view)
+{
+    const ChannelChoice chosen = AnalysedChannel(view);
+    RecordSignalSource record = view.RecordSource();
+    if (chosen.kind != ChannelChoice::Kind::Index || chosen.index < 2)
+        return {record, chosen};
+    SignalFacts facts = record.Facts();
+    facts.channels = 1;
+    return {RecordSignalSource(view.AnalysedSignal(), nullptr, facts), ChannelChoice{}};
+}
+
 } // namespace
 
 // One computation: the worker writes here, the pane reads what it has announced.
@@ -66,6 +90,9 @@ OverviewPane::Subject OverviewPane::SubjectNow(const CSonalyxView& view) const
     s.frames = view.m_bLoaded ? view.m_nFrames : 0;
     s.rateHz = view.m_nSampleRate;
     s.kind = view.m_nWinType;
+    const ChannelChoice channel = AnalysedChannel(view);
+    s.channelKind = channel.kind;
+    s.channelIndex = channel.index;
     s.columns = std::max(1, static_cast<int>(layout.spectrogram.right - layout.spectrogram.left));
     s.rows = std::max(1, static_cast<int>(layout.spectrogram.bottom - layout.spectrogram.top));
     s.from = m_fromFrame;
@@ -133,15 +160,16 @@ void OverviewPane::Start(const CSonalyxView& view, const Subject& subject)
         return;
 
     auto job = std::make_unique<Job>();
+    const OverviewSignal signal = SignalOf(view);
     analysis::SpectrogramRequest& r = job->request;
     r.windowKind = subject.kind;
+    r.channel = signal.channel;
     r.fromFrame = subject.from;
     r.toFrame = subject.to;
     r.columns = subject.columns;
     r.fftLength = analysis::SpectrogramLengthForRows(subject.rows, subject.rateHz, subject.rateHz / 2.0, kMaxLength);
     job->levels.resize(static_cast<std::size_t>(r.columns) * static_cast<std::size_t>(r.fftLength / 2 + 1));
 
-    const RecordSignalSource source = view.RecordSource();
     Job* j = job.get();
     const std::uint64_t generation = m_generation;
     QPointer<OverviewPane> self(this);
@@ -149,8 +177,9 @@ void OverviewPane::Start(const CSonalyxView& view, const Subject& subject)
         QMetaObject::invokeMethod(
             self.data(), [self, generation] { if (self) self->Progress(generation); }, Qt::QueuedConnection);
     };
-    job->thread = std::thread([j, source, announce] {
-        const ChannelChoice channel;
+    job->thread = std::thread([j, signal, announce] {
+        const RecordSignalSource& source = signal.source;
+        const ChannelChoice& channel = signal.channel;
         analysis::WaveformResult wave =
             analysis::ComputeWaveformColumns(source, channel, j->request.fromFrame, j->request.toFrame, j->request.columns, &j->cancel);
         if (wave.cancelled || wave.error != SourceError::None)

@@ -14,6 +14,7 @@
 
 #include <QWidget>
 
+#include "analysis/SignalSource.h"
 #include "base/AfxTypes.h"
 
 class CSonalyxView;
@@ -35,6 +36,8 @@ public:
 
     // Whether the pictures of the stretch shown are complete (tests, benchmarks).
     bool IsReady() const;
+    // The waveform's highest sample of each column, against the full scale (tests).
+    const std::vector<float>& WaveformHigh() const { return m_waveHigh; }
     std::int64_t FromFrame() const { return m_fromFrame; }
     std::int64_t ToFrame() const { return m_toFrame; }
     // Shows frames [from, to) of the signal, within it and no shorter than kMinSpanFrames.
@@ -61,6 +64,8 @@ private:
         std::int64_t frames = 0;
         int rateHz = 0;
         int kind = 0;
+        ChannelChoice::Kind channelKind = ChannelChoice::Kind::Index;
+        int channelIndex = 0;
         std::int64_t from = 0;
         std::int64_t to = 0;
         int columns = 0;

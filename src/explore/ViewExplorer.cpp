@@ -1,6 +1,7 @@
 #include "explore/ViewExplorer.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -21,7 +22,10 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <algorithm>
+#include <string>
 
+#include "analysis/ChannelName.h"
 #include "docview/CFrameWnd.h"
 #include "docview/CSettingsStore.h"
 #include "docview/CWinApp.h"
@@ -43,6 +47,9 @@
 namespace {
 
 // The one local file a drag carries; empty for several files, none, or remote ones.
+constexpr const char* kSettingsSection = "Settings";
+constexpr const char* kChannelEntry = "Channel";
+
 QString DroppedFile(const QMimeData* mime)
 {
     if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1)
@@ -72,8 +79,14 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
     }
     BuildContextMenu();
     if (CWinApp* app = AfxGetApp(); app != nullptr &&
-        app->GetSettingsStore().GetString(kSettingsSection, kOverviewEntry, "0") == CString("1"))
+        app->GetSettingsStore().GetString(kOverviewSection, kOverviewEntry, "0") == CString("1"))
         SetOverview(true);
+    // The channel chosen in an earlier session.
+    if (CWinApp* app = AfxGetApp(); app != nullptr && View() != nullptr) {
+        const CString saved = app->GetSettingsStore().GetString(kSettingsSection, kChannelEntry, "left");
+        if (const std::optional<ChannelChoice> choice = ChannelFromName(saved.GetString()))
+            (void)View()->SetChannel(*choice);
+    }
     // The windows that follow the view hear of every change it makes.
     if (CSonalyxView* view = View())
         view->SetChangeListener([self = QPointer<ViewExplorer>(this)] {
@@ -248,6 +261,8 @@ void ViewExplorer::BuildContextMenu()
     m_pPeakMarksAction = m_pMenu->addAction(QString::fromUtf8(texts::kPeakMarksItem));
     m_pPeakMarksAction->setCheckable(true);
     connect(m_pPeakMarksAction, &QAction::triggered, this, [this](bool on) { SetPeakMarks(on); });
+    m_pChannelMenu = m_pMenu->addMenu(QString::fromUtf8(texts::kChannelMenu));
+    FillChannelMenu();
     m_pOverviewAction = m_pMenu->addAction(QStringLiteral("全体表示"));
     m_pOverviewAction->setCheckable(true);
     connect(m_pOverviewAction, &QAction::triggered, this, [this](bool on) { SetOverview(on); });
@@ -270,6 +285,7 @@ QAction* ViewExplorer::Action(Item item) const
 {
     switch (item) {
     case Item::PeakMarks: return m_pPeakMarksAction;
+    case Item::Channel: return m_pChannelMenu->menuAction();
     case Item::Overview: return m_pOverviewAction;
     case Item::Comparison: return m_pComparisonAction;
     case Item::Figures: return m_pFiguresAction;
@@ -293,6 +309,7 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     m_pComparisonAction->setEnabled(loaded);
     m_pAnalysisAction->setEnabled(!m_bAveraging);
     m_pSaveCsvAction->setEnabled(loaded);
+    FillChannelMenu();
     m_pMenu->popup(globalPos);
 }
 
@@ -302,6 +319,47 @@ void ViewExplorer::SetPeakMarks(bool on)
     if (view == nullptr)
         return;
     view->SetPeakMarks(on ? CSonalyxView::kMaxPeakMarks : 0);
+}
+
+void ViewExplorer::FillChannelMenu()
+{
+    m_pChannelMenu->clear();
+    const CSonalyxView* view = View();
+    const bool loaded = view != nullptr && view->m_bLoaded;
+    const std::string chosen = view != nullptr ? ChannelToName(view->Channel()) : "left";
+    auto* group = new QActionGroup(m_pChannelMenu);
+    auto add = [&](const QString& text, const std::string& name) {
+        QAction* action = m_pChannelMenu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(name == chosen);
+        action->setData(QString::fromStdString(name));
+        const std::optional<ChannelChoice> choice = ChannelFromName(name);
+        action->setEnabled(!loaded || (choice && view->HasChannel(*choice)));
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, name] { SetChannel(QString::fromStdString(name)); });
+    };
+    add(QString::fromUtf8(texts::kLeftItem), "left");
+    add(QString::fromUtf8(texts::kRightItem), "right");
+    add(QString::fromUtf8(texts::kMidItem), "mid");
+    add(QString::fromUtf8(texts::kSideItem), "side");
+    // The channels beyond two of a multichannel file, and a numbered choice kept from before.
+    int last = loaded ? view->m_nChannels : 0;
+    if (view != nullptr && view->Channel().kind == ChannelChoice::Kind::Index)
+        last = std::max(last, view->Channel().index + 1);
+    for (int n = 3; n <= last; ++n)
+        add(QString::fromUtf8(texts::kNumberedChannelItem).arg(n), std::to_string(n));
+}
+
+void ViewExplorer::SetChannel(const QString& name)
+{
+    CSonalyxView* view = View();
+    const std::optional<ChannelChoice> choice = ChannelFromName(name.toStdString());
+    if (view == nullptr || !choice)
+        return;
+    (void)view->SetChannel(*choice);
+    if (CWinApp* app = AfxGetApp())
+        app->GetSettingsStore().WriteString(kSettingsSection, kChannelEntry, name.toStdString().c_str());
+    view->InvalidateRect(nullptr, TRUE);
 }
 
 void ViewExplorer::ShowComparison()
@@ -330,7 +388,7 @@ OverviewPane* ViewExplorer::Overview() const { return m_pOverview; }
 void ViewExplorer::SetOverview(bool on)
 {
     if (CWinApp* app = AfxGetApp())
-        app->GetSettingsStore().WriteString(kSettingsSection, kOverviewEntry, on ? "1" : "0");
+        app->GetSettingsStore().WriteString(kOverviewSection, kOverviewEntry, on ? "1" : "0");
     if (!m_pWindow)
         return;
     const bool shown = m_pOverviewDock && m_pOverviewDock->isVisible();

@@ -40,7 +40,7 @@ public:
     QtViewWidget* ViewWidget() const;
 
     // ---- Context menu ----
-    enum class Item { PeakMarks, Overview, Comparison, Figures, AnalysisSettings, SavePicture, SaveCsv };
+    enum class Item { PeakMarks, Channel, Overview, Comparison, Figures, AnalysisSettings, SavePicture, SaveCsv };
     QMenu* ContextMenu() const { return m_pMenu; }
     QAction* Action(Item item) const;
     // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
@@ -50,6 +50,11 @@ public:
     FiguresWindow* Figures() const;
     // Marks the strongest tones on the plot, or takes the marks away.
     void SetPeakMarks(bool on);
+    // Analyses that channel (by its name: "left", "right", "mid", "side", "3") and keeps
+    // the choice in the settings for the next start.
+    void SetChannel(const QString& name);
+    // The channel submenu's items, as the last ShowContextMenu built them.
+    QMenu* ChannelMenu() const { return m_pChannelMenu; }
     void ShowComparison();
     void ShowFigures();
     // Shows the overview pane beside the view, or takes it away; remembered for the next start.
@@ -57,7 +62,7 @@ public:
     // The overview pane; nullptr until it was first shown.
     OverviewPane* Overview() const;
     // The settings entry that remembers it.
-    static constexpr const char* kSettingsSection = "Explore";
+    static constexpr const char* kOverviewSection = "Explore";
     static constexpr const char* kOverviewEntry = "Overview";
     // The analysis settings dialog; on OK applies and stores its settings, and averages
     // the span they ask for.
@@ -94,6 +99,8 @@ private:
     QMenu* m_pMenu = nullptr;
     QAction* m_pPeakMarksAction = nullptr;
     QAction* m_pOverviewAction = nullptr;
+    QMenu* m_pChannelMenu = nullptr;
+    void FillChannelMenu();
     QAction* m_pComparisonAction = nullptr;
     QAction* m_pFiguresAction = nullptr;
     QAction* m_pAnalysisAction = nullptr;

@@ -68,6 +68,10 @@ void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers
     m_bLoaded = TRUE;
     m_average.reset();  // of the signal shown before
     m_averageSettings.reset();
+    m_pDecoded.reset();
+    m_sDecodedFormat.clear();
+    m_sLoadedPath.clear();
+    (void)RefreshChannel();
 }
 
 void CSonalyxView::ShowSource(const WaveHeader& header, const SignalSource& source)

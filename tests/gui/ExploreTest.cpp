@@ -43,6 +43,8 @@
 #include "view/LongAnalysisStore.h"
 #include "docview/CSettingsStore.h"
 #include "docview/CWinApp.h"
+#include "support/SoundFixtures.h"
+
 #include "app/Sonalyx.h"
 #include "cli/CliRunner.h"
 #include "dialog/CDialog.h"
@@ -374,8 +376,8 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QString() : action->text());
-    EXPECT_EQ(texts, (QStringList{"ピーク表示", "全体表示", "", "窓関数の比較...", "窓関数の特性...", "解析設定...", "",
-                                  "画像として保存...", "スペクトルをCSVで保存..."}));
+    EXPECT_EQ(texts, (QStringList{"ピーク表示", "チャンネル", "全体表示", "", "窓関数の比較...", "窓関数の特性...", "解析設定...",
+                                  "", "画像として保存...", "スペクトルをCSVで保存..."}));
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isCheckable());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isChecked());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isEnabled());
@@ -395,6 +397,46 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     menu->hide();
     // The main window's menus did not take the items.
     EXPECT_EQ(Window()->MenuAction(ID_WAVE_LOAD)->text(), QStringLiteral("読み込み(&L)"));
+}
+
+TEST_F(ContextMenuTest, TheChannelIsRenderChannelsAndIsKeptForTheNextStart)
+{
+    test::TempDir dir;
+    const std::string wavePath = dir.file("stereo.wav");
+    const std::string flacPath = dir.file("stereo.flac");
+    test::WriteBytes(wavePath, test::ToneWave(16, 2, 20000));
+    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", wavePath, "-o", flacPath}));
+    struct Restore {
+        ViewExplorer* explorer;
+        ~Restore() { explorer->SetChannel("left"); }
+    } restore{Explorer()};
+
+    ASSERT_TRUE(View()->LoadSound(flacPath.c_str()));
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(flacPath)}), 0);
+    OpenByRightButton()->hide();
+    QStringList texts;
+    for (QAction* action : Explorer()->ChannelMenu()->actions())
+        texts << action->text() + (action->isChecked() ? "*" : "") + (action->isEnabled() ? "" : "-");
+    EXPECT_EQ(texts, (QStringList{"左*", "右", "ミッド (L+R)/2", "サイド (L−R)/2"}));
+    for (const char* channel : {"right", "side", "mid"}) {
+        SCOPED_TRACE(channel);
+        const int before = paints->count;
+        for (QAction* action : Explorer()->ChannelMenu()->actions())
+            if (action->data().toString() == channel)
+                action->trigger();
+        ExpectRepaintAfter(before, channel);
+        EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(flacPath), "--channel", channel}), 0);
+        EXPECT_EQ(app->GetSettingsStore().GetString("Settings", "Channel", "").GetString(), std::string(channel));
+    }
+    // A mono file has neither right nor mix: those are greyed, the left one analysed.
+    Load(ToneFile());
+    OpenByRightButton()->hide();
+    texts.clear();
+    for (QAction* action : Explorer()->ChannelMenu()->actions())
+        texts << action->text() + (action->isChecked() ? "*" : "") + (action->isEnabled() ? "" : "-");
+    EXPECT_EQ(texts, (QStringList{"左", "右-", "ミッド (L+R)/2*-", "サイド (L−R)/2-"}));
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path())}), 0);
 }
 
 TEST_F(ContextMenuTest, PeakMarksAreRendersPeaksAndGoAwayAgain)
@@ -450,7 +492,7 @@ TEST_F(ContextMenuTest, TheOverviewMovesTheFrameWhereItIsClicked)
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(Widget()->size(), viewSize);
     EXPECT_GT(Window()->width(), windowWidth);
-    EXPECT_EQ(AfxGetApp()->GetSettingsStore().GetString(ViewExplorer::kSettingsSection, ViewExplorer::kOverviewEntry, ""),
+    EXPECT_EQ(AfxGetApp()->GetSettingsStore().GetString(ViewExplorer::kOverviewSection, ViewExplorer::kOverviewEntry, ""),
               CString("1"));
     ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000)) << "the overview was never complete";
     EXPECT_EQ(pane->FromFrame(), 0);
@@ -489,7 +531,7 @@ TEST_F(ContextMenuTest, TheOverviewMovesTheFrameWhereItIsClicked)
     action->trigger();
     EXPECT_FALSE(pane->isVisible());
     EXPECT_EQ(Window()->width(), windowWidth);
-    EXPECT_EQ(AfxGetApp()->GetSettingsStore().GetString(ViewExplorer::kSettingsSection, ViewExplorer::kOverviewEntry, ""),
+    EXPECT_EQ(AfxGetApp()->GetSettingsStore().GetString(ViewExplorer::kOverviewSection, ViewExplorer::kOverviewEntry, ""),
               CString("0"));
 }
 
@@ -501,7 +543,7 @@ TEST_F(ContextMenuTest, TheOverviewIsRememberedForTheNextStart)
         ~Forget()
         {
             if (AfxGetApp() != nullptr)
-                AfxGetApp()->GetSettingsStore().WriteString(ViewExplorer::kSettingsSection, ViewExplorer::kOverviewEntry, "0");
+                AfxGetApp()->GetSettingsStore().WriteString(ViewExplorer::kOverviewSection, ViewExplorer::kOverviewEntry, "0");
         }
     } forget;
     Explorer()->SetOverview(true);
@@ -562,6 +604,32 @@ TEST_F(ContextMenuTest, TheOverviewZoomsPansAndFollowsTheView)
     QTest::keyClick(Widget(), Qt::Key_3);
     EXPECT_FALSE(pane->IsReady());
     ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+
+    // A stereo file, a tone on the left, silence on the right: the waveform is the
+    // analysed channel's.
+    std::vector<std::int16_t> interleaved;
+    for (int i = 0; i < 8000; ++i) {
+        interleaved.push_back(static_cast<std::int16_t>(i % 16 < 8 ? 16384 : -16384));
+        interleaved.push_back(0);
+    }
+    test::WaveSpec stereo;
+    stereo.channels = 2;
+    stereo.sampleRate = 8000;
+    stereo.data = test::Pcm16(interleaved);
+    const test::TempFile pair(test::MakeWave(stereo), "pair.wav");
+    View()->LoadWaveNamed(pair.path().c_str());
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+    EXPECT_FLOAT_EQ(*std::max_element(pane->WaveformHigh().begin(), pane->WaveformHigh().end()), 0.5f);
+    ASSERT_EQ(View()->SetChannel(ChannelChoice{ChannelChoice::Kind::Index, 1}), SourceError::None);
+    View()->Changed();
+    EXPECT_FALSE(pane->IsReady());
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+    EXPECT_FLOAT_EQ(*std::max_element(pane->WaveformHigh().begin(), pane->WaveformHigh().end()), 0.0f);
+    ASSERT_EQ(View()->SetChannel(ChannelChoice{ChannelChoice::Kind::Mid, 0}), SourceError::None);
+    View()->Changed();
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+    EXPECT_FLOAT_EQ(*std::max_element(pane->WaveformHigh().begin(), pane->WaveformHigh().end()), 0.25f);
+    ASSERT_EQ(View()->SetChannel(ChannelChoice{}), SourceError::None);
 
     // As a dropped file or the load command loads it.
     const test::TempFile next(test::ToneWave16(8000, 1, 16000, {{500.0, 8000.0}}), "next.wav");
@@ -833,6 +901,32 @@ TEST_F(DropTest, ARefusedFileShowsTheLoadCommandsMessageAndKeepsTheSignal)
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], messages[0]);
     EXPECT_EQ(View()->m_nFrames, 44100);
+}
+
+TEST_F(DropTest, ADroppedFlacFileIsLoadedAsItsWaveAndAPictureIsNamed)
+{
+    test::TempDir dir;
+    const std::string wavePath = dir.file("stereo.wav");
+    const std::string flacPath = dir.file("stereo.flac");
+    test::WriteBytes(wavePath, test::ToneWave(16, 2, 20000));
+    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", wavePath, "-o", flacPath}));
+    ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(flacPath))}));
+    ASSERT_TRUE(View()->m_bLoaded);
+    EXPECT_EQ(View()->m_nFrames, 20000);
+    EXPECT_EQ(View()->m_nBitsPerSample, 16);
+    EXPECT_EQ(View()->m_sDecodedFormat, "raw FLAC, FLAC (Free Lossless Audio Codec)");
+    EXPECT_TRUE(messages.empty());
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(flacPath)}), 0);
+
+    // A picture says what it is; the signal stays.
+    const std::string png = dir.file("picture.png");
+    ASSERT_TRUE(test::RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=8x8",
+                                         "-frames:v", "1", png}));
+    ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(png))}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], png + " を読み込めません: 読み込める音声ファイルではありません (PNG image data)");
+    EXPECT_EQ(View()->m_nFrames, 20000);
 }
 
 TEST_F(DropTest, TheDropReturnsBeforeTheFileIsRead)
