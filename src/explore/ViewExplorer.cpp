@@ -468,10 +468,19 @@ bool ViewExplorer::RunAverage()
     auto progress = std::make_shared<analysis::AverageProgress>();
     auto result = std::make_shared<analysis::AveragedSpectrum>();
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([source, request, progress, result, finished] {
-        *result = analysis::AverageSpectrum(source, request, progress.get());
-        finished->store(true);
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([source, request, progress, result, finished] {
+            *result = analysis::AverageSpectrum(source, request, progress.get());
+            finished->store(true);
+        });
+    } catch (const std::exception&) {  // no thread to be had: as short of memory
+        m_bAveraging = false;
+        m_pDeclinedSignal = view->m_pLeft;
+        QMessageBox::warning(m_pWindow, QString::fromUtf8(analysis_texts::kDialogTitle),
+                             QString::fromUtf8(analysis_texts::kOutOfMemory));
+        return false;
+    }
 
     QProgressDialog dialog(QString::fromUtf8(analysis_texts::kProgress), QString::fromUtf8(analysis_texts::kCancel), 0, 1000,
                            m_pWindow);
