@@ -20,20 +20,6 @@ std::mutex& PlannerLock()
     return lock;
 }
 
-// The plans, destroyed as the process ends, so that a leak checker finds none of them.
-struct PlanCache {
-    PlanCache() = default;
-    PlanCache(const PlanCache&) = delete;
-    PlanCache& operator=(const PlanCache&) = delete;
-    ~PlanCache()
-    {
-        for (const auto& [length, plan] : plans)
-            fftw_destroy_plan(plan);
-        fftw_cleanup();
-    }
-    std::map<int, fftw_plan> plans;
-};
-
 // One plan per length for the life of the process: a plan is small beside its buffers,
 // and making one again for every analysis would cost more than the transforms of short
 // spans. They go with the process's static objects, when no transform runs any more.
