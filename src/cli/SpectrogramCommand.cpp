@@ -85,8 +85,8 @@ int RunSpectrogram(const QStringList& rawArgs)
         return kUsageError;
     }
     QCommandLineParser parser;
-    parser.setApplicationDescription("Draws the spectrogram of a WAVE file into a PNG, SVG or PDF, or writes its levels as CSV.");
-    parser.addPositionalArgument("FILE", "WAVE file");
+    parser.setApplicationDescription("Draws the spectrogram of a sound file into a PNG, SVG or PDF, or writes its levels as CSV.");
+    parser.addPositionalArgument("FILE", "sound file (WAVE, FLAC, MP3, Ogg, AAC, ...)");
     parser.addOption({{"o", "output"}, "Output file OUT; .png, .svg, .pdf or .csv.", "OUT"});
     parser.addOption({"size", "WxH, each 16..16384: the picture in pixels, or for CSV the time columns and the "
                               "frequency rows (default 1024x513).", "WxH"});
