@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/CliRunner.h"
+#include "support/SoundFixtures.h"
 #include "support/WaveBuilder.h"
 
 namespace {
@@ -282,6 +283,31 @@ TEST_F(SpectrogramCommand, PictureBeyondTheMemoryLimitIsAFailureTold)
     const auto r = test::RunProgram("prlimit", {"--as=1500000000", SONALYX_CLI_PATH, "spectrogram", Q(wave.path()),
                                                 "-o", Q(dir.file("fits.png")), "--size", "4096x4096"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// Another sound file is its WAVE's spectrogram, any channel of it; the right channel
+// of a stereo file is its own.
+TEST_F(SpectrogramCommand, FlacIsTheSpectrogramOfItsWaveInEveryChannel)
+{
+    const std::string wav = dir.file("pair.wav");
+    const std::string flac = dir.file("pair.flac");
+    test::WriteBytes(wav, test::ToneWave(16, 2, 16000, 8000));
+    if (!test::RunTool("flac", {"-s", "-f", wav, "-o", flac}))
+        GTEST_SKIP() << "flac is not installed";
+    std::string left;
+    for (const char* channel : {"left", "right", "mid"}) {
+        SCOPED_TRACE(channel);
+        const auto a = RunCli({"spectrogram", Q(wav), "-o", Out("a.csv"), "--size", "16x33", "--channel", channel});
+        const auto b = RunCli({"spectrogram", Q(flac), "-o", Out("b.csv"), "--size", "16x33", "--channel", channel});
+        ASSERT_EQ(a.exitCode, 0) << a.err;
+        ASSERT_EQ(b.exitCode, 0) << b.err;
+        const std::string fromWave = test::detail::ReadWhole(dir.file("a.csv"));
+        EXPECT_EQ(test::detail::ReadWhole(dir.file("b.csv")), fromWave);
+        if (left.empty())
+            left = fromWave;
+        else
+            EXPECT_NE(fromWave, left);
+    }
 }
 
 // A file shorter than one frame gives a picture of what it holds.
