@@ -8,14 +8,17 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AverageBench.h"
 #include "BenchWaveFiles.h"
+#include "DecodeBench.h"
 #include "ExploreBench.h"
 #include "LoadBench.h"
 #include "ToneBench.h"
 #include "RefusalBench.h"
+#include "SpectrogramBench.h"
 #include "ViewBench.h"
 #include "plot/NumberFormat.h"
 #include "plot/WindowKind.h"
@@ -27,6 +30,12 @@ constexpr double kGoalVsSndfile = 1.0 / 3.0;
 constexpr double kGoalVsBare = 1.5;
 constexpr double kGoalAtOnceMs = 50.0;
 constexpr double kGoalInfoPeakMb = 30.0;
+// The spectrogram of one hour: of sox's time, on 8 cores or more and on fewer.
+constexpr double kGoalVsSoxManyCores = 0.35;
+constexpr double kGoalVsSoxFewCores = 0.6;
+constexpr double kGoalSpectrogramPeakMb = 300.0;
+constexpr double kGoalOverviewReadyMs = 1500.0;
+constexpr double kGoalDragMs = 2.0;
 constexpr double kGoalFrameCommandMs = 1000.0;
 constexpr double kGoalFrameCommandPeakMb = 150.0;
 
@@ -77,6 +86,15 @@ private:
     std::map<std::string, double> m_medians;
 };
 
+class ReporterMedians : public MedianSource {
+public:
+    explicit ReporterMedians(const MedianReporter& r) : m_r(r) {}
+    double Median(const std::string& name) const override { return m_r.MedianMs(name); }
+
+private:
+    const MedianReporter& m_r;
+};
+
 // value with decimals digits after the point, whatever locale the QApplication set.
 std::string Cell(double value, int decimals)
 {
@@ -98,6 +116,25 @@ std::string Ratio(double a, double b, double goal)
 std::string Within(double value, int decimals, double goal)
 {
     return Cell(value, decimals) + (value > goal ? " (missed)" : "");
+}
+
+void PrintSpectrogramSummary(const MedianReporter& r, const SpectrogramBenchFile& file)
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    const double goal = cores >= 8 ? kGoalVsSoxManyCores : kGoalVsSoxFewCores;
+    const double ours = r.MedianMs("spectrogram/cli_1h_1024x513");
+    const double sox = r.MedianMs("spectrogram/sox_1h_1024x513");
+    std::printf("\nThe spectrogram of 1 hour of 16-bit stereo at 44.1 kHz into a 1024 x 513 PNG, medians in ms\n"
+                "(goals on %u cores: ours/sox <= %s, sonalyx-cli peak under %s MB):\n\n",
+                cores, Cell(goal, 2).c_str(), Cell(kGoalSpectrogramPeakMb, 0).c_str());
+    std::printf("| sonalyx-cli spectrogram | sox spectrogram (one channel) | ours/sox | sonalyx-cli peak MB |\n");
+    std::printf("|---:|---:|---:|---:|\n");
+    std::printf("| %s | %s | %s | %s |\n", Cell(ours, 0).c_str(), Cell(sox, 0).c_str(), Ratio(ours, sox, goal).c_str(),
+                Within(file.PeakCliRssMb(), 0, kGoalSpectrogramPeakMb).c_str());
+    std::printf("The overview of that file complete after the load: %s ms (goal < %s ms); a drag in it to the view's "
+                "repaint: %s ms (goal < %s ms)\n",
+                Within(r.MedianMs("overview/ready_1h"), 0, kGoalOverviewReadyMs).c_str(), Cell(kGoalOverviewReadyMs, 0).c_str(),
+                Within(r.MedianMs("overview/DragToRepaint_1h"), 3, kGoalDragMs).c_str(), Cell(kGoalDragMs, 0).c_str());
 }
 
 void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files, const RefusalBenchFiles& refusals,
@@ -199,6 +236,8 @@ int main(int argc, char** argv)
         return 1;
     RegisterLoadBenchmarks(files);
     RegisterToneBenchmarks();
+    const DecodeBenchFiles decodes(kDurationS);
+    RegisterDecodeBenchmarks(decodes);
     RefusalBenchFiles refusals;
     if (!VerifyRefusals(refusals))
         return 1;
@@ -216,9 +255,22 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    SpectrogramBenchFile pictures(hour.Path());
+    if (!RegisterSpectrogramBenchmarks(pictures)) {
+        std::fprintf(stderr, "sonalyx-cli spectrogram cannot draw the 1-hour file\n");
+        return 1;
+    }
+    if (!RegisterOverviewBenchmarks(pictures)) {
+        std::fprintf(stderr, "the 1-hour file cannot be loaded\n");
+        return 1;
+    }
+
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, files, refusals, hour);
+    PrintDecodeSummary(ReporterMedians(reporter), decodes, kDurationS);
+    PrintSpectrogramSummary(reporter, pictures);
+    ReleaseOverviewBenchmarks();
     ReleaseExploreBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,4 +1,5 @@
 #include "ExploreBench.h"
+#include "BenchPaintCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,25 +21,7 @@
 
 namespace {
 
-// Counts the paints a widget finishes (after its own paint handler has run).
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    long count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Paint)
-            return false;
-        // Let the widget paint first, then count it as finished.
-        static_cast<QWidget*>(watched)->removeEventFilter(this);
-        QApplication::sendEvent(watched, event);
-        watched->installEventFilter(this);
-        ++count;
-        return true;
-    }
-};
+using PaintCounter = BenchPaintCounter;
 
 struct RunningProgram {
     std::unique_ptr<QtPlatform> platform;

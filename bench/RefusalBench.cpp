@@ -53,17 +53,24 @@ pid_t Spawn(char* const argv[], int stdoutFd)
 
 } // namespace
 
-// One `sonalyx-cli ARGS...` through this program's --child-rusage: a process spawned
-// from here would count this one's peak memory as its own (exec keeps the old mm's peak).
 InfoRun RunCliMeasured(const std::vector<std::string>& cliArgs)
+{
+    std::vector<std::string> command{SONALYX_CLI_PATH};
+    command.insert(command.end(), cliArgs.begin(), cliArgs.end());
+    return RunProgramMeasured(command);
+}
+
+// Through this program's --child-rusage: a process spawned from here would count this
+// one's peak memory as its own (exec keeps the old mm's peak).
+InfoRun RunProgramMeasured(const std::vector<std::string>& command)
 {
     InfoRun run;
     int fds[2];
-    if (pipe(fds) != 0)
+    if (command.empty() || pipe(fds) != 0)
         return run;
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<char*> argv{self.data(), const_cast<char*>("--child-rusage"), const_cast<char*>(SONALYX_CLI_PATH)};
-    for (const std::string& a : cliArgs)
+    std::vector<char*> argv{self.data(), const_cast<char*>("--child-rusage")};
+    for (const std::string& a : command)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = Spawn(argv.data(), fds[1]);

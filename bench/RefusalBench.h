@@ -45,6 +45,8 @@ struct InfoRun {
     double peakRssMb = 0.0;
 };
 InfoRun RunCliMeasured(const std::vector<std::string>& cliArgs);
+// The same for any program (its path first, then its arguments).
+InfoRun RunProgramMeasured(const std::vector<std::string>& command);
 
 // `sonalyx_bench --child-rusage PROGRAM ARGS...`: runs PROGRAM, its stdout to /dev/null, and
 // prints its wall time in seconds and its peak resident memory in KiB; exits as it did.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/WindowTable.h"
+#include "cli/ChannelOption.h"
 #include "res/MessageTable.h"
 #include "plot/NumberFormat.h"
 #include "plot/WindowKind.h"
@@ -314,23 +315,32 @@ bool ReportLoad(const QString& path, const WaveLoadResult& result)
     return true;
 }
 
-std::unique_ptr<FileSignalSource> OpenOrReport(const QString& path)
+std::unique_ptr<SoundFileSource> OpenOrReport(const QString& path, const ChannelChoice& channel)
 {
     WaveLoadResult result;
-    std::unique_ptr<FileSignalSource> source = FileSignalSource::Open(FileNameBytes(path).constData(), result);
-    return ReportLoad(path, result) ? std::move(source) : nullptr;
+    std::unique_ptr<SoundFileSource> source = SoundFileSource::Open(FileNameBytes(path).constData(), result);
+    if (!ReportLoad(path, result))
+        return nullptr;
+    const int channels = source->Facts().channels;
+    const bool has = channel.kind == ChannelChoice::Kind::Index ? channel.index >= 0 && channel.index < channels : channels >= 2;
+    if (!has) {
+        PrintMissingChannel(path, channel, channels);
+        return nullptr;
+    }
+    return source;
 }
 
-std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos)
+std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos,
+                                                 const ChannelChoice& channel)
 {
     const std::int64_t start = analysis::FrameStart(source.Facts().frames, pos, CSonalyxView::kFftLength);
-    return ReadFrameAtOrReport(path, source, start, CSonalyxView::kFftLength);
+    return ReadFrameAtOrReport(path, source, start, CSonalyxView::kFftLength, channel);
 }
 
 std::optional<analysis::Frame> ReadFrameAtOrReport(const QString& path, const SignalSource& source, std::int64_t start,
-                                                   int length)
+                                                   int length, const ChannelChoice& channel)
 {
-    analysis::FrameRead read = analysis::ReadFrame(source, ChannelChoice{}, start, length);
+    analysis::FrameRead read = analysis::ReadFrame(source, channel, start, length);
     if (read.error != SourceError::None) {
         WaveLoadResult failed;
         failed.error = WaveError::ReadError;
@@ -339,6 +349,12 @@ std::optional<analysis::Frame> ReadFrameAtOrReport(const QString& path, const Si
         return std::nullopt;
     }
     return std::move(read.frame);
+}
+
+void ShowInView(CSonalyxView& view, const SoundFileSource& source, const ChannelChoice& channel)
+{
+    view.ShowSoundSource(source.Header(), source, source.DecodedFormat());
+    (void)view.SetChannel(channel);
 }
 
 } // namespace cli

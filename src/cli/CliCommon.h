@@ -10,7 +10,7 @@
 
 #include "analysis/Frame.h"
 #include "view/SonalyxView.h"
-#include "wave/FileSignalSource.h"
+#include "decode/SoundFileSource.h"
 
 namespace cli {
 
@@ -74,13 +74,18 @@ std::optional<FrameOptions> ReadFrameOptions(const QCommandLineParser& parser, c
 // Says what a load of path gave: the reason of a refusal, or the warning of an accepted
 // load. True when the file was accepted.
 bool ReportLoad(const QString& path, const WaveLoadResult& result);
-// Opens FILE to be read in place, saying what a load would say of it; null when refused.
-std::unique_ptr<FileSignalSource> OpenOrReport(const QString& path);
-// The left channel's frame at pos percent, as the window analyses it; on a failed read
-// prints "FILE: reason" and returns nothing.
-std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos);
+// Opens FILE to be read as a load reads it (a PCM WAVE in place, any other sound file
+// decoded), saying what a load would say of it; null when refused, or when the file has
+// no such channel as channel names.
+std::unique_ptr<SoundFileSource> OpenOrReport(const QString& path, const ChannelChoice& channel = {});
+// The channel's frame at pos percent, as the window analyses it; on a failed read prints
+// "FILE: reason" and returns nothing.
+std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos,
+                                                 const ChannelChoice& channel = {});
 // The same for length samples from start.
 std::optional<analysis::Frame> ReadFrameAtOrReport(const QString& path, const SignalSource& source, std::int64_t start,
-                                                   int length);
+                                                   int length, const ChannelChoice& channel = {});
+// Shows source in view as render and compare draw it: its header, its format line, the channel.
+void ShowInView(CSonalyxView& view, const SoundFileSource& source, const ChannelChoice& channel);
 
 } // namespace cli

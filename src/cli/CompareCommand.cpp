@@ -2,6 +2,7 @@
 #include <QSize>
 #include <vector>
 
+#include "cli/ChannelOption.h"
 #include "cli/CliCommon.h"
 #include "analysis/SampleFullScale.h"
 #include "cli/Commands.h"
@@ -43,9 +44,10 @@ int RunCompare(const QStringList& args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription("Draws one frame of a WAVE file under several windows in one plot.");
-    parser.addPositionalArgument("FILE", "WAVE file");
+    parser.addPositionalArgument("FILE", "sound file (WAVE, FLAC, MP3, Ogg, AAC, ...)");
     AddPosOption(parser);
     AddFrameSpanOptions(parser, kFrameLength | kFrameAt | kSpan);
+    AddChannelOption(parser);
     AddRangeOptions(parser);
     parser.addOption({"windows", "Comma-separated window KINDs, in drawing order (default all six).", "LIST"});
     AddPictureOptions(parser);
@@ -64,6 +66,9 @@ int RunCompare(const QStringList& args)
     if (!options)
         return kUsageError;
     const std::optional<int> pos = options->pos;
+    const std::optional<ChannelChoice> channel = ReadChannelOption(parser, "compare");
+    if (!channel)
+        return kUsageError;
     const std::optional<RangeOptions> ranges = ReadRangeOptions(parser, "compare");
     if (!ranges)
         return kUsageError;
@@ -93,13 +98,13 @@ int RunCompare(const QStringList& args)
     }
     if (!CheckOutputIsNotInput(files.front(), *picture))
         return kUsageError;
-    const std::unique_ptr<FileSignalSource> source = OpenOrReport(files.front());
+    const std::unique_ptr<SoundFileSource> source = OpenOrReport(files.front(), *channel);
     if (!source)
         return kFileError;
-    if (options->IsPlainFrame() && !ReadFrameOrReport(files.front(), *source, *pos))
+    if (options->IsPlainFrame() && !ReadFrameOrReport(files.front(), *source, *pos, *channel))
         return kFileError;
     CSonalyxView view;
-    view.ShowSource(source->Header(), *source);
+    ShowInView(view, *source, *channel);
     ranges->ApplyTo(view);
     view.m_nFftPos = *pos;
     ComparisonScene scene = ComparisonSceneOf(view);
@@ -112,7 +117,7 @@ int RunCompare(const QStringList& args)
             windowed.kind = kind;
             int exitCode = kOk;
             const std::optional<analysis::AveragedSpectrum> spectrum =
-                AnalyseOrReport(*source, windowed, ChannelChoice{}, "compare", files.front(), exitCode);
+                AnalyseOrReport(*source, windowed, *channel, "compare", files.front(), exitCode);
             if (!spectrum)
                 return exitCode;
             scene.oneSided.push_back(OneSidedTraceOf(*spectrum, analysis::SampleFullScale(source->Facts())));

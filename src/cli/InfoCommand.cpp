@@ -5,16 +5,16 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "decode/SoundFileFactsReader.h"
 #include "plot/NumberFormat.h"
-#include "wave/WaveFileReader.h"
 
 namespace cli {
 
 int RunInfo(const QStringList& args)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription("The header facts of a WAVE file, as a load would give them.");
-    parser.addPositionalArgument("FILE", "WAVE file");
+    parser.setApplicationDescription("The header facts of a sound file, as a load would give them.");
+    parser.addPositionalArgument("FILE", "sound file (WAVE, FLAC, MP3, Ogg, AAC, ...)");
     parser.addOption({"json", "One JSON object instead of text."});
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
@@ -25,7 +25,8 @@ int RunInfo(const QStringList& args)
     // The header and the sizes only: the same facts as a load, at once on any size.
     const QString path = parser.positionalArguments().front();
     WaveHeader h;
-    if (!ReportLoad(path, WaveFileReader::ReadFacts(FileNameBytes(path).constData(), h)))
+    std::optional<SoundFileFacts> decoded;
+    if (!ReportLoad(path, ReadSoundFileFacts(FileNameBytes(path).constData(), h, decoded)))
         return kFileError;
 
     if (parser.isSet("json")) {
@@ -40,6 +41,10 @@ int RunInfo(const QStringList& args)
         o["bytes_per_sample"] = h.bytesPerSample;
         o["frames"] = h.frames;
         o["duration_s"] = h.durationS;
+        if (decoded) {
+            o["container"] = QString::fromStdString(decoded->container);
+            o["codec"] = QString::fromStdString(decoded->codec);
+        }
         std::fputs(QJsonDocument(o).toJson(QJsonDocument::Compact).constData(), stdout);
         std::fputc('\n', stdout);
         return kOk;
@@ -54,6 +59,10 @@ int RunInfo(const QStringList& args)
     std::printf("bytes per sample  %d\n", h.bytesPerSample);
     std::printf("frames            %d\n", h.frames);
     std::printf("duration          %s s\n", FormatFixed(h.durationS, 0, 6).c_str());
+    if (decoded) {
+        std::printf("container         %s\n", decoded->containerName.c_str());
+        std::printf("codec             %s\n", decoded->codecName.c_str());
+    }
     return kOk;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ChannelOption.h"
 #include "analysis/WindowTable.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
@@ -57,9 +58,10 @@ int RunPeaks(const QStringList& args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription("The strongest tones of the analysed frame: frequency, level, amplitude and phase.");
-    parser.addPositionalArgument("FILE", "WAVE file");
+    parser.addPositionalArgument("FILE", "sound file (WAVE, FLAC, MP3, Ogg, AAC, ...)");
     AddWindowOption(parser);
     AddPosOption(parser);
+    AddChannelOption(parser);
     parser.addOption({"count", "How many tones, strongest first (default 1).", "N", "1"});
     parser.addOption({"json", "A JSON array instead of a table."});
     AddFrameSpanOptions(parser, kFrameLength | kWindowParameter | kFrameAt);
@@ -73,6 +75,9 @@ int RunPeaks(const QStringList& args)
         ReadFrameSpanOptions(parser, "peaks", kFrameLength | kWindowParameter | kFrameAt);
     if (!frame)
         return kUsageError;
+    const std::optional<ChannelChoice> channel = ReadChannelOption(parser, "peaks");
+    if (!channel)
+        return kUsageError;
     bool ok = false;
     const int count = parser.value("count").toInt(&ok);
     if (!ok || count < 1 || count > kMaxCount) {
@@ -81,7 +86,7 @@ int RunPeaks(const QStringList& args)
     }
 
     const QString path = parser.positionalArguments().front();
-    const std::unique_ptr<FileSignalSource> source = OpenOrReport(path);
+    const std::unique_ptr<SoundFileSource> source = OpenOrReport(path, *channel);
     if (!source)
         return kFileError;
     if (!CheckAgainstSignal(*frame, source->Facts(), "peaks"))
@@ -90,8 +95,8 @@ int RunPeaks(const QStringList& args)
     // of long frames, with its own table.
     const bool plain = frame->IsPlainFrame();
     const std::optional<analysis::Frame> samples =
-        plain ? ReadFrameOrReport(path, *source, frame->pos)
-              : ReadFrameAtOrReport(path, *source, frame->FrameStart(source->Facts()), frame->length);
+        plain ? ReadFrameOrReport(path, *source, frame->pos, *channel)
+              : ReadFrameAtOrReport(path, *source, frame->FrameStart(source->Facts()), frame->length, *channel);
     if (!samples)
         return kFileError;
     const std::vector<ToneEstimate> tones = ToneEstimator::Estimate(

@@ -17,19 +17,6 @@ namespace {
 
 constexpr int kMaxSide = 20000;
 
-std::optional<QSize> ParseSize(const QString& text)
-{
-    static const QRegularExpression re("^\\s*(\\d{1,6})\\s*[xX]\\s*(\\d{1,6})\\s*$");
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const int w = m.captured(1).toInt();
-    const int h = m.captured(2).toInt();
-    if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
-        return std::nullopt;
-    return QSize(w, h);
-}
-
 // The offscreen platform asks for a runtime directory it never uses; without a
 // desktop session Qt warns about it on every run, which scripts need not see.
 void QuietenRuntimeDirWarning()
@@ -59,6 +46,19 @@ QString WriteFailureText(const exporting::FileWriteResult& result)
 }
 
 } // namespace
+
+std::optional<QSize> ParseSize(const QString& text, int minSide, int maxSide)
+{
+    static const QRegularExpression re("^\\s*(\\d{1,6})\\s*[xX]\\s*(\\d{1,6})\\s*$");
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int w = m.captured(1).toInt();
+    const int h = m.captured(2).toInt();
+    if (w < minSide || h < minSide || w > maxSide || h > maxSide)
+        return std::nullopt;
+    return QSize(w, h);
+}
 
 void AddPictureOptions(QCommandLineParser& parser)
 {
@@ -91,7 +91,7 @@ std::optional<PictureRequest> ReadPictureOptions(const QCommandLineParser& parse
             PrintError(name + ": --size is for PNG and SVG; a PDF is one A4 page");
             return std::nullopt;
         }
-        const std::optional<QSize> parsed = ParseSize(parser.value("size"));
+        const std::optional<QSize> parsed = ParseSize(parser.value("size"), 1, kMaxSide);
         if (!parsed) {
             PrintError(name + QString(": --size takes WxH, each 1..%1, not '").arg(kMaxSide) + parser.value("size") +
                        "'");

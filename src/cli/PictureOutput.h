@@ -29,6 +29,9 @@ std::optional<PictureRequest> ReadPictureOptions(const QCommandLineParser& parse
 // Reports it and returns false when it is.
 bool CheckOutputIsNotInput(const QString& input, const PictureRequest& request);
 
+// "WxH", each side minSide..maxSide; nothing for anything else.
+std::optional<QSize> ParseSize(const QString& text, int minSide, int maxSide);
+
 // Paints view (its OnDraw, or its OnPrint for the printed layout) and writes the file
 // all or nothing; on failure prints why and returns kFileError.
 int WritePicture(CSonalyxView& view, const PictureRequest& request);

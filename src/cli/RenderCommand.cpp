@@ -2,6 +2,7 @@
 #include <QSize>
 #include <optional>
 
+#include "cli/ChannelOption.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "cli/FrameSpanOptions.h"
@@ -35,10 +36,11 @@ int RunRender(const QStringList& args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription("Draws the window's picture of a WAVE file into a PNG, SVG or PDF.");
-    parser.addPositionalArgument("FILE", "WAVE file (omit with --idle)");
+    parser.addPositionalArgument("FILE", "sound file (omit with --idle)");
     AddWindowOption(parser);
     AddPosOption(parser);
     AddFrameSpanOptions(parser);
+    AddChannelOption(parser);
     AddRangeOptions(parser);
     AddPictureOptions(parser);
     parser.addOption({"idle", "The screen before any file is loaded; no FILE."});
@@ -63,6 +65,9 @@ int RunRender(const QStringList& args)
         return kUsageError;
     }
     const FrameOptions frame{options->kind, options->pos};
+    const std::optional<ChannelChoice> channel = ReadChannelOption(parser, "render");
+    if (!channel)
+        return kUsageError;
     const std::optional<RangeOptions> ranges = ReadRangeOptions(parser, "render");
     if (!ranges)
         return kUsageError;
@@ -78,17 +83,17 @@ int RunRender(const QStringList& args)
         }
     }
     CSonalyxView view;
-    std::unique_ptr<FileSignalSource> source;
+    std::unique_ptr<SoundFileSource> source;
     if (!idle) {
         if (!CheckOutputIsNotInput(files.front(), *picture))
             return kUsageError;
         // The view reads its one frame from the file in place of a loaded record.
-        source = OpenOrReport(files.front());
+        source = OpenOrReport(files.front(), *channel);
         if (!source)
             return kFileError;
-        if (options->IsPlainFrame() && !ReadFrameOrReport(files.front(), *source, frame.pos))
+        if (options->IsPlainFrame() && !ReadFrameOrReport(files.front(), *source, frame.pos, *channel))
             return kFileError;
-        view.ShowSource(source->Header(), *source);
+        ShowInView(view, *source, *channel);
         ranges->ApplyTo(view);
     }
     frame.ApplyTo(view);

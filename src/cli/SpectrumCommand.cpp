@@ -3,6 +3,7 @@
 #include "analysis/SampleFullScale.h"
 #include "analysis/Spectrum.h"
 #include "analysis/WindowTable.h"
+#include "cli/ChannelOption.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "cli/FrameSpanOptions.h"
@@ -15,11 +16,12 @@ namespace cli {
 namespace {
 
 // A frame of another length, at a sample, under a kind of long frames, or a span's average.
-int PrintOneSidedSpectrum(const QString& path, const SignalSource& source, const FrameSpanOptions& options)
+int PrintOneSidedSpectrum(const QString& path, const SignalSource& source, const FrameSpanOptions& options,
+                          const ChannelChoice& channel)
 {
     int exitCode = kOk;
     const std::optional<analysis::AveragedSpectrum> spectrum =
-        AnalyseOrReport(source, options, ChannelChoice{}, "spectrum", path, exitCode);
+        AnalyseOrReport(source, options, channel, "spectrum", path, exitCode);
     if (!spectrum)
         return exitCode;
     WriteStdout(exporting::AverageSpectrumCsv(*spectrum, analysis::SampleFullScale(source.Facts())));
@@ -32,10 +34,11 @@ int RunSpectrum(const QStringList& args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription("The 256 FFT bins of the analysed frame, as CSV.");
-    parser.addPositionalArgument("FILE", "WAVE file");
+    parser.addPositionalArgument("FILE", "sound file (WAVE, FLAC, MP3, Ogg, AAC, ...)");
     AddWindowOption(parser);
     AddPosOption(parser);
     AddFrameSpanOptions(parser);
+    AddChannelOption(parser);
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
     if (parser.positionalArguments().size() != 1) {
@@ -45,15 +48,18 @@ int RunSpectrum(const QStringList& args)
     const std::optional<FrameSpanOptions> options = ReadFrameSpanOptions(parser, "spectrum", kAllFrameSpanFeatures);
     if (!options)
         return kUsageError;
+    const std::optional<ChannelChoice> channel = ReadChannelOption(parser, "spectrum");
+    if (!channel)
+        return kUsageError;
 
     // The header and the frames analysed: any file size answers at once.
     const QString path = parser.positionalArguments().front();
-    const std::unique_ptr<FileSignalSource> source = OpenOrReport(path);
+    const std::unique_ptr<SoundFileSource> source = OpenOrReport(path, *channel);
     if (!source)
         return kFileError;
     if (!options->IsPlainFrame())
-        return PrintOneSidedSpectrum(path, *source, *options);
-    const std::optional<analysis::Frame> samples = ReadFrameOrReport(path, *source, options->pos);
+        return PrintOneSidedSpectrum(path, *source, *options, *channel);
+    const std::optional<analysis::Frame> samples = ReadFrameOrReport(path, *source, options->pos, *channel);
     if (!samples)
         return kFileError;
     const QByteArray csv = exporting::SpectrumCsv(

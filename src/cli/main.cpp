@@ -19,16 +19,19 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"info", cli::RunInfo, "info FILE [--json]                 the header facts of a WAVE file"},
+    {"info", cli::RunInfo, "info FILE [--json]                 the header facts of a sound file"},
     {"window", cli::RunWindow, "window KIND                        the 256 window coefficients\n"
                                "  window KIND|--all --figures [--json]   gain, noise bandwidth, main lobe, side lobes"},
-    {"spectrum", cli::RunSpectrum, "spectrum FILE [--window KIND] [--pos PERCENT]   the 256 bins as CSV"},
-    {"peaks", cli::RunPeaks, "peaks FILE [--window KIND] [--pos PERCENT] [--count N] [--json]   the strongest tones:\n"
+    {"spectrum", cli::RunSpectrum, "spectrum FILE [--window KIND] [--pos PERCENT] [--channel CHANNEL]   the 256 bins as CSV"},
+    {"peaks", cli::RunPeaks, "peaks FILE [--window KIND] [--pos PERCENT] [--channel CHANNEL] [--count N] [--json]   the strongest tones:\n"
                              "         frequency, level, amplitude, phase"},
-    {"render", cli::RunRender, "render FILE|--idle -o OUT [--window KIND] [--pos PERCENT] [--freq-max HZ] [--db-max DB]\n"
+    {"render", cli::RunRender, "render FILE|--idle -o OUT [--window KIND] [--pos PERCENT] [--channel CHANNEL] [--freq-max HZ] [--db-max DB]\n"
                                "         [--print-layout] [--size WxH] [--peaks N]   the window's picture as PNG, SVG or PDF"},
-    {"compare", cli::RunCompare, "compare FILE -o OUT [--pos PERCENT] [--windows LIST] [--freq-max HZ] [--db-max DB]\n"
+    {"compare", cli::RunCompare, "compare FILE -o OUT [--pos PERCENT] [--channel CHANNEL] [--windows LIST] [--freq-max HZ] [--db-max DB]\n"
                                  "         [--print-layout] [--size WxH]   one frame under several windows (all six by default) in one plot"},
+    {"spectrogram", cli::RunSpectrogram, "spectrogram FILE -o OUT [--size WxH] [--window KIND] [--length N] [--from S] [--to S]\n"
+                                         "         [--channel CH] [--db-range LO HI] [--freq-max HZ]   the file's spectrogram as PNG, SVG,\n"
+                                         "         PDF or CSV"},
 };
 
 void PrintUsage(FILE* out)

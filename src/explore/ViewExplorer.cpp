@@ -1,12 +1,15 @@
 #include "explore/ViewExplorer.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
@@ -19,14 +22,19 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <algorithm>
+#include <string>
 
+#include "analysis/ChannelName.h"
 #include "docview/CFrameWnd.h"
+#include "docview/CSettingsStore.h"
 #include "docview/CWinApp.h"
 #include "explore/AnalysisSettingsDialog.h"
 #include "explore/AttachViewExplorer.h"
 #include "explore/ComparisonWindow.h"
 #include "explore/DialogPlacement.h"
 #include "explore/FiguresWindow.h"
+#include "explore/OverviewPane.h"
 #include "explore/ViewExport.h"
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtMainWindow.h"
@@ -40,6 +48,9 @@
 namespace {
 
 // The one local file a drag carries; empty for several files, none, or remote ones.
+constexpr const char* kSettingsSection = "Settings";
+constexpr const char* kChannelEntry = "Channel";
+
 QString DroppedFile(const QMimeData* mime)
 {
     if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1)
@@ -82,6 +93,15 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
     }
     BuildContextMenu();
     new DialogPlacement(*this);
+    if (CWinApp* app = AfxGetApp(); app != nullptr &&
+        app->GetSettingsStore().GetString(kOverviewSection, kOverviewEntry, "0") == CString("1"))
+        SetOverview(true);
+    // The channel chosen in an earlier session.
+    if (CWinApp* app = AfxGetApp(); app != nullptr && View() != nullptr) {
+        const CString saved = app->GetSettingsStore().GetString(kSettingsSection, kChannelEntry, "left");
+        if (const std::optional<ChannelChoice> choice = ChannelFromName(saved.GetString()))
+            (void)View()->SetChannel(*choice);
+    }
     // The windows that follow the view hear of every change it makes.
     if (CSonalyxView* view = View())
         view->SetChangeListener([self = QPointer<ViewExplorer>(this)] {
@@ -294,6 +314,11 @@ void ViewExplorer::BuildContextMenu()
     m_pPeakMarksAction = m_pMenu->addAction(QString::fromUtf8(texts::kPeakMarksItem));
     m_pPeakMarksAction->setCheckable(true);
     connect(m_pPeakMarksAction, &QAction::triggered, this, [this](bool on) { SetPeakMarks(on); });
+    m_pChannelMenu = m_pMenu->addMenu(QString::fromUtf8(texts::kChannelMenu));
+    FillChannelMenu();
+    m_pOverviewAction = m_pMenu->addAction(QStringLiteral("全体表示"));
+    m_pOverviewAction->setCheckable(true);
+    connect(m_pOverviewAction, &QAction::triggered, this, [this](bool on) { SetOverview(on); });
     m_pMenu->addSeparator();
     m_pComparisonAction = m_pMenu->addAction(QString::fromUtf8(texts::kComparisonItem), this, [this] { ShowComparison(); });
     m_pFiguresAction = m_pMenu->addAction(QString::fromUtf8(texts::kFiguresItem), this, [this] { ShowFigures(); });
@@ -313,6 +338,8 @@ QAction* ViewExplorer::Action(Item item) const
 {
     switch (item) {
     case Item::PeakMarks: return m_pPeakMarksAction;
+    case Item::Channel: return m_pChannelMenu->menuAction();
+    case Item::Overview: return m_pOverviewAction;
     case Item::Comparison: return m_pComparisonAction;
     case Item::Figures: return m_pFiguresAction;
     case Item::AnalysisSettings: return m_pAnalysisAction;
@@ -331,9 +358,11 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     const bool loaded = view != nullptr && view->m_bLoaded;
     m_pPeakMarksAction->setEnabled(loaded);
     m_pPeakMarksAction->setChecked(view != nullptr && view->GetPeakMarks() > 0);
+    m_pOverviewAction->setChecked(m_pOverviewDock && m_pOverviewDock->isVisible());
     m_pComparisonAction->setEnabled(loaded);
     m_pAnalysisAction->setEnabled(!m_bAveraging);
     m_pSaveCsvAction->setEnabled(loaded);
+    FillChannelMenu();
     m_pMenu->popup(globalPos);
 }
 
@@ -343,6 +372,47 @@ void ViewExplorer::SetPeakMarks(bool on)
     if (view == nullptr)
         return;
     view->SetPeakMarks(on ? CSonalyxView::kMaxPeakMarks : 0);
+}
+
+void ViewExplorer::FillChannelMenu()
+{
+    m_pChannelMenu->clear();
+    const CSonalyxView* view = View();
+    const bool loaded = view != nullptr && view->m_bLoaded;
+    const std::string chosen = view != nullptr ? ChannelToName(view->Channel()) : "left";
+    auto* group = new QActionGroup(m_pChannelMenu);
+    auto add = [&](const QString& text, const std::string& name) {
+        QAction* action = m_pChannelMenu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(name == chosen);
+        action->setData(QString::fromStdString(name));
+        const std::optional<ChannelChoice> choice = ChannelFromName(name);
+        action->setEnabled(!loaded || (choice && view->HasChannel(*choice)));
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, name] { SetChannel(QString::fromStdString(name)); });
+    };
+    add(QString::fromUtf8(texts::kLeftItem), "left");
+    add(QString::fromUtf8(texts::kRightItem), "right");
+    add(QString::fromUtf8(texts::kMidItem), "mid");
+    add(QString::fromUtf8(texts::kSideItem), "side");
+    // The channels beyond two of a multichannel file, and a numbered choice kept from before.
+    int last = loaded ? view->m_nChannels : 0;
+    if (view != nullptr && view->Channel().kind == ChannelChoice::Kind::Index)
+        last = std::max(last, view->Channel().index + 1);
+    for (int n = 3; n <= last; ++n)
+        add(QString::fromUtf8(texts::kNumberedChannelItem).arg(n), std::to_string(n));
+}
+
+void ViewExplorer::SetChannel(const QString& name)
+{
+    CSonalyxView* view = View();
+    const std::optional<ChannelChoice> choice = ChannelFromName(name.toStdString());
+    if (view == nullptr || !choice)
+        return;
+    (void)view->SetChannel(*choice);
+    if (CWinApp* app = AfxGetApp())
+        app->GetSettingsStore().WriteString(kSettingsSection, kChannelEntry, name.toStdString().c_str());
+    view->InvalidateRect(nullptr, TRUE);
 }
 
 void ViewExplorer::ShowComparison()
@@ -368,6 +438,51 @@ void ViewExplorer::ShowFigures()
         m_pFigures->SetCurrentKind(view->m_nWinType);
     m_pFigures->show();
     m_pFigures->raise();
+}
+
+OverviewPane* ViewExplorer::Overview() const { return m_pOverview; }
+
+void ViewExplorer::SetOverview(bool on)
+{
+    if (CWinApp* app = AfxGetApp())
+        app->GetSettingsStore().WriteString(kOverviewSection, kOverviewEntry, on ? "1" : "0");
+    if (!m_pWindow)
+        return;
+    const bool shown = m_pOverviewDock && m_pOverviewDock->isVisible();
+    if (on == shown)
+        return;
+    if (!m_pOverviewDock) {
+        m_pOverviewDock = new QDockWidget(QStringLiteral("全体表示"), m_pWindow);
+        m_pOverviewDock->setObjectName(QStringLiteral("OverviewDock"));
+        m_pOverviewDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+        // The pane may outlive the explorer while the window is torn down: it asks the window.
+        m_pOverview = new OverviewPane(
+            [window = m_pWindow] {
+                QtViewWidget* widget = window ? window->ViewWidget() : nullptr;
+                return widget != nullptr ? dynamic_cast<CSonalyxView*>(widget->View()) : nullptr;
+            },
+            m_pOverviewDock);
+        m_pOverviewDock->setWidget(m_pOverview);
+        m_pWindow->addDockWidget(Qt::RightDockWidgetArea, m_pOverviewDock);
+        m_pOverviewDock->hide();
+    }
+    // The window grows by the pane and shrinks back, so the view keeps its size.
+    QtViewWidget* widget = ViewWidget();
+    const QSize view = widget != nullptr ? widget->size() : QSize();
+    if (on)
+        m_nWidthWithoutOverview = m_pWindow->width();
+    m_pOverviewDock->setVisible(on);
+    if (on) {
+        m_pWindow->resize(m_pWindow->width() + OverviewPane::kWidth, m_pWindow->height());
+        if (QLayout* layout = m_pWindow->layout(); layout != nullptr && widget != nullptr) {
+            layout->activate();
+            m_pWindow->resize(m_pWindow->width() + view.width() - widget->width(), m_pWindow->height());
+            layout->activate();
+        }
+        m_pOverview->Follow();
+    } else {
+        m_pWindow->resize(m_nWidthWithoutOverview, m_pWindow->height());
+    }
 }
 
 void ViewExplorer::ShowAnalysisSettings()
@@ -478,6 +593,8 @@ void ViewExplorer::ViewChanged()
         m_bRefreshQueued = true;
         QTimer::singleShot(0, this, [this] { RefreshToolTip(); });
     }
+    if (m_pOverview && m_pOverviewDock && m_pOverviewDock->isVisible())
+        m_pOverview->Follow();
     // A load of another file asks for its own average; the paint shows the plot meanwhile.
     if (CSonalyxView* view = View(); view != nullptr && !m_bAveraging && view->m_pLeft != m_pDeclinedSignal &&
                                      view->ShowsLongAnalysis() &&

@@ -5,9 +5,11 @@
 // view, which stores it as the dialogs do and repaints. The right button or the menu
 // key opens the view's context menu: peak marks, the comparison of the six windows and
 // their figures (each in a window of its own that follows the view), and saving the
-// picture or the spectrum as sonalyx-cli writes them. The hovered reading names the
-// file and the frame's place, and follows every change while the pointer stays; the
-// view's keys also work in the windows the menu opened; Shift+F10 opens the menu.
+// picture or the spectrum as sonalyx-cli writes them, and the overview of the whole
+// file in a pane beside the view (off until chosen, then remembered). The hovered
+// reading names the file and the frame's place, and follows every change while the
+// pointer stays; the view's keys also work in the windows the menu opened; Shift+F10
+// opens the menu.
 #pragma once
 
 #include <QObject>
@@ -19,6 +21,8 @@
 class CSonalyxView;
 class ComparisonWindow;
 class FiguresWindow;
+class OverviewPane;
+class QDockWidget;
 class QAction;
 class QKeyEvent;
 class QMenu;
@@ -40,7 +44,7 @@ public:
     QtViewWidget* ViewWidget() const;
 
     // ---- Context menu ----
-    enum class Item { PeakMarks, Comparison, Figures, AnalysisSettings, SavePicture, SaveCsv };
+    enum class Item { PeakMarks, Channel, Overview, Comparison, Figures, AnalysisSettings, SavePicture, SaveCsv };
     QMenu* ContextMenu() const { return m_pMenu; }
     QAction* Action(Item item) const;
     // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
@@ -50,8 +54,20 @@ public:
     FiguresWindow* Figures() const;
     // Marks the strongest tones on the plot, or takes the marks away.
     void SetPeakMarks(bool on);
+    // Analyses that channel (by its name: "left", "right", "mid", "side", "3") and keeps
+    // the choice in the settings for the next start.
+    void SetChannel(const QString& name);
+    // The channel submenu's items, as the last ShowContextMenu built them.
+    QMenu* ChannelMenu() const { return m_pChannelMenu; }
     void ShowComparison();
     void ShowFigures();
+    // Shows the overview pane beside the view, or takes it away; remembered for the next start.
+    void SetOverview(bool on);
+    // The overview pane; nullptr until it was first shown.
+    OverviewPane* Overview() const;
+    // The settings entry that remembers it.
+    static constexpr const char* kOverviewSection = "Explore";
+    static constexpr const char* kOverviewEntry = "Overview";
     // The analysis settings dialog; on OK applies and stores its settings, and averages
     // the span they ask for.
     void ShowAnalysisSettings();
@@ -89,6 +105,9 @@ private:
     const QObject* m_pWatchedView = nullptr;
     QMenu* m_pMenu = nullptr;
     QAction* m_pPeakMarksAction = nullptr;
+    QAction* m_pOverviewAction = nullptr;
+    QMenu* m_pChannelMenu = nullptr;
+    void FillChannelMenu();
     QAction* m_pComparisonAction = nullptr;
     QAction* m_pFiguresAction = nullptr;
     QAction* m_pAnalysisAction = nullptr;
@@ -100,9 +119,12 @@ private:
     QAction* m_pSaveCsvAction = nullptr;
     QPointer<ComparisonWindow> m_pComparison;
     QPointer<FiguresWindow> m_pFigures;
+    QPointer<QDockWidget> m_pOverviewDock;
+    QPointer<OverviewPane> m_pOverview;
     int m_nWheelRemainder = 0;
     // Where the pointer last asked for a reading, in the view's coordinates.
     QPoint m_hoverPos;
     bool m_bHovering = false;
     bool m_bRefreshQueued = false;
+    int m_nWidthWithoutOverview = 0;
 };

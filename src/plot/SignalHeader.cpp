@@ -20,6 +20,9 @@ void DrawSignalHeader(CDC* pDC, int x, int y, const HeaderFacts& facts)
 
     pDC->TextOut(x + 400, y + 10, CString("Time Length"));
     pDC->TextOut(x + 400, y + 30, CString(FormatFixed(facts.durationS, 7, 4)));
+
+    if (!facts.decodedFormat.empty())
+        pDC->TextOut(x + 10, y + 50, CString(facts.decodedFormat.c_str()));
 }
 
 void DrawIdleScreen(CDC* pDC)

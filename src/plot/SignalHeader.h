@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CDC;
 
@@ -12,9 +13,11 @@ struct HeaderFacts {
     std::int16_t bitsPerSample = 0;
     std::int32_t dataBytes = 0;
     double durationS = 0.0;
+    std::string decodedFormat;  // container and codec of a decoded file; empty for a PCM WAVE
 };
 
-// "Mono" or "Stereo" and the four facts under their names, from (x, y).
+// "Mono" or "Stereo" and the four facts under their names, from (x, y); for a decoded
+// file, its container and codec on a line below.
 void DrawSignalHeader(CDC* pDC, int x, int y, const HeaderFacts& facts);
 // The program's name, what it does and how to load a file.
 void DrawIdleScreen(CDC* pDC);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 #include <span>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -142,10 +143,39 @@ constexpr Text kNoFrames{"no whole frame of samples", "サンプルがありま�
 constexpr Text kNotEnoughMemory{"not enough memory for the samples: needs %1, %2 available (%3)",
                                 "メモリが足りません: %1 必要ですが、使えるのは %2 です (%3)"};
 constexpr Text kOutOfMemory{"the sample buffers cannot be allocated", "サンプル用のメモリを確保できません"};
+constexpr Text kNotSoundFile{"not a sound file Sonalyx can read", "読み込める音声ファイルではありません"};
+constexpr Text kUnreadableContainer{"its container cannot be read (%1)", "コンテナーを読めません (%1)"};
+constexpr Text kUnsupportedCodec{"its audio codec cannot be decoded (%1)", "この音声コーデックはデコードできません (%1)"};
+constexpr Text kNothingDecoded{"its audio stream gives no samples (%1)", "音声ストリームからサンプルが得られません (%1)"};
+constexpr Text kDecoderStalled{"the decoder stopped making progress", "デコーダーが先に進まなくなりました"};
+constexpr Text kBadDecodedFormat{"its decoded samples cannot be loaded (%1)", "デコードしたサンプルを読み込めません (%1)"};
+constexpr Text kStreamCut{"warning: the audio stream breaks off: %2 of %3 frames decoded and loaded",
+                          "%1 の音声ストリームは途中で切れています。%3 フレームのうち %2 フレームを読み込みました。"};
+constexpr Text kDamagedStream{"warning: the audio stream is damaged: %2 packet(s) skipped, %3 frames loaded",
+                              "%1 の音声ストリームは壊れています。%2 個のパケットを飛ばし、%3 フレームを読み込みました。"};
+constexpr Text kFormatChanged{"warning: the audio stream changes its format after %2 frames; only those are loaded",
+                              "%1 の音声ストリームは途中で形式が変わります。最初の %2 フレームだけを読み込みました。"};
 constexpr Text kDataCut{"warning: the data chunk holds %2 bytes; only the first %3 are loaded",
                         "%1 の data チャンクは %2 バイトあります。読み込んだのは先頭の %3 バイトだけです。"};
 constexpr Text kDataShort{"warning: the file ends after %2 of the %3 frames its data chunk states; the rest reads as silence",
                           "%1 は、ヘッダーの %3 フレームのうち %2 フレームで終わっています。残りは無音として読みました。"};
+
+// The kinds of file most often opened by mistake, in the window's words; others go
+// unnamed there rather than in English.
+std::string JapaneseFileType(const std::string& type)
+{
+    static constexpr std::pair<const char*, const char*> kTypes[] = {
+        {"PNG image", "PNG 画像"},   {"JPEG image", "JPEG 画像"}, {"GIF image", "GIF 画像"},
+        {"PDF document", "PDF 文書"}, {"HTML document", "HTML 文書"}, {"Zip archive", "ZIP アーカイブ"},
+        {"ELF", "実行ファイル"},
+    };
+    for (const auto& [english, japanese] : kTypes)
+        if (type.rfind(english, 0) == 0)
+            return japanese;
+    if (type.find("text") != std::string::npos)
+        return "テキスト";
+    return "";
+}
 
 } // namespace
 
@@ -183,6 +213,20 @@ std::string LoadReasonText(const WaveLoadResult& r, MessageLanguage language)
                     {ByteSizeText(r.value), ByteSizeText(r.availableBytes), LimitName(r.limit).In(language)});
     case WaveError::OutOfMemory:
         return WithValue(kOutOfMemory, kFramesField, r.value, language);
+    case WaveError::NotSoundFile: {
+        const std::string type = language == MessageLanguage::English ? r.detail : JapaneseFileType(r.detail);
+        return std::string(kNotSoundFile.In(language)) + (type.empty() ? "" : " (" + type + ")");
+    }
+    case WaveError::UnreadableContainer:
+        return Fill(kUnreadableContainer.In(language), {r.detail});
+    case WaveError::UnsupportedCodec:
+        return Fill(kUnsupportedCodec.In(language), {r.detail});
+    case WaveError::NothingDecoded:
+        return Fill(kNothingDecoded.In(language), {r.detail});
+    case WaveError::DecoderStalled:
+        return kDecoderStalled.In(language);
+    case WaveError::BadDecodedFormat:
+        return Fill(kBadDecodedFormat.In(language), {r.detail});
     }
     return "";
 }
@@ -191,13 +235,19 @@ std::string LoadWarningText(const char* path, const WaveLoadResult& r, MessageLa
 {
     const std::string name = path != nullptr ? path : "";
     switch (r.warning) {
+    case WaveWarning::None:
+        break;
     case WaveWarning::DataCut:
         return Fill(kDataCut.In(language), {name, std::to_string(r.dataBytesInFile),
                                             std::to_string(std::numeric_limits<std::int32_t>::max())});
     case WaveWarning::DataShort:
         return Fill(kDataShort.In(language), {name, std::to_string(r.framesInFile), std::to_string(r.framesStated)});
-    case WaveWarning::None:
-        break;
+    case WaveWarning::StreamCut:
+        return Fill(kStreamCut.In(language), {name, std::to_string(r.framesDecoded), std::to_string(r.framesStated)});
+    case WaveWarning::DamagedStream:
+        return Fill(kDamagedStream.In(language), {name, std::to_string(r.damagedPackets), std::to_string(r.framesDecoded)});
+    case WaveWarning::FormatChanged:
+        return Fill(kFormatChanged.In(language), {name, std::to_string(r.framesDecoded)});
     }
     return "";
 }

@@ -36,6 +36,8 @@ void CSonalyxView::Dump() const { CView::Dump(); }
 
 void CSonalyxView::ReleaseBuffers()
 {
+    if (m_fnBeforeBuffersFreed && m_pLeft != nullptr)
+        m_fnBeforeBuffersFreed();
     if (m_bAllocated) {
         std::free(m_pLeft);
         std::free(m_pRight);
@@ -66,6 +68,10 @@ void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers
     m_bLoaded = TRUE;
     m_average.reset();  // of the signal shown before
     m_averageSettings.reset();
+    m_pDecoded.reset();
+    m_sDecodedFormat.clear();
+    m_strLoadedPath.clear();
+    (void)RefreshChannel();
 }
 
 void CSonalyxView::ShowSource(const WaveHeader& header, const SignalSource& source)

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/SignalSource.h"
 #include "analysis/Frame.h"
 #include "analysis/LongAnalysis.h"
 #include "analysis/RecordSignalSource.h"
@@ -125,12 +127,31 @@ public:
         visit("m_bLoaded", &CSonalyxView::m_bLoaded);
     }
 
+    // ---- Any sound file, any channel (beside the record) ----
+    // Loads a sound file of any kind: a PCM WAVE through the reader above, anything else
+    // through the decoder, the record then filled as the PCM WAVE of the decoded samples
+    // would fill it. All or nothing, as LoadWave.
+    WaveLoadResult LoadSound(const char* path);
+    WaveLoadResult LoadSound(const char* path, const MemorySources& memory);
+    // "raw FLAC, FLAC (Free Lossless Audio Codec)" for a decoded file; empty for a PCM WAVE.
+    std::string m_sDecodedFormat;
+    // The channel the analysis reads; the left (or only) one unless chosen otherwise.
+    const ChannelChoice& Channel() const { return m_channel; }
+    // NoSuchChannel when the loaded signal has no such channel: the analysis then reads
+    // the left one, and the choice stays for the next file.
+    SourceError SetChannel(const ChannelChoice& choice);
+    // Whether the loaded signal has the chosen channel.
+    bool HasChannel(const ChannelChoice& choice) const;
+    // The samples the analysis reads: m_pLeft, m_pRight or the chosen mix or channel.
+    const double* AnalysedSignal() const;
     // The record's signal as the analysis reads it; valid until the next load.
     RecordSignalSource RecordSource() const;
     // Shows a signal read in place instead of the record's buffers: the header's facts
     // as a load takes them, and every frame the view analyses read from source, which
     // the caller keeps while the view shows it. The next load shows its own record again.
     void ShowSource(const WaveHeader& header, const SignalSource& source);
+    // The same for a sound file, with the container and codec line of a decoded one.
+    void ShowSoundSource(const WaveHeader& header, const SignalSource& source, const std::string& decodedFormat);
 
     // ---- Analysis ----
     void MakeWindow(int nWinType);
@@ -198,6 +219,11 @@ public:
     // beyond the drawn part of the frequency axis, or before a file is loaded.
     std::optional<BinReading> BinAt(int x, int y) const;
 
+    // Called before the record's buffers or the chosen channel's samples are freed (a load,
+    // another channel, the view's end), so that a reader of them on another thread stops
+    // first. Unset, nothing is called.
+    std::function<void()> m_fnBeforeBuffersFreed;
+
     // ---- Peak marks: the strongest tones marked on the plot, off by default ----
     static constexpr int kMaxPeakMarks = PeakMarks::kMaxPeakMarks;
     // How many of the strongest tones the paint marks; 0: none.
@@ -247,6 +273,13 @@ private:
     std::optional<analysis::LongAnalysisSettings> m_averageSettings;  // what m_average was made with
     std::shared_ptr<const analysis::AveragedSpectrum> m_average;
     mutable RecordSignalSource m_recordSource{nullptr, nullptr, SignalFacts{}};  // what ShownSource gives for the record
+    // Recomputes the chosen channel's samples for the loaded signal.
+    SourceError RefreshChannel();
+
+    ChannelChoice m_channel;
+    std::shared_ptr<const SignalSource> m_pDecoded;  // a decoded file's samples, every channel
+    std::vector<double> m_chosen;                    // the chosen mix or channel, when not a buffer
+    bool m_bChosenValid = false;
     int m_nPeakMarks = 0;
     bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
     const SignalSource* m_pShownSource = nullptr;  // read in place of the buffers; not owned

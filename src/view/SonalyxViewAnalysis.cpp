@@ -42,11 +42,11 @@ analysis::Frame CSonalyxView::AnalysedFrame() const
 {
     const std::int32_t start = FrameStart(m_nFrames, m_nFftPos);
     if (m_pShownSource != nullptr)
-        return analysis::ReadFrame(*m_pShownSource, ChannelChoice{}, start, kFftLength).frame;
+        return analysis::ReadFrame(*m_pShownSource, HasChannel(m_channel) ? m_channel : ChannelChoice{}, start, kFftLength).frame;
     analysis::Frame frame;
     frame.samples.resize(kFftLength);
     frame.start = start;
-    frame.realCount = CopyFrame(m_pLeft, frame.samples.data());
+    frame.realCount = CopyFrame(AnalysedSignal(), frame.samples.data());
     frame.sampleRateHz = m_nSampleRate;
     frame.fullScale = SpectrumFullScale(m_nBitsPerSample);
     return frame;

@@ -15,6 +15,7 @@ HeaderFacts CSonalyxView::GetHeaderFacts() const
     facts.bitsPerSample = m_nBitsPerSample;
     facts.dataBytes = m_nDataBytes;
     facts.durationS = m_dDuration;
+    facts.decodedFormat = m_sDecodedFormat;
     return facts;
 }
 

@@ -48,8 +48,10 @@ void CSonalyxView::OnWaveLoad()
 void CSonalyxView::LoadWave()
 {
     CString path;
-    // Beside the "*.wav" of the initial name, every file: a WAVE file need not be named so.
-    CFileDialog dlg(TRUE, "NULL", "*.wav", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "すべてのファイル|*||", nullptr);
+    // Beside the "*.wav" of the initial name, the sound files the decoder reads and every
+    // file: a sound file need not be named so.
+    CFileDialog dlg(TRUE, "NULL", "*.wav", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "音声ファイル|*.wav;*.flac;*.mp3;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.aif;*.aiff;*.aifc;*.w64;*.rf64;*.bw64;*.caf;*.wv;*.mka;*.mkv;*.webm;*.mov;*.WAV;*.FLAC;*.MP3;*.OGG;*.OGA;*.OPUS;*.M4A;*.MP4;*.AAC;*.AIF;*.AIFF;*.AIFC;*.W64;*.RF64;*.BW64;*.CAF;*.WV;*.MKA;*.MKV;*.WEBM;*.MOV|すべてのファイル|*||", nullptr);
     if (dlg.DoModal() != IDOK)
         return;
     path = dlg.GetPathName();
@@ -58,7 +60,7 @@ void CSonalyxView::LoadWave()
 
 void CSonalyxView::LoadWaveAndReport(const char* path)
 {
-    const WaveLoadResult result = LoadWave(path);
+    const WaveLoadResult result = LoadSound(path);
     // A file that cannot be opened changes nothing and says nothing; a refused one says
     // why, and a load cut short says so.
     if (result.error != WaveError::CannotOpen)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "memory/MemoryLimit.h"
 
@@ -21,12 +22,22 @@ enum class WaveError {
     NoFrames,        // the data chunk holds no whole frame
     NotEnoughMemory, // the sample buffers would not fit: value bytes needed, availableBytes left
     OutOfMemory,     // the sample buffers could not be allocated
+    // Files the decoder reads (any sound file but a PCM WAVE); detail names what was met.
+    NotSoundFile,     // no sound file the decoder can read; detail: what the file is, if known
+    UnreadableContainer, // a container recognised but not read (cut, damaged); detail: which, and why
+    UnsupportedCodec, // an audio stream whose codec cannot be decoded; detail: the codec
+    NothingDecoded,   // the audio stream gave no sample; detail: the codec
+    DecoderStalled,   // the decoder went on without reading or giving anything
+    BadDecodedFormat, // decoded samples the record cannot take; detail: their format
 };
 
 enum class WaveWarning {
     None,
-    DataCut,    // the data chunk runs beyond what the record's 32-bit size can hold: loaded up to it
-    DataShort,  // the file ends before the data its header states: the missing samples are 0.0
+    DataCut,        // the data chunk runs beyond what the record's 32-bit size can hold: loaded up to it
+    DataShort,      // the file ends before the data its header states: the missing samples are 0.0
+    StreamCut,      // the decoded stream breaks off before the length its container states
+    DamagedStream,  // packets that would not demux or decode were skipped
+    FormatChanged,  // the stream changes its rate, channels or sample format: loaded up to there
 };
 
 struct WaveLoadResult {
@@ -38,7 +49,10 @@ struct WaveLoadResult {
     WaveWarning warning = WaveWarning::None;  // of an accepted load
     std::int64_t dataBytesInFile = 0;         // DataCut: the bytes the data chunk holds
     std::int64_t framesInFile = 0;            // DataShort: the whole frames the file holds
-    std::int64_t framesStated = 0;            // DataShort: the frames the header states
+    std::int64_t framesStated = 0;            // DataShort, StreamCut: frames the header or container states
+    std::string detail = {};                  // the decoder's refusals: what was met
+    std::int64_t framesDecoded = 0;           // the decoder's warnings: frames loaded
+    std::int64_t damagedPackets = 0;          // DamagedStream: packets skipped
 
     bool ok() const { return error == WaveError::None; }
     explicit operator bool() const { return ok(); }

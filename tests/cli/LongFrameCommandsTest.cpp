@@ -415,8 +415,14 @@ TEST(CliAverage, AMemoryLimitIsAFailureNotAnAbort)
     const std::vector<std::string> args{SONALYX_CLI_PATH, "spectrum", wav.path(), "--whole", "--length", "1048576"};
     const test::CliResult free = test::RunProgramBytes(SONALYX_CLI_PATH, {args.begin() + 1, args.end()});
     ASSERT_EQ(free.exitCode, 0) << free.err;
+    // From the smallest limit the program starts under (its libraries take their share).
+    int lowest = 90;
+    while (lowest < 1000 &&
+           test::RunProgramBytes("prlimit", {"--as=" + std::to_string(lowest * 1000000), SONALYX_CLI_PATH, "--version"})
+                   .exitCode != 0)
+        lowest += 15;
     int failures = 0;
-    for (int mb = 90; mb <= 330; mb += 15) {
+    for (int mb = lowest; mb <= lowest + 240; mb += 15) {
         SCOPED_TRACE(std::to_string(mb) + " MB");
         std::vector<std::string> limited{"--as=" + std::to_string(mb * 1000000)};
         limited.insert(limited.end(), args.begin(), args.end());

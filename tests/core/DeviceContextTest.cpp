@@ -143,3 +143,49 @@ TEST(DeviceContext, PenWidthsAndFontSizesFollowTheMapping)
 }
 
 } // namespace
+
+namespace {
+
+void ExpectRect(const RECT& r, LONG left, LONG top, LONG right, LONG bottom)
+{
+    EXPECT_EQ(r.left, left);
+    EXPECT_EQ(r.top, top);
+    EXPECT_EQ(r.right, right);
+    EXPECT_EQ(r.bottom, bottom);
+}
+
+} // namespace
+
+// Filled rectangles and pixel blocks are mapped like every other coordinate; the pen
+// and the position stay as they were.
+TEST(DeviceContext, FilledRectanglesAndPixelBlocksFollowTheMapping)
+{
+    RecordingSurface s;
+    CDC dc(&s);
+    SetPrintMapping(dc);
+    dc.MoveTo(3, 4);
+    dc.FillSolidRect(10, 20, 10, 2, RGB(1, 2, 3));
+    const COLORREF pixels[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_TRUE(dc.StretchPixels(0, 0, 100, 50, 3, 2, pixels));
+    EXPECT_FALSE(dc.StretchPixels(0, 0, 100, 50, 0, 2, pixels));
+    EXPECT_FALSE(dc.StretchPixels(0, 0, 100, 50, 3, 2, nullptr));
+    EXPECT_EQ(dc.GetCurrentPosition(), (POINT{3, 4}));
+
+    const auto fills = s.ofKind(test::RecordedOp::Kind::Fill);
+    ASSERT_EQ(fills.size(), 1u);
+    ExpectRect(fills[0].logicalRect, 10, 20, 20, 22);
+    ExpectRect(fills[0].deviceRect, 55, 140, 110, 154);
+    EXPECT_EQ(fills[0].color, RGB(1, 2, 3));
+    const auto blocks = s.ofKind(test::RecordedOp::Kind::Pixels);
+    ASSERT_EQ(blocks.size(), 1u);
+    ExpectRect(blocks[0].deviceRect, 0, 0, 550, 350);
+    EXPECT_EQ(blocks[0].width, 3);
+    EXPECT_EQ(blocks[0].height, 2);
+    EXPECT_EQ(blocks[0].pixels, (std::vector<COLORREF>{1, 2, 3, 4, 5, 6}));
+
+    // A negative extent of the mapping flips the rectangle; it stays well ordered.
+    s.clear();
+    dc.SetViewportExt(550, -350);
+    dc.FillSolidRect(0, 0, 10, 10, 0);
+    ExpectRect(s.ofKind(test::RecordedOp::Kind::Fill).at(0).deviceRect, 0, -70, 55, 0);
+}

@@ -171,3 +171,35 @@ TEST(ViewExplore, ReadingsAreFormattedWithoutTheLocale)
 }
 
 } // namespace
+
+namespace {
+
+// A reader of the record on another thread is told before the buffers it reads go:
+// at each load that replaces them and at the view's end, while they are still there;
+// a refused file keeps them and says nothing.
+TEST(ViewExplore, TheRecordsBuffersAreAnnouncedBeforeTheyAreFreed)
+{
+    const test::TempFile first(test::ToneWave16(8000, 1, 4000, {{500.0, 1000.0}}), "first.wav");
+    const test::TempFile second(test::ToneWave16(8000, 2, 2000, {{700.0, 1000.0}}), "second.wav");
+    const test::TempFile refused(test::Bytes{'n', 'o', 'p', 'e'}, "refused.wav");
+    std::vector<double> seen;  // the first sample of the buffers about to go
+    int calls = 0;
+    {
+        CSonalyxView view;
+        view.m_fnBeforeBuffersFreed = [&] {
+            ++calls;
+            seen.push_back(view.m_pLeft[1]);
+        };
+        ASSERT_TRUE(view.LoadWave(first.path().c_str()));
+        EXPECT_EQ(calls, 0) << "there was nothing to free";
+        const double firstSample = view.m_pLeft[1];
+        ASSERT_TRUE(view.LoadWave(second.path().c_str()));
+        ASSERT_EQ(calls, 1);
+        EXPECT_EQ(seen.back(), firstSample);
+        EXPECT_FALSE(view.LoadWave(refused.path().c_str()));
+        EXPECT_EQ(calls, 1);
+    }
+    EXPECT_EQ(calls, 2);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDialog>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -55,6 +57,8 @@
 #include "view/LongAnalysisStore.h"
 #include "docview/CSettingsStore.h"
 #include "docview/CWinApp.h"
+#include "support/SoundFixtures.h"
+
 #include "app/Sonalyx.h"
 #include "cli/CliRunner.h"
 #include "dialog/CDialog.h"
@@ -62,9 +66,11 @@
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgWinSel.h"
 #include "docview/CPrintInfo.h"
+#include "docview/CSettingsStore.h"
 #include "explore/ComparisonWindow.h"
 #include "explore/DialogPlacement.h"
 #include "explore/FiguresWindow.h"
+#include "explore/OverviewPane.h"
 #include "explore/ViewExplorer.h"
 #include "qt/QtPlatform.h"
 #include "qt/dialog/QtDialogHost.h"
@@ -394,8 +400,8 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QString() : action->text());
-    EXPECT_EQ(texts, (QStringList{"ピーク表示", "", "窓関数の比較...", "窓関数の特性...", "解析設定...", "",
-                                  "画像として保存...", "スペクトルをCSVで保存..."}));
+    EXPECT_EQ(texts, (QStringList{"ピーク表示", "チャンネル", "全体表示", "", "窓関数の比較...", "窓関数の特性...", "解析設定...",
+                                  "", "画像として保存...", "スペクトルをCSVで保存..."}));
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isCheckable());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isChecked());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isEnabled());
@@ -415,6 +421,46 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     menu->hide();
     // The main window's menus did not take the items.
     EXPECT_EQ(Window()->MenuAction(ID_WAVE_LOAD)->text(), QStringLiteral("読み込み(&L)"));
+}
+
+TEST_F(ContextMenuTest, TheChannelIsRenderChannelsAndIsKeptForTheNextStart)
+{
+    test::TempDir dir;
+    const std::string wavePath = dir.file("stereo.wav");
+    const std::string flacPath = dir.file("stereo.flac");
+    test::WriteBytes(wavePath, test::ToneWave(16, 2, 20000));
+    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", wavePath, "-o", flacPath}));
+    struct Restore {
+        ViewExplorer* explorer;
+        ~Restore() { explorer->SetChannel("left"); }
+    } restore{Explorer()};
+
+    ASSERT_TRUE(View()->LoadSound(flacPath.c_str()));
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(flacPath)}), 0);
+    OpenByRightButton()->hide();
+    QStringList texts;
+    for (QAction* action : Explorer()->ChannelMenu()->actions())
+        texts << action->text() + (action->isChecked() ? "*" : "") + (action->isEnabled() ? "" : "-");
+    EXPECT_EQ(texts, (QStringList{"左*", "右", "ミッド (L+R)/2", "サイド (L−R)/2"}));
+    for (const char* channel : {"right", "side", "mid"}) {
+        SCOPED_TRACE(channel);
+        const int before = paints->count;
+        for (QAction* action : Explorer()->ChannelMenu()->actions())
+            if (action->data().toString() == channel)
+                action->trigger();
+        ExpectRepaintAfter(before, channel);
+        EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(flacPath), "--channel", channel}), 0);
+        EXPECT_EQ(app->GetSettingsStore().GetString("Settings", "Channel", "").GetString(), std::string(channel));
+    }
+    // A mono file has neither right nor mix: those are greyed, the left one analysed.
+    Load(ToneFile());
+    OpenByRightButton()->hide();
+    texts.clear();
+    for (QAction* action : Explorer()->ChannelMenu()->actions())
+        texts << action->text() + (action->isChecked() ? "*" : "") + (action->isEnabled() ? "" : "-");
+    EXPECT_EQ(texts, (QStringList{"左", "右-", "ミッド (L+R)/2*-", "サイド (L−R)/2-"}));
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path())}), 0);
 }
 
 TEST_F(ContextMenuTest, PeakMarksAreRendersPeaksAndGoAwayAgain)
@@ -441,6 +487,182 @@ TEST_F(ContextMenuTest, PeakMarksAreRendersPeaksAndGoAwayAgain)
     EXPECT_EQ(View()->GetPeakMarks(), 0);
     ExpectRepaintAfter(before, "peak marks off");
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--pos", "100"}), 0);
+}
+
+// Off until chosen; then a pane beside the view, which keeps its size, and remembered.
+// A click in it moves the frame to that moment, and the view is then the picture
+// sonalyx-cli renders of it; a drag follows the pointer.
+TEST_F(ContextMenuTest, TheOverviewMovesTheFrameWhereItIsClicked)
+{
+    EXPECT_EQ(Explorer()->Overview(), nullptr);
+    EXPECT_TRUE(Window()->findChildren<QDockWidget*>().isEmpty());
+    // Two seconds: 1 kHz, then 5 kHz.
+    std::vector<std::int16_t> samples(88200);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(std::lround(
+            8000.0 * std::sin(2.0 * 3.141592653589793 * (i < 44100 ? 1000.0 : 5000.0) * static_cast<double>(i) / 44100.0)));
+    test::WaveSpec spec;
+    spec.data = test::Pcm16(samples);
+    Load(test::MakeWave(spec));
+
+    const QSize viewSize = Widget()->size();
+    const int windowWidth = Window()->width();
+    OpenByRightButton()->hide();
+    QAction* action = Explorer()->Action(ViewExplorer::Item::Overview);
+    ASSERT_TRUE(action->isCheckable());
+    action->trigger();
+    OverviewPane* pane = Explorer()->Overview();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(Widget()->size(), viewSize);
+    EXPECT_GT(Window()->width(), windowWidth);
+    EXPECT_EQ(AfxGetApp()->GetSettingsStore().GetString(ViewExplorer::kOverviewSection, ViewExplorer::kOverviewEntry, ""),
+              CString("1"));
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000)) << "the overview was never complete";
+    EXPECT_EQ(pane->FromFrame(), 0);
+    EXPECT_EQ(pane->ToFrame(), 88200);
+
+    struct Click {
+        double at;  // of the pane's width
+        int pos;    // the position that puts the frame nearest to that moment
+    };
+    for (const Click& c : {Click{0.75, 75}, Click{0.301, 30}, Click{0.0, 0}}) {
+        const int x = static_cast<int>(std::lround(c.at * pane->width()));
+        const std::int64_t frame = pane->FrameAt(x);
+        const int before = paints->count;
+        QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(x, pane->height() / 3));
+        EXPECT_EQ(View()->m_nFftPos, c.pos) << c.at;
+        EXPECT_LE(std::abs(static_cast<double>(CSonalyxView::FrameStart(View()->m_nFrames, View()->m_nFftPos) - frame)),
+                  882.0 + 1.0) << c.at;
+        if (c.pos != 20)
+            ExpectRepaintAfter(before, "a click in the overview");
+        EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--pos", QString::number(c.pos)}), 0)
+            << c.at;
+    }
+    // A drag takes the frame along.
+    QTest::mousePress(pane, Qt::LeftButton, Qt::NoModifier, QPoint(pane->width() / 10, 50));
+    QMouseEvent move(QEvent::MouseMove, QPointF(pane->width() * 0.9, 50), pane->mapToGlobal(QPointF(pane->width() * 0.9, 50)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &move);
+    QTest::mouseRelease(pane, Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(pane->width() * 0.9), 50));
+    const std::int64_t dragged = pane->FrameAt(static_cast<int>(pane->width() * 0.9));
+    EXPECT_EQ(View()->m_nFftPos, static_cast<int>(std::lround(static_cast<double>(dragged) * 100.0 / 88200.0)));
+    EXPECT_GE(View()->m_nFftPos, 88);
+
+    // Off again: the window is as it was, and that is remembered too.
+    OpenByRightButton()->hide();
+    EXPECT_TRUE(action->isChecked());
+    action->trigger();
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_EQ(Window()->width(), windowWidth);
+    EXPECT_EQ(AfxGetApp()->GetSettingsStore().GetString(ViewExplorer::kOverviewSection, ViewExplorer::kOverviewEntry, ""),
+              CString("0"));
+}
+
+// Chosen once, the pane is there at the next start.
+TEST_F(ContextMenuTest, TheOverviewIsRememberedForTheNextStart)
+{
+    // Whatever happens here, the tests after this one start without it.
+    struct Forget {
+        ~Forget()
+        {
+            if (AfxGetApp() != nullptr)
+                AfxGetApp()->GetSettingsStore().WriteString(ViewExplorer::kOverviewSection, ViewExplorer::kOverviewEntry, "0");
+        }
+    } forget;
+    Explorer()->SetOverview(true);
+    app->ExitInstance();
+    app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    app = std::make_unique<CSonalyxApp>();
+    app->SetPlatform(&platform);
+    char* argv[] = {const_cast<char*>("sonalyx")};
+    app->SetCommandLine(1, argv);
+    ASSERT_TRUE(app->InitInstance());
+    s_qt->AttachMainWindow(app->m_pMainWnd);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+    ASSERT_NE(Explorer()->Overview(), nullptr);
+    EXPECT_TRUE(Explorer()->Overview()->isVisible());
+    OpenByRightButton()->hide();
+    EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Overview)->isChecked());
+    Explorer()->SetOverview(false);
+    EXPECT_FALSE(Explorer()->Overview()->isVisible());
+}
+
+// Ctrl and the wheel zoom in time around the pointer, the middle button pans; a new
+// window kind or a new file starts the pictures again, a new file on the whole of it.
+TEST_F(ContextMenuTest, TheOverviewZoomsPansAndFollowsTheView)
+{
+    Load(test::ToneWave16(44100, 1, 441000, {{1000.0, 8000.0}}));
+    Explorer()->SetOverview(true);
+    OverviewPane* pane = Explorer()->Overview();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+
+    const QPoint middle(pane->width() / 2, pane->height() / 3);
+    const std::int64_t under = pane->FrameAt(middle.x());
+    QWheelEvent zoom(middle, pane->mapToGlobal(middle), {}, QPoint(0, 240), Qt::NoButton, Qt::ControlModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pane, &zoom);
+    const std::int64_t span = pane->ToFrame() - pane->FromFrame();
+    EXPECT_NEAR(static_cast<double>(span), 441000 * 0.64, 2.0);
+    EXPECT_NEAR(static_cast<double>(pane->FrameAt(middle.x())), static_cast<double>(under), 441000 / pane->width() + 2.0);
+    // Without Ctrl the wheel is not the pane's.
+    QWheelEvent plain(middle, pane->mapToGlobal(middle), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pane, &plain);
+    EXPECT_EQ(pane->ToFrame() - pane->FromFrame(), span);
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+
+    const std::int64_t from = pane->FromFrame();
+    QTest::mousePress(pane, Qt::MiddleButton, Qt::NoModifier, middle);
+    QMouseEvent move(QEvent::MouseMove, QPointF(middle.x() - 100, middle.y()), pane->mapToGlobal(QPointF(middle.x() - 100, middle.y())),
+                     Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &move);
+    QTest::mouseRelease(pane, Qt::MiddleButton, Qt::NoModifier, QPoint(middle.x() - 100, middle.y()));
+    EXPECT_GT(pane->FromFrame(), from);
+    EXPECT_EQ(pane->ToFrame() - pane->FromFrame(), span);
+    EXPECT_EQ(View()->m_nFftPos, 20) << "panning moved the frame";
+
+    QTest::keyClick(Widget(), Qt::Key_3);
+    EXPECT_FALSE(pane->IsReady());
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+
+    // A stereo file, a tone on the left, silence on the right: the waveform is the
+    // analysed channel's.
+    std::vector<std::int16_t> interleaved;
+    for (int i = 0; i < 8000; ++i) {
+        interleaved.push_back(static_cast<std::int16_t>(i % 16 < 8 ? 16384 : -16384));
+        interleaved.push_back(0);
+    }
+    test::WaveSpec stereo;
+    stereo.channels = 2;
+    stereo.sampleRate = 8000;
+    stereo.data = test::Pcm16(interleaved);
+    const test::TempFile pair(test::MakeWave(stereo), "pair.wav");
+    View()->LoadWaveNamed(pair.path().c_str());
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+    EXPECT_FLOAT_EQ(*std::max_element(pane->WaveformHigh().begin(), pane->WaveformHigh().end()), 0.5f);
+    ASSERT_EQ(View()->SetChannel(ChannelChoice{ChannelChoice::Kind::Index, 1}), SourceError::None);
+    View()->Changed();
+    EXPECT_FALSE(pane->IsReady());
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+    EXPECT_FLOAT_EQ(*std::max_element(pane->WaveformHigh().begin(), pane->WaveformHigh().end()), 0.0f);
+    ASSERT_EQ(View()->SetChannel(ChannelChoice{ChannelChoice::Kind::Mid, 0}), SourceError::None);
+    View()->Changed();
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+    EXPECT_FLOAT_EQ(*std::max_element(pane->WaveformHigh().begin(), pane->WaveformHigh().end()), 0.25f);
+    ASSERT_EQ(View()->SetChannel(ChannelChoice{}), SourceError::None);
+
+    // As a dropped file or the load command loads it.
+    const test::TempFile next(test::ToneWave16(8000, 1, 16000, {{500.0, 8000.0}}), "next.wav");
+    View()->LoadWaveNamed(next.path().c_str());
+    EXPECT_FALSE(pane->IsReady());
+    EXPECT_EQ(pane->FromFrame(), 0);
+    EXPECT_EQ(pane->ToFrame(), 16000);
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+    Explorer()->SetOverview(false);
 }
 
 TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
@@ -657,7 +879,8 @@ TEST_F(SaveTest, TheLoadedRecordingIsNeverSavedOver)
     // The recording under a picture's name too, as the loader goes by the content.
     const std::string take = dir.file("take.svg");
     test::WriteFileBytes(take, ToneFile());
-    ASSERT_TRUE(View()->LoadWave(take.c_str()));
+    View()->LoadWaveNamed(take.c_str());  // as the load command and a drop load it
+    ASSERT_TRUE(View()->m_bLoaded);
     const test::Bytes recording = test::ReadFileBytes(take);
     ASSERT_EQ(::symlink("take.svg", dir.file("link.csv").c_str()), 0);
     ASSERT_EQ(::link(take.c_str(), dir.file("hard.png").c_str()), 0);
@@ -966,6 +1189,32 @@ TEST_F(DropTest, ARecordingCutShortIsToldInTheStatusBarUntilAWholeOneIsLoaded)
     }
 }
 
+TEST_F(DropTest, ADroppedFlacFileIsLoadedAsItsWaveAndAPictureIsNamed)
+{
+    test::TempDir dir;
+    const std::string wavePath = dir.file("stereo.wav");
+    const std::string flacPath = dir.file("stereo.flac");
+    test::WriteBytes(wavePath, test::ToneWave(16, 2, 20000));
+    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", wavePath, "-o", flacPath}));
+    ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(flacPath))}));
+    ASSERT_TRUE(View()->m_bLoaded);
+    EXPECT_EQ(View()->m_nFrames, 20000);
+    EXPECT_EQ(View()->m_nBitsPerSample, 16);
+    EXPECT_EQ(View()->m_sDecodedFormat, "raw FLAC, FLAC (Free Lossless Audio Codec)");
+    EXPECT_TRUE(messages.empty());
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(flacPath)}), 0);
+
+    // A picture says what it is; the signal stays.
+    const std::string png = dir.file("picture.png");
+    ASSERT_TRUE(test::RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=8x8",
+                                         "-frames:v", "1", png}));
+    ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(png))}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], png + " を読み込めません: 読み込める音声ファイルではありません (PNG 画像)");
+    EXPECT_EQ(View()->m_nFrames, 20000);
+}
+
 TEST_F(DropTest, TheDropReturnsBeforeTheFileIsRead)
 {
     test::TempFile file(ToneFile(), "dropped.wav");
@@ -1177,7 +1426,7 @@ TEST_F(ExploreTest, RefusalsAreToldInJapaneseOnly)
     };
     const Case cases[] = {
         {empty, "空のファイルです"},
-        {text, "data チャンクがありません"},
+        {text, "読み込める音声ファイルではありません (テキスト)"},
         {dir.path(), "フォルダーは読み込めません"},
         {fifo, "通常のファイルではありません (名前付きパイプ)"},
         {channels, "チャンネル数が不正です (チャンネル数 = 0)"},

@@ -357,7 +357,7 @@ TEST_F(ShellTest, TheLoadCommandReadsTheFileChosenInTheFileDialog)
     EXPECT_EQ(fileDialogs, 1);
     EXPECT_EQ(lastInitialName, "*.wav");
     EXPECT_EQ(lastDefExt, "");  // "NULL" means no default extension
-    EXPECT_EQ(lastFilters, (QStringList{"*.wav (*.wav *.WAV)", "すべてのファイル (*)"}));
+    EXPECT_EQ(lastFilters, (QStringList{"*.wav (*.wav *.WAV)", "音声ファイル (*.wav *.flac *.mp3 *.ogg *.oga *.opus *.m4a *.mp4 *.aac *.aif *.aiff *.aifc *.w64 *.rf64 *.bw64 *.caf *.wv *.mka *.mkv *.webm *.mov *.WAV *.FLAC *.MP3 *.OGG *.OGA *.OPUS *.M4A *.MP4 *.AAC *.AIF *.AIFF *.AIFC *.W64 *.RF64 *.BW64 *.CAF *.WV *.MKA *.MKV *.WEBM *.MOV)", "すべてのファイル (*)"}));
     ASSERT_TRUE(View()->m_bLoaded);
     EXPECT_EQ(View()->m_nFrames, 4096);
     EXPECT_TRUE(messages.empty());

@@ -35,6 +35,37 @@ void RecordingSurface::MoveTo(const SurfaceMove& move)
     m_ops.push_back(op);
 }
 
+void RecordingSurface::FillRect(const SurfaceFill& fill)
+{
+    RecordedOp op;
+    op.kind = RecordedOp::Kind::Fill;
+    op.logicalRect = fill.logical;
+    op.deviceRect = fill.device;
+    op.color = fill.crColor;
+    m_ops.push_back(op);
+}
+
+void RecordingSurface::DrawPixels(const SurfacePixels& pixels)
+{
+    RecordedOp op;
+    op.kind = RecordedOp::Kind::Pixels;
+    op.logicalRect = pixels.logical;
+    op.deviceRect = pixels.device;
+    op.width = pixels.width;
+    op.height = pixels.height;
+    op.pixels.assign(pixels.pixels, pixels.pixels + static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height));
+    m_ops.push_back(op);
+}
+
+std::vector<RecordedOp> RecordingSurface::ofKind(RecordedOp::Kind kind) const
+{
+    std::vector<RecordedOp> out;
+    for (const RecordedOp& op : m_ops)
+        if (op.kind == kind)
+            out.push_back(op);
+    return out;
+}
+
 std::vector<RecordedOp> RecordingSurface::texts() const
 {
     std::vector<RecordedOp> out;

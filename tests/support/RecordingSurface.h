@@ -10,7 +10,7 @@
 namespace test {
 
 struct RecordedOp {
-    enum class Kind { Move, Line, Text };
+    enum class Kind { Move, Line, Text, Fill, Pixels };
     Kind kind = Kind::Move;
     POINT logicalFrom;  // Move, Text: the point; Line: the start
     POINT logicalTo;    // Line only
@@ -20,6 +20,12 @@ struct RecordedOp {
     std::string text;   // Text only
     LOGFONT logicalFont;  // Text only
     LOGFONT deviceFont;
+    RECT logicalRect;   // Fill, Pixels
+    RECT deviceRect;
+    COLORREF color = 0;  // Fill only
+    int width = 0;       // Pixels only: the block and its pixels, top row first
+    int height = 0;
+    std::vector<COLORREF> pixels;
 };
 
 class RecordingSurface : public CDrawingSurface {
@@ -27,10 +33,13 @@ public:
     void DrawLine(const SurfaceLine& line) override;
     void DrawText(const SurfaceText& text) override;
     void MoveTo(const SurfaceMove& move) override;
+    void FillRect(const SurfaceFill& fill) override;
+    void DrawPixels(const SurfacePixels& pixels) override;
 
     const std::vector<RecordedOp>& ops() const { return m_ops; }
     std::vector<RecordedOp> texts() const;
     std::vector<RecordedOp> lines() const;
+    std::vector<RecordedOp> ofKind(RecordedOp::Kind kind) const;
     std::vector<RecordedOp> linesWithColor(COLORREF color) const;
     // The first text equal to s, or nullptr.
     const RecordedOp* findText(const std::string& s) const;

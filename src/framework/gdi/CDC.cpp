@@ -167,6 +167,30 @@ SIZE CDC::GetTextExtent(const CString& str) const
     return {static_cast<LONG>(std::min<long long>(width, INT_MAX)), static_cast<LONG>(std::min<long long>(cell, INT_MAX))};
 }
 
+RECT CDC::MapRect(int x, int y, int cx, int cy) const
+{
+    const POINT a = LPtoDP({x, y});
+    const POINT b = LPtoDP({ClampToInt(static_cast<double>(x) + cx), ClampToInt(static_cast<double>(y) + cy)});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF crColor)
+{
+    if (m_pSurface)
+        m_pSurface->FillRect({{x, y, ClampToInt(static_cast<double>(x) + cx), ClampToInt(static_cast<double>(y) + cy)},
+                              MapRect(x, y, cx, cy), crColor});
+}
+
+BOOL CDC::StretchPixels(int x, int y, int cx, int cy, int width, int height, const COLORREF* pixels)
+{
+    if (width <= 0 || height <= 0 || pixels == nullptr)
+        return FALSE;
+    if (m_pSurface)
+        m_pSurface->DrawPixels({{x, y, ClampToInt(static_cast<double>(x) + cx), ClampToInt(static_cast<double>(y) + cy)},
+                                MapRect(x, y, cx, cy), width, height, pixels});
+    return TRUE;
+}
+
 CPen* CDC::SelectObject(CPen* pPen)
 {
     if (pPen == nullptr || !pPen->IsCreated())

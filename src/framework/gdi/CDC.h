@@ -46,6 +46,11 @@ public:
     // even-width font's (half the cell height per character, a full one beyond ASCII).
     SIZE GetTextExtent(const CString& str) const;
     POINT GetCurrentPosition() const { return m_position; }
+    // The rectangle x, y, cx, cy in one colour; the pen and the position stay.
+    void FillSolidRect(int x, int y, int cx, int cy, COLORREF crColor);
+    // width x height pixels (rows top down, width * height of them) stretched over
+    // the rectangle x, y, cx, cy. FALSE, drawing nothing, for an empty block.
+    BOOL StretchPixels(int x, int y, int cx, int cy, int width, int height, const COLORREF* pixels);
 
     // ---- Objects. Selecting returns the object selected before, or nullptr (and
     // changes nothing) for a null or not created object. The context keeps a copy of
@@ -60,6 +65,7 @@ public:
     LOGFONT GetDeviceFont() const;
 
 private:
+    RECT MapRect(int x, int y, int cx, int cy) const;
     long long MapX(long long x) const;
     long long MapY(long long y) const;
 

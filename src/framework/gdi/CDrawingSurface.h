@@ -41,6 +41,22 @@ struct SurfaceText {
     LOGFONT deviceFont;
 };
 
+// A rectangle filled with one colour, no border.
+struct SurfaceFill {
+    RECT logical;
+    RECT device;
+    COLORREF crColor = 0;
+};
+
+// A block of width x height pixels (rows top down) stretched over a rectangle.
+struct SurfacePixels {
+    RECT logical;
+    RECT device;
+    int width = 0;
+    int height = 0;
+    const COLORREF* pixels = nullptr;
+};
+
 class CDrawingSurface {
 public:
     virtual ~CDrawingSurface() = default;
@@ -52,4 +68,8 @@ public:
     // The device extent the text would cover when drawn, if the surface can measure it;
     // {0, 0} when it cannot (the context then estimates from the font).
     virtual SIZE MeasureText(const SurfaceText&) { return {0, 0}; }
+    // Pictures of their own (a spectrogram); a surface that draws only lines and texts
+    // leaves them out.
+    virtual void FillRect(const SurfaceFill&) {}
+    virtual void DrawPixels(const SurfacePixels&) {}
 };

@@ -1,6 +1,7 @@
 #include "qt/paint/QtPainterSurface.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLineF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -16,7 +17,10 @@ namespace {
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-// The part of the segment inside r.
+QRect ToQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+// The part of the segment inside r. Far-off points (a trace of extreme settings) never
+// reach the rasteriser, the PDF or the SVG.
 bool ClipSegment(const QRectF& r, QPointF& a, QPointF& b)
 {
     double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
@@ -88,6 +92,31 @@ SIZE QtPainterSurface::MeasureText(const SurfaceText& text)
     const QString s = QString::fromUtf8(text.text.GetString(), text.text.GetLength());
     const double advance = QFontMetricsF(f.font, m_painter.device()).horizontalAdvance(s);
     return {static_cast<LONG>(std::ceil(advance)), static_cast<LONG>(std::ceil(f.height))};
+}
+
+void QtPainterSurface::FillRect(const SurfaceFill& fill)
+{
+    const QRect r = ToQRect(fill.device);
+    if (!m_bClip || m_bounds.intersects(r))
+        m_painter.fillRect(r, ToQColor(fill.crColor));
+}
+
+void QtPainterSurface::DrawPixels(const SurfacePixels& pixels)
+{
+    QImage image(pixels.width, pixels.height, QImage::Format_RGB32);
+    if (image.isNull())
+        return;
+    for (int y = 0; y < pixels.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const COLORREF* row = pixels.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(pixels.width);
+        for (int x = 0; x < pixels.width; ++x)
+            line[x] = qRgb(GetRValue(row[x]), GetGValue(row[x]), GetBValue(row[x]));
+    }
+    // Each pixel a sharp cell, as a device context stretches a bitmap.
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    m_painter.drawImage(ToQRect(pixels.device), image);
+    m_painter.restore();
 }
 
 const QtPainterSurface::RealisedFont& QtPainterSurface::Realise(const LOGFONT& deviceFont)

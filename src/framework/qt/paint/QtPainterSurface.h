@@ -19,6 +19,8 @@ public:
     void DrawLine(const SurfaceLine& line) override;
     void DrawText(const SurfaceText& text) override;
     SIZE MeasureText(const SurfaceText& text) override;
+    void FillRect(const SurfaceFill& fill) override;
+    void DrawPixels(const SurfacePixels& pixels) override;
 
 private:
     struct RealisedFont {

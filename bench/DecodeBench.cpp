@@ -1,0 +1,160 @@
+#include "DecodeBench.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "decode/SoundFileFactsReader.h"
+#include "plot/NumberFormat.h"
+#include "view/SonalyxView.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr double kGoalLoadVsFfmpeg = 1.5;
+constexpr double kGoalInfoVsFfmpeg = 0.1;
+
+// Runs argv quietly; its wall time in seconds, or a negative value when it failed.
+double RunQuietly(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void RunOurs(benchmark::State& state, const DecodeBenchFile* file)
+{
+    for (auto _ : state) {
+        CSonalyxView view;
+        const auto start = std::chrono::steady_clock::now();
+        const WaveLoadResult result = view.LoadSound(file->path.c_str());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!result) {
+            state.SkipWithError("the file was not loaded");
+            break;
+        }
+    }
+}
+
+void RunFfmpeg(benchmark::State& state, const DecodeBenchFile* file)
+{
+    for (auto _ : state) {
+        const double seconds = RunQuietly({"ffmpeg", "-nostdin", "-threads", "1", "-i", file->path, "-f", "null", "-"});
+        if (seconds < 0) {
+            state.SkipWithError("ffmpeg failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void RunInfo(benchmark::State& state, const DecodeBenchFile* file)
+{
+    for (auto _ : state) {
+        WaveHeader header;
+        std::optional<SoundFileFacts> decoded;
+        const auto start = std::chrono::steady_clock::now();
+        const WaveLoadResult result = ReadSoundFileFacts(file->path.c_str(), header, decoded);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!result || !decoded) {
+            state.SkipWithError("no facts");
+            break;
+        }
+    }
+}
+
+std::string Cell(double value, int decimals) { return value < 0 ? "-" : FormatFixed(value, 0, decimals); }
+
+std::string Ratio(double a, double b, double goal)
+{
+    if (a < 0 || b <= 0)
+        return "-";
+    return Cell(a / b, 3) + (a / b > goal ? " (missed)" : "");
+}
+
+} // namespace
+
+DecodeBenchFiles::DecodeBenchFiles(double durationS)
+{
+    char dir[] = "/tmp/sonalyx-decode-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        return;
+    m_dir = dir;
+    const std::string source = m_dir + "/source.wav";
+    const std::string seconds = FormatFixed(durationS, 0, 0);
+    // Tones and a little noise: music-like work for the encoders and the decoders.
+    if (RunQuietly({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", seconds, "sine", "440", "sine",
+                    "3000", "synth", "pinknoise", "amod", "0.02", "vol", "0.5"}) < 0)
+        return;
+    const std::vector<DecodeBenchFile> wanted = {
+        {"flac", "FLAC", m_dir + "/music.flac"}, {"mp3", "MP3 192k", m_dir + "/music.mp3"}, {"aac", "AAC 192k (M4A)", m_dir + "/music.m4a"}};
+    const std::vector<std::vector<std::string>> encode = {
+        {"flac", "-s", "-f", source, "-o", wanted[0].path},
+        {"ffmpeg", "-nostdin", "-y", "-i", source, "-c:a", "libmp3lame", "-b:a", "192k", wanted[1].path},
+        {"ffmpeg", "-nostdin", "-y", "-i", source, "-c:a", "aac", "-b:a", "192k", wanted[2].path}};
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (RunQuietly(encode[i]) >= 0)
+            m_files.push_back(wanted[i]);
+    std::filesystem::remove(source);
+}
+
+DecodeBenchFiles::~DecodeBenchFiles()
+{
+    if (!m_dir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+}
+
+void RegisterDecodeBenchmarks(const DecodeBenchFiles& files)
+{
+    for (const DecodeBenchFile& f : files.Files()) {
+        benchmark::RegisterBenchmark(("decode/" + f.id + "/ours").c_str(), RunOurs, &f)
+            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("decode/" + f.id + "/ffmpeg").c_str(), RunFfmpeg, &f)
+            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("decode/" + f.id + "/info").c_str(), RunInfo, &f)
+            ->UseManualTime()->MinTime(0.1)->Unit(benchmark::kMillisecond);
+    }
+}
+
+void PrintDecodeSummary(const MedianSource& m, const DecodeBenchFiles& files, double durationS)
+{
+    std::printf("\nDecoded loads, %s min of 44.1 kHz stereo, medians in ms (goals: load/ffmpeg <= %s, info/ffmpeg <= %s)\n\n",
+                Cell(durationS / 60, 0).c_str(), Cell(kGoalLoadVsFfmpeg, 2).c_str(), Cell(kGoalInfoVsFfmpeg, 2).c_str());
+    std::printf("| file | load | ffmpeg -threads 1 -f null | info | load/ffmpeg | info/ffmpeg |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (const DecodeBenchFile& f : files.Files()) {
+        const double ours = m.Median("decode/" + f.id + "/ours");
+        const double ffmpeg = m.Median("decode/" + f.id + "/ffmpeg");
+        const double info = m.Median("decode/" + f.id + "/info");
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", f.label.c_str(), Cell(ours, 1).c_str(), Cell(ffmpeg, 1).c_str(),
+                    Cell(info, 2).c_str(), Ratio(ours, ffmpeg, kGoalLoadVsFfmpeg).c_str(),
+                    Ratio(info, ffmpeg, kGoalInfoVsFfmpeg).c_str());
+    }
+    if (files.Files().empty())
+        std::printf("(sox, flac or ffmpeg is missing: no decoded files)\n");
+}

@@ -1,0 +1,21 @@
+// The levels of spectrogram columns at evenly spaced frequencies from 0 Hz to a top
+// frequency: the rows a picture or a CSV shows, whatever the transform's bins.
+#pragma once
+
+#include <vector>
+
+#include "analysis/SpectrogramColumns.h"
+
+namespace analysis {
+
+// The frequency of row r of rows (row 0 is 0 Hz, the last one topHz).
+double SpectrogramRowHz(int row, int rows, double topHz);
+
+// rows levels per column, column after column. A row takes the strongest bin within
+// half a row of its frequency, or the level between the two nearest bins where no bin
+// is that close; above the bins it is -inf.
+std::vector<float> SpectrogramRows(const SpectrogramColumns& columns, int rows, double topHz);
+// The same for one column (levels: columns.bins of them) into out (rows of them).
+void SpectrogramColumnRows(const float* levels, int bins, double binHz, int rows, double topHz, float* out);
+
+} // namespace analysis

@@ -1,0 +1,9 @@
+// The header a PCM WAVE file of decoded samples states: what the record shows of a file
+// the decoder read.
+#pragma once
+
+#include "analysis/SignalSource.h"
+#include "wave/WaveHeader.h"
+
+// frames are capped to what the record's 32-bit data size holds.
+WaveHeader DecodedWaveHeader(const SignalFacts& facts);

@@ -1,0 +1,36 @@
+// Any sound file as a signal source: a PCM WAVE read in place (FileSignalSource), any
+// other file decoded into memory. The samples are those a load puts into the record.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "analysis/SignalSource.h"
+#include "memory/MemoryBudget.h"
+#include "wave/WaveHeader.h"
+#include "wave/WaveLoadResult.h"
+
+class SoundFileSource final : public SignalSource {
+public:
+    // result: what a load of path says (the refusal, or the warning of an accepted file).
+    // Null when the file is refused.
+    static std::unique_ptr<SoundFileSource> Open(const char* path, WaveLoadResult& result,
+                                                 const MemorySources& memory = MemorySources{});
+
+    const SignalFacts& Facts() const override { return m_source->Facts(); }
+    SourceError Read(const ChannelChoice& channel, std::int64_t start, std::size_t count,
+                     double* out) const override;
+    int OsError() const override { return m_source->OsError(); }
+
+    // The header the record takes: the file's own, or that of the PCM of a decoded file.
+    const WaveHeader& Header() const { return m_header; }
+    // The container and codec of a decoded file; empty for a PCM WAVE.
+    const std::string& DecodedFormat() const { return m_decodedFormat; }
+
+private:
+    SoundFileSource(std::unique_ptr<SignalSource> source, const WaveHeader& header, std::string decodedFormat);
+
+    std::unique_ptr<SignalSource> m_source;
+    WaveHeader m_header;
+    std::string m_decodedFormat;
+};

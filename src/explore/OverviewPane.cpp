@@ -1,0 +1,362 @@
+#include "explore/OverviewPane.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <utility>
+
+#include "analysis/LongAnalysis.h"
+#include "analysis/SpectrogramColumns.h"
+#include "analysis/SpectrogramRows.h"
+#include "analysis/WaveformColumns.h"
+#include "gdi/CDC.h"
+#include "plot/OverviewPicture.h"
+#include "plot/SpectrogramPalette.h"
+#include "qt/paint/QtPainterSurface.h"
+#include "view/SonalyxView.h"
+
+namespace {
+
+constexpr double kLowDb = -120.0;
+constexpr double kHighDb = 0.0;
+constexpr int kMaxLength = 1 << 14;
+constexpr int kChunks = 16;  // the spectrogram shows in this many steps
+
+// The channel the view analyses: the one chosen, when the signal has it.
+ChannelChoice AnalysedChannel(const CSonalyxView& view)
+{
+    return view.HasChannel(view.Channel()) ? view.Channel() : ChannelChoice{};
+}
+
+// What the pictures read: the record's buffers for the first two channels and their
+// mix, the view's samples of the chosen channel beyond them (the record keeps two).
+struct OverviewSignal {
+    RecordSignalSource source;
+    ChannelChoice channel;
+};
+
+OverviewSignal SignalOf(const CSonalyxView& view)
+{
+    const ChannelChoice chosen = AnalysedChannel(view);
+    RecordSignalSource record = view.RecordSource();
+    if (chosen.kind != ChannelChoice::Kind::Index || chosen.index < 2)
+        return {record, chosen};
+    SignalFacts facts = record.Facts();
+    facts.channels = 1;
+    return {RecordSignalSource(view.AnalysedSignal(), nullptr, facts), ChannelChoice{}};
+}
+
+} // namespace
+
+// One computation: the worker writes here, the pane reads what it has announced.
+struct OverviewPane::Job {
+    std::atomic<bool> cancel{false};
+    std::atomic<int> columnsDone{0};
+    std::atomic<bool> waveDone{false};
+    analysis::SpectrogramRequest request;
+    std::vector<float> levels;  // columns x bins
+    analysis::WaveformColumns wave;
+    std::thread thread;
+};
+
+OverviewPane::OverviewPane(std::function<CSonalyxView*()> source, QWidget* parent)
+    : QWidget(parent), m_source(std::move(source)), m_alive(std::make_shared<OverviewPane*>(this))
+{
+    setObjectName(QStringLiteral("OverviewPane"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(200, 120);
+    resize(kWidth, kHeight);
+}
+
+QSize OverviewPane::sizeHint() const { return {kWidth, kHeight}; }
+
+OverviewPane::~OverviewPane()
+{
+    // The view may be gone already, or outlive the pane: its hook finds no pane from now on.
+    m_alive.reset();
+    Stop();
+}
+
+OverviewPane::Subject OverviewPane::SubjectNow(const CSonalyxView& view) const
+{
+    const OverviewPicture::Layout layout = OverviewPicture::LayoutFor(width(), height());
+    Subject s;
+    s.left = view.m_bLoaded ? view.m_pLeft : nullptr;
+    s.frames = view.m_bLoaded ? view.m_nFrames : 0;
+    s.rateHz = view.m_nSampleRate;
+    s.kind = view.m_nWinType;
+    const ChannelChoice channel = AnalysedChannel(view);
+    s.channelKind = channel.kind;
+    s.channelIndex = channel.index;
+    s.columns = std::max(1, static_cast<int>(layout.spectrogram.right - layout.spectrogram.left));
+    s.rows = std::max(1, static_cast<int>(layout.spectrogram.bottom - layout.spectrogram.top));
+    s.from = m_fromFrame;
+    s.to = m_toFrame;
+    return s;
+}
+
+void OverviewPane::Follow()
+{
+    CSonalyxView* view = m_source ? m_source() : nullptr;
+    if (view == nullptr)
+        return;
+    if (m_pHooked != view) {
+        m_pHooked = view;
+        // The next load may put its samples where these were: it is a new signal whatever its address.
+        view->m_fnBeforeBuffersFreed = [alive = std::weak_ptr<OverviewPane*>(m_alive)] {
+            if (const std::shared_ptr<OverviewPane*> pane = alive.lock()) {
+                (*pane)->Stop();
+                (*pane)->m_subject = Subject{};
+            }
+        };
+    }
+    const bool newSignal = view->m_pLeft != m_subject.left || view->m_nFrames != m_subject.frames ||
+                           view->m_nSampleRate != m_subject.rateHz || (view->m_bLoaded ? 1 : 0) != (m_subject.left ? 1 : 0);
+    if (newSignal) {
+        m_fromFrame = 0;
+        m_toFrame = view->m_bLoaded ? view->m_nFrames : 0;
+    }
+    const Subject now = SubjectNow(*view);
+    if (!(now == m_subject) || (!m_job && now.left != nullptr && !IsReady()))
+        Start(*view, now);
+    // What the view analyses: its frame, or the span it averages.
+    analysis::SampleSpan analysed{-1, 0};
+    if (view->m_bLoaded)
+        analysed = analysis::AnalysedSamples(view->EffectiveLongAnalysis(), view->RecordSource().Facts(), view->m_nFftPos);
+    if (analysed.start != m_frameStart || analysed.count != m_frameLength) {
+        m_frameStart = analysed.start;
+        m_frameLength = analysed.count;
+        update();
+    }
+}
+
+void OverviewPane::Stop()
+{
+    if (!m_job)
+        return;
+    m_job->cancel = true;
+    if (m_job->thread.joinable())
+        m_job->thread.join();
+    m_job.reset();
+}
+
+void OverviewPane::Start(const CSonalyxView& view, const Subject& subject)
+{
+    Stop();
+    m_subject = subject;
+    ++m_generation;
+    m_pixels.assign(static_cast<std::size_t>(subject.columns) * static_cast<std::size_t>(subject.rows),
+                    SpectrogramPalette::Entry(0));
+    m_pixelColumnsDone = 0;
+    m_waveLow.clear();
+    m_waveHigh.clear();
+    update();
+    if (subject.left == nullptr || subject.to <= subject.from || subject.rateHz <= 0)
+        return;
+
+    auto job = std::make_unique<Job>();
+    const OverviewSignal signal = SignalOf(view);
+    analysis::SpectrogramRequest& r = job->request;
+    r.windowKind = subject.kind;
+    r.channel = signal.channel;
+    r.fromFrame = subject.from;
+    r.toFrame = subject.to;
+    r.columns = subject.columns;
+    r.fftLength = analysis::SpectrogramLengthForRows(subject.rows, subject.rateHz, subject.rateHz / 2.0, kMaxLength);
+    job->levels.resize(static_cast<std::size_t>(r.columns) * static_cast<std::size_t>(r.fftLength / 2 + 1));
+
+    Job* j = job.get();
+    const std::uint64_t generation = m_generation;
+    QPointer<OverviewPane> self(this);
+    const auto announce = [self, generation] {
+        QMetaObject::invokeMethod(
+            self.data(), [self, generation] { if (self) self->Progress(generation); }, Qt::QueuedConnection);
+    };
+    job->thread = std::thread([j, signal, announce] {
+        const RecordSignalSource& source = signal.source;
+        const ChannelChoice& channel = signal.channel;
+        analysis::WaveformResult wave =
+            analysis::ComputeWaveformColumns(source, channel, j->request.fromFrame, j->request.toFrame, j->request.columns, &j->cancel);
+        if (wave.cancelled || wave.error != SourceError::None)
+            return;
+        j->wave = std::move(wave.columns);
+        j->waveDone = true;
+        announce();
+        const int bins = j->request.fftLength / 2 + 1;
+        const int step = std::max(1, (j->request.columns + kChunks - 1) / kChunks);
+        analysis::SpectrogramHooks hooks;
+        hooks.cancel = &j->cancel;
+        for (int first = 0; first < j->request.columns; first += step) {
+            const int count = std::min(step, j->request.columns - first);
+            const analysis::SpectrogramError e = analysis::ComputeSpectrogramColumns(
+                source, j->request, first, count, j->levels.data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(bins),
+                hooks);
+            if (e != analysis::SpectrogramError::None)
+                return;
+            j->columnsDone.store(first + count, std::memory_order_release);
+            announce();
+        }
+    });
+    m_job = std::move(job);
+}
+
+void OverviewPane::Progress(std::uint64_t generation)
+{
+    if (generation != m_generation || !m_job)
+        return;
+    Job& j = *m_job;
+    if (j.waveDone.load(std::memory_order_acquire) && m_waveLow.empty()) {
+        m_waveLow = j.wave.low;
+        m_waveHigh = j.wave.high;
+    }
+    const int done = j.columnsDone.load(std::memory_order_acquire);
+    const int bins = j.request.fftLength / 2 + 1;
+    const int rows = m_subject.rows;
+    const int columns = m_subject.columns;
+    const double binHz = static_cast<double>(m_subject.rateHz) / j.request.fftLength;
+    std::vector<float> levels(static_cast<std::size_t>(rows));
+    for (int c = m_pixelColumnsDone; c < done; ++c) {
+        analysis::SpectrogramColumnRows(j.levels.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(bins), bins,
+                                        binHz, rows, m_subject.rateHz / 2.0, levels.data());
+        for (int r = 0; r < rows; ++r)
+            m_pixels[static_cast<std::size_t>(rows - 1 - r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c)] =
+                SpectrogramPalette::ColourOf(levels[static_cast<std::size_t>(r)], kLowDb, kHighDb);
+    }
+    m_pixelColumnsDone = std::max(m_pixelColumnsDone, done);
+    if (done == columns && j.thread.joinable())
+        j.thread.join();
+    update();
+}
+
+bool OverviewPane::IsReady() const
+{
+    return m_subject.left != nullptr && m_pixelColumnsDone == m_subject.columns && !m_waveLow.empty();
+}
+
+void OverviewPane::SetStretch(std::int64_t from, std::int64_t to)
+{
+    const std::int64_t frames = m_subject.frames;
+    if (frames <= 0)
+        return;
+    const std::int64_t span = std::clamp(to - from, std::min(kMinSpanFrames, frames), frames);
+    from = std::clamp<std::int64_t>(from, 0, frames - span);
+    if (from == m_fromFrame && from + span == m_toFrame)
+        return;
+    m_fromFrame = from;
+    m_toFrame = from + span;
+    Follow();
+}
+
+std::int64_t OverviewPane::FrameAt(int x) const
+{
+    OverviewModel model;
+    model.fromFrame = m_fromFrame;
+    model.toFrame = m_toFrame;
+    return OverviewPicture::FrameAtX(OverviewPicture::LayoutFor(width(), height()), model, x);
+}
+
+void OverviewPane::MoveFrameTo(std::int64_t frame)
+{
+    CSonalyxView* view = m_source ? m_source() : nullptr;
+    if (view == nullptr || !view->m_bLoaded || view->m_nFrames <= 0)
+        return;
+    // The frame goes where the position puts it nearest to the moment.
+    const double percent = static_cast<double>(frame) * 100.0 / static_cast<double>(view->m_nFrames);
+    view->SetFftPos(static_cast<int>(std::lround(std::clamp(percent, 0.0, 100.0))));
+}
+
+void OverviewPane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    OverviewModel model;
+    model.loaded = m_subject.left != nullptr;
+    model.fromFrame = m_fromFrame;
+    model.toFrame = m_toFrame;
+    model.sampleRateHz = m_subject.rateHz;
+    model.pixels = m_pixels.data();
+    model.columns = m_subject.columns;
+    model.rows = m_subject.rows;
+    model.columnsDone = m_pixelColumnsDone;
+    model.waveLow = &m_waveLow;
+    model.waveHigh = &m_waveHigh;
+    model.frameStart = m_frameStart;
+    model.frameLength = m_frameLength;
+    QtPainterSurface surface(painter);
+    CDC dc(&surface);
+    OverviewPicture::Draw(dc, model, width(), height());
+}
+
+void OverviewPane::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_bDragging = true;
+        MoveFrameTo(FrameAt(event->position().toPoint().x()));
+    } else if (event->button() == Qt::MiddleButton) {
+        m_bPanning = true;
+        m_nPanFromX = event->position().toPoint().x();
+        m_panFrom = m_fromFrame;
+    }
+    event->accept();
+}
+
+void OverviewPane::mouseMoveEvent(QMouseEvent* event)
+{
+    const int x = event->position().toPoint().x();
+    if (m_bDragging && (event->buttons() & Qt::LeftButton)) {
+        MoveFrameTo(FrameAt(x));
+    } else if (m_bPanning && (event->buttons() & Qt::MiddleButton)) {
+        const OverviewPicture::Layout layout = OverviewPicture::LayoutFor(width(), height());
+        const double perPixel = static_cast<double>(m_toFrame - m_fromFrame) /
+                                std::max(1, static_cast<int>(layout.spectrogram.right - layout.spectrogram.left));
+        const auto shift = static_cast<std::int64_t>(std::llround((m_nPanFromX - x) * perPixel));
+        SetStretch(m_panFrom + shift, m_panFrom + shift + (m_toFrame - m_fromFrame));
+    }
+    event->accept();
+}
+
+void OverviewPane::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_bDragging = false;
+    if (event->button() == Qt::MiddleButton)
+        m_bPanning = false;
+    event->accept();
+}
+
+void OverviewPane::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    // Each notch away from the user shows a fifth less time around the pointer.
+    m_nWheelRemainder += event->angleDelta().y();
+    const int notches = m_nWheelRemainder / 120;
+    m_nWheelRemainder -= notches * 120;
+    if (notches != 0) {
+        const std::int64_t at = FrameAt(static_cast<int>(event->position().x()));
+        const double factor = std::pow(0.8, notches);
+        const double from = static_cast<double>(at) - static_cast<double>(at - m_fromFrame) * factor;
+        const double to = static_cast<double>(at) + static_cast<double>(m_toFrame - at) * factor;
+        auto first = static_cast<std::int64_t>(std::llround(from));
+        auto last = static_cast<std::int64_t>(std::llround(to));
+        if (last - first < kMinSpanFrames) {
+            // Keep the pointer's frame where it is when the shortest span is reached.
+            first = at - (at - m_fromFrame) * kMinSpanFrames / std::max<std::int64_t>(1, m_toFrame - m_fromFrame);
+            last = first + kMinSpanFrames;
+        }
+        SetStretch(first, last);
+    }
+    event->accept();
+}
+
+void OverviewPane::resizeEvent(QResizeEvent*)
+{
+    Follow();
+}
