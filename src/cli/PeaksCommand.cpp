@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,12 +24,12 @@ std::string Fixed(double value, int decimals)
 
 void PrintTable(const std::vector<ToneEstimate>& tones)
 {
-    std::printf("%14s %11s %14s %10s %4s %16s %14s\n", "frequency_hz", "level_dbfs", "amplitude", "phase_rad", "bin",
-                "bin_frequency_hz", "bin_level_dbfs");
+    std::printf("%14s %11s %14s %10s %4s %16s %14s %8s\n", "frequency_hz", "level_dbfs", "amplitude", "phase_rad", "bin",
+                "bin_frequency_hz", "bin_level_dbfs", "snr_db");
     for (const ToneEstimate& t : tones)
-        std::printf("%14s %11s %14s %10s %4d %16s %14s\n", Fixed(t.frequencyHz, 4).c_str(), Fixed(t.levelDbfs, 4).c_str(),
+        std::printf("%14s %11s %14s %10s %4d %16s %14s %8s\n", Fixed(t.frequencyHz, 4).c_str(), Fixed(t.levelDbfs, 4).c_str(),
                     Fixed(t.amplitude, 3).c_str(), Fixed(t.phaseRad, 4).c_str(), t.bin, Fixed(t.binFrequencyHz, 4).c_str(),
-                    Fixed(t.binLevelDbfs, 4).c_str());
+                    Fixed(t.binLevelDbfs, 4).c_str(), Fixed(t.snrDb, 2).c_str());
 }
 
 void PrintJson(const std::vector<ToneEstimate>& tones)
@@ -42,7 +43,9 @@ void PrintJson(const std::vector<ToneEstimate>& tones)
         o["phase_rad"] = t.phaseRad;
         o["bin"] = t.bin;
         o["bin_frequency_hz"] = t.binFrequencyHz;
-        o["bin_level_dbfs"] = t.binLevelDbfs;
+        if (std::isfinite(t.binLevelDbfs))  // a zero bin has no level: the key is left out
+            o["bin_level_dbfs"] = t.binLevelDbfs;
+        o["snr_db"] = t.snrDb;
         array.append(o);
     }
     std::fputs(QJsonDocument(array).toJson(QJsonDocument::Compact).constData(), stdout);

@@ -43,6 +43,8 @@ std::vector<ToneEstimate> CSonalyxView::EstimateTones(int count) const
     frame.spectrum = m_dSpectrum;
     frame.sampleRateHz = m_nSampleRate;
     frame.fullScale = SpectrumFullScale(m_nBitsPerSample);
+    frame.length = kFftLength;
+    frame.quantum = 1.0;  // the record holds integer samples
     return ToneEstimator::Estimate(frame, count);
 }
 

@@ -53,7 +53,7 @@ TEST(CliPeaks, JsonOfTwoKnownTonesStrongestFirst)
         const QJsonArray tones = ParseArray(r.out);
         ASSERT_EQ(tones.size(), 2);
         const std::set<QString> keys = {"frequency_hz", "level_dbfs", "amplitude", "phase_rad",
-                                        "bin", "bin_frequency_hz", "bin_level_dbfs"};
+                                        "bin", "bin_frequency_hz", "bin_level_dbfs", "snr_db"};
         const double hzPerBin = 8000.0 / 256;
         const struct {
             double hz, amplitude;
