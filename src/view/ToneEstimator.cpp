@@ -17,7 +17,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kExtraTones = 2;
 constexpr int kMaxPasses = 6;
 constexpr int kMaxSweeps = 40;
-constexpr int kMaxIterations = 40;
+constexpr int kMaxIterations = 100;
 constexpr double kMaxLambda = 1e12;
 constexpr double kSettledFraction = 1e-12;
 // Tones closer than this many bins are fitted together; farther ones in turn, each against
@@ -27,7 +27,9 @@ constexpr int kMaxGroupTones = 8;
 // A tone that reaches this close to 0 or half the rate has become the constant or the
 // half-rate component, which the model holds on their own.
 constexpr double kEdgeBins = 0.1;
+constexpr double kEdgeStartBins = 3.0;  // a new tone this close to an end starts from several places
 constexpr double kMergeBins = 0.3;  // two tones this close are one
+constexpr double kFirstFitRange = 1e-3;  // 30 dB below the strongest maximum
 constexpr double kLobeBins = 4.0;   // bins around a tone its own fit shapes (widest main lobe)
 // Noise below these is not noise but the arithmetic's own residue: a hundred-billionth
 // of the frame's largest sample.
@@ -274,7 +276,7 @@ bool DampedStep(const std::vector<double>& gram, const std::vector<double>& grad
 // its very ends. Once the steps are small the Gram matrix barely changes and is kept: the
 // exact gradient alone still leads to the same minimum. Leaves the fit's model and
 // residual at the returned parameters.
-void Refine(SinusoidFit& fit, std::vector<double>& theta, double binRad, bool amplitudesFirst)
+double Refine(SinusoidFit& fit, std::vector<double>& theta, double binRad, bool amplitudesFirst)
 {
     const int params = fit.Params();
     const int count = fit.Tones();
@@ -332,7 +334,30 @@ void Refine(SinusoidFit& fit, std::vector<double>& theta, double binRad, bool am
         fit.Normal(gram, gradient, moved > keepGramRad);
         lambda = std::max(lambda * 0.1, 1e-12);
     }
-    fit.Evaluate(theta);
+    // Undamped steps at the end: along a valley the damping creeps (a tone against the
+    // constant or the half-rate term next to it), where Gauss-Newton goes straight down.
+    for (int polish = 0; polish < 3; ++polish) {
+        fit.Normal(gram, gradient, true);
+        if (!DampedStep(gram, gradient, active, 0.0, step))
+            break;
+        for (int i = 0; i < params; ++i)
+            trial[Idx(i)] = theta[Idx(i)] + step[Idx(i)];
+        bool inside = true;
+        for (int j = 0; j < count; ++j) {
+            const double omega = trial[Idx(fit.ToneParam(j) + 2)];
+            inside = inside && omega > low && omega < high && std::fabs(omega - theta[Idx(fit.ToneParam(j) + 2)]) < binRad;
+        }
+        if (!inside)
+            break;
+        const double trialCost = fit.Evaluate(trial);
+        if (!(trialCost < cost)) {
+            fit.Evaluate(theta);
+            break;
+        }
+        theta.swap(trial);
+        cost = trialCost;
+    }
+    return fit.Evaluate(theta);
 }
 
 // The median of values, as an estimate of their mean when they are the powers of noise
@@ -365,6 +390,7 @@ public:
     std::vector<Tone>& Tones() { return m_tones; }
     double HalfRate() const { return m_halfRate; }
     double BinRad() const { return m_binRad; }
+    double NoiseFloorPerBin() const { return m_noiseFloor * m_weightSquares; }
 
     // Gauss-Seidel over groups of close tones until nothing moves.
     void Fit()
@@ -383,9 +409,9 @@ public:
             double cost = 0.0;
             for (std::size_t g = 0; g < m_groups.size(); ++g)
                 FitGroup(g, sweep == 0, moved, cost);
-            if (m_groups.size() == 1 && m_dcInGroup && m_halfRateInGroup)
-                break;
-            if (moved < 1e-9 * m_binRad && lastCost >= 0.0 && std::fabs(lastCost - cost) <= 1e-12 * lastCost)
+            // Done when a sweep no longer lowers the error: what a parameter still moves is
+            // then far below what the noise lets it vary by.
+            if (moved < 1e-9 * m_binRad || (lastCost >= 0.0 && lastCost - cost <= 1e-7 * lastCost))
                 break;
             lastCost = cost;
         }
@@ -550,12 +576,12 @@ private:
             else
                 m_groups.push_back({i, 1, false, false});
         }
-        m_dcInGroup = !m_groups.empty() && m_tones.front().omega < kGroupBins * m_binRad;
-        m_halfRateInGroup = !m_groups.empty() && m_tones.back().omega > kPi - kGroupBins * m_binRad;
-        if (m_dcInGroup)
-            m_groups.front().dc = true;
-        if (m_halfRateInGroup)
-            m_groups.back().halfRate = true;
+        // The constant and the half-rate term are cheap columns: every group refits them,
+        // so that a single group is the whole joint fit.
+        m_dcInGroup = !m_groups.empty();
+        m_halfRateInGroup = !m_groups.empty();
+        for (Group& g : m_groups)
+            g.dc = g.halfRate = true;
     }
 
     // The model of everything, from the parameters.
@@ -623,7 +649,31 @@ private:
         GroupModel(g, old);
         SinusoidFit fit = PrepareGroup(g, target);
         std::vector<double> theta = GroupTheta(g);
-        Refine(fit, theta, m_binRad, first);
+        const double lowest = m_tones[Idx(group.first)].omega;
+        const double highest = m_tones[Idx(group.first + group.count - 1)].omega;
+        const bool nearZero = lowest < kEdgeStartBins * m_binRad;
+        const bool nearHalf = highest > kPi - kEdgeStartBins * m_binRad;
+        const int edge = nearZero ? 0 : group.count - 1;
+        const std::size_t at = Idx(fit.ToneParam(edge) + 2);
+        if (first && (nearZero || nearHalf) && theta[at - 2] == 0.0 && theta[at - 1] == 0.0) {
+            // Next to 0 or half the rate a new tone's lobe merges with its mirror and the
+            // error has more than one valley: it starts from several places.
+            std::vector<double> best = theta;
+            double bestCost = Refine(fit, best, m_binRad, true);
+            for (const double bins : {0.4, 0.7, 1.0, 1.4, 2.0, 3.0}) {
+                std::vector<double> trial = GroupTheta(g);
+                trial[at] = nearZero ? bins * m_binRad : kPi - bins * m_binRad;
+                const double trialCost = Refine(fit, trial, m_binRad, true);
+                if (trialCost < bestCost) {
+                    bestCost = trialCost;
+                    best = trial;
+                }
+            }
+            theta = best;
+            fit.Evaluate(theta);
+        } else {
+            Refine(fit, theta, m_binRad, first);
+        }
         std::size_t p = 0;
         if (group.dc)
             m_dc = theta[p++];
@@ -724,7 +774,7 @@ struct Candidate {
 // Local maxima of power (bins 0..half) that stand clear of the noise around them by
 // ratio, strongest first; each starts at the vertex of the parabola through the dB
 // values of it and its neighbours. Bins 0 and half mirror onto their neighbours.
-std::vector<Candidate> StandingMaxima(const std::vector<double>& power, int half, double ratio,
+std::vector<Candidate> StandingMaxima(const std::vector<double>& power, int half, double ratio, double floor,
                                       const std::vector<Tone>& avoid, double binRad)
 {
     // The noise of each stretch of bins: the median of its bins' power.
@@ -737,7 +787,7 @@ std::vector<Candidate> StandingMaxima(const std::vector<double>& power, int half
             lo = std::max(0, to - stretch + 1);
         }
         std::vector<double> values(power.begin() + lo, power.begin() + hi + 1);
-        const double mean = NoiseMean(values);
+        const double mean = std::max(NoiseMean(values), floor);
         for (int k = from; k <= to; ++k)
             noise[Idx(k)] = mean;
     }
@@ -811,7 +861,7 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         power[Idx(k)] = std::isfinite(magnitude[Idx(k)]) ? magnitude[Idx(k)] * magnitude[Idx(k)] : 0.0;
 
     const double threshold = std::pow(10.0, ThresholdDb(n) / 10.0);
-    const double screen = threshold / 4.0;  // a tone's bin may read lower than its fit
+    const double screen = threshold / 2.0;  // a tone's bin may read lower than its fit
     // Three parameters a tone; at least twice as many samples.
     const int fittable = (length / 2 - 2) / 3;
     const int most = std::min(count + kExtraTones, fittable);
@@ -821,11 +871,30 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
     FrameFit fit(frame, length);
     const double binRad = fit.BinRad();
     std::vector<Tone>& tones = fit.Tones();
-    for (const Candidate& c : StandingMaxima(power, half, screen, {}, binRad)) {
-        if (static_cast<int>(tones.size()) >= most)
-            break;
-        tones.push_back({0.0, 0.0, c.startBins * binRad});
+    // Close to a stronger one a maximum may be its skirt: such a tone is looked for in what
+    // the fit of the stronger one leaves.
+    const auto takeApart = [&](const std::vector<Candidate>& found) {
+        const std::size_t before = tones.size();
+        for (const Candidate& c : found) {
+            if (static_cast<int>(tones.size()) >= most)
+                break;
+            const bool close = std::any_of(tones.begin() + static_cast<std::ptrdiff_t>(before), tones.end(), [&](const Tone& t) {
+                return std::fabs(t.omega - c.startBins * binRad) < kGroupBins * binRad;
+            });
+            if (!close)
+                tones.push_back({0.0, 0.0, c.startBins * binRad});
+        }
+        return tones.size() != before;
+    };
+    // The first fit takes the strong maxima only: far below them a maximum is as likely
+    // one of their side lobes, which their fit takes away.
+    std::vector<Candidate> first = StandingMaxima(power, half, screen, fit.NoiseFloorPerBin(), {}, binRad);
+    if (!first.empty()) {
+        const double strongest = first.front().power;
+        first.erase(std::remove_if(first.begin(), first.end(), [&](const Candidate& c) { return c.power < kFirstFitRange * strongest; }),
+                    first.end());
     }
+    takeApart(first);
 
     std::vector<double> significance;
     std::vector<double> residual;
@@ -851,12 +920,7 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         // hide in the strong one's skirt and show no maximum of its own in the spectrum.
         if (!changed && static_cast<int>(tones.size()) < most) {
             const std::vector<Tone> current = tones;
-            for (const Candidate& c : StandingMaxima(residual, half, screen, current, binRad)) {
-                if (static_cast<int>(tones.size()) >= most)
-                    break;
-                tones.push_back({0.0, 0.0, c.startBins * binRad});
-                changed = true;
-            }
+            changed = takeApart(StandingMaxima(residual, half, screen, fit.NoiseFloorPerBin(), current, binRad));
         }
         if (!changed)
             break;
