@@ -26,6 +26,8 @@ constexpr double kGoalVsSndfile = 1.0 / 3.0;
 constexpr double kGoalVsBare = 1.5;
 constexpr double kGoalAtOnceMs = 50.0;
 constexpr double kGoalInfoPeakMb = 30.0;
+constexpr double kGoalFrameCommandMs = 1000.0;
+constexpr double kGoalFrameCommandPeakMb = 150.0;
 
 // The console report, keeping the median of every case for the summary.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -147,6 +149,12 @@ void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files, const Re
     std::printf("  sonalyx-cli info, 1.9 GB file: %s ms, peak %s MB\n",
                 Within(r.MedianMs("info/cli_1.9GB"), 1, kGoalAtOnceMs).c_str(),
                 Within(refusals.PeakInfoRssMb(), 1, kGoalInfoPeakMb).c_str());
+    std::printf("\nOne frame of a 1.9 GB 8-bit mono file at --pos 50 (goals: under %s ms, under %s MB peak):\n",
+                Cell(kGoalFrameCommandMs, 0).c_str(), Cell(kGoalFrameCommandPeakMb, 0).c_str());
+    for (const char* command : RefusalBenchFiles::kFrameCommands)
+        std::printf("  sonalyx-cli %s: %s ms, peak %s MB\n", command,
+                    Within(r.MedianMs("frame/cli_" + std::string(command) + "_1.9GB_8bit"), 1, kGoalFrameCommandMs).c_str(),
+                    Within(refusals.PeakRssMb(command), 1, kGoalFrameCommandPeakMb).c_str());
     if (!HaveSndfile())
         std::printf("(libsndfile was not found at build time: no comparator)\n");
 }

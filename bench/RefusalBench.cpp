@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "view/SonalyxView.h"
 
@@ -55,18 +57,20 @@ pid_t Spawn(char* const argv[], int stdoutFd)
     return spawned == 0 ? pid : -1;
 }
 
-// One `sonalyx-cli info FILE` through this program's --child-rusage: a process spawned
+// One `sonalyx-cli ARGS...` through this program's --child-rusage: a process spawned
 // from here would count this one's peak memory as its own (exec keeps the old mm's peak).
-InfoRun RunInfo(const std::string& path)
+InfoRun RunCliMeasured(const std::vector<std::string>& cliArgs)
 {
     InfoRun run;
     int fds[2];
     if (pipe(fds) != 0)
         return run;
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    char* argv[] = {self.data(), const_cast<char*>("--child-rusage"), const_cast<char*>(SONALYX_CLI_PATH),
-                    const_cast<char*>("info"), const_cast<char*>(path.c_str()), nullptr};
-    const pid_t pid = Spawn(argv, fds[1]);
+    std::vector<char*> argv{self.data(), const_cast<char*>("--child-rusage"), const_cast<char*>(SONALYX_CLI_PATH)};
+    for (const std::string& a : cliArgs)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = Spawn(argv.data(), fds[1]);
     close(fds[1]);
     char text[128] = {};
     std::size_t got = 0;
@@ -81,6 +85,8 @@ InfoRun RunInfo(const std::string& path)
     run.peakRssMb = static_cast<double>(maxRssKiB) * 1024.0 / 1e6;
     return run;
 }
+
+InfoRun RunInfo(const std::string& path) { return RunCliMeasured({"info", path}); }
 
 void RunZeros(benchmark::State& state, const RefusalBenchFiles* files)
 {
@@ -110,7 +116,44 @@ void RunLargeInfo(benchmark::State& state, RefusalBenchFiles* files)
     state.counters["peak_rss_MB"] = files->PeakInfoRssMb();
 }
 
+void RunFrameCommand(benchmark::State& state, RefusalBenchFiles* files, const std::string& command)
+{
+    for (auto _ : state) {
+        const InfoRun run = RunCliMeasured(files->FrameCommandArgs(command));
+        if (!run.ok) {
+            state.SkipWithError(("sonalyx-cli " + command + " failed").c_str());
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+        files->NotePeakRssMb(command, run.peakRssMb);
+    }
+    state.counters["peak_rss_MB"] = files->PeakRssMb(command);
+}
+
 } // namespace
+
+const char* const RefusalBenchFiles::kFrameCommands[3] = {"spectrum", "peaks", "render"};
+
+std::vector<std::string> RefusalBenchFiles::FrameCommandArgs(const std::string& command) const
+{
+    std::vector<std::string> args{command, m_large8, "--pos", "50"};
+    if (command == "render")
+        args.insert(args.end(), {"-o", m_dir + "/render.png"});
+    return args;
+}
+
+void RefusalBenchFiles::NotePeakRssMb(const std::string& command, double mb)
+{
+    double& peak = m_peakRssMb.try_emplace(command, -1.0).first->second;
+    if (mb > peak)
+        peak = mb;
+}
+
+double RefusalBenchFiles::PeakRssMb(const std::string& command) const
+{
+    const auto it = m_peakRssMb.find(command);
+    return it == m_peakRssMb.end() ? -1.0 : it->second;
+}
 
 RefusalBenchFiles::RefusalBenchFiles()
 {
@@ -124,6 +167,10 @@ RefusalBenchFiles::RefusalBenchFiles()
     const std::string head = "RIFF" + Le(kLargeDataBytes + 36, 4) + "WAVE" + "fmt " + Le(16, 4) + Le(1, 2) + Le(2, 2) +
                              Le(44100, 4) + Le(176400, 4) + Le(4, 2) + Le(16, 2) + "data" + Le(kLargeDataBytes, 4);
     WriteHole(m_large, head, 44 + static_cast<std::int64_t>(kLargeDataBytes));
+    m_large8 = m_dir + "/large8.wav";
+    const std::string head8 = "RIFF" + Le(kLargeDataBytes + 36, 4) + "WAVE" + "fmt " + Le(16, 4) + Le(1, 2) + Le(1, 2) +
+                              Le(44100, 4) + Le(44100, 4) + Le(1, 2) + Le(8, 2) + "data" + Le(kLargeDataBytes, 4);
+    WriteHole(m_large8, head8, 44 + static_cast<std::int64_t>(kLargeDataBytes));
 }
 
 RefusalBenchFiles::~RefusalBenchFiles()
@@ -149,6 +196,11 @@ bool VerifyRefusals(const RefusalBenchFiles& files)
         std::fprintf(stderr, "sonalyx-cli info on the 1.9 GB file failed\n");
         return false;
     }
+    for (const char* command : RefusalBenchFiles::kFrameCommands)
+        if (!RunCliMeasured(files.FrameCommandArgs(command)).ok) {
+            std::fprintf(stderr, "sonalyx-cli %s on the 1.9 GB 8-bit file failed\n", command);
+            return false;
+        }
     return true;
 }
 
@@ -162,6 +214,12 @@ void RegisterRefusalBenchmarks(RefusalBenchFiles& files)
         ->UseManualTime()
         ->MinTime(0.2)
         ->Unit(benchmark::kMillisecond);
+    for (const char* command : RefusalBenchFiles::kFrameCommands)
+        benchmark::RegisterBenchmark(("frame/cli_" + std::string(command) + "_1.9GB_8bit").c_str(), RunFrameCommand, &files,
+                                     std::string(command))
+            ->UseManualTime()
+            ->MinTime(0.2)
+            ->Unit(benchmark::kMillisecond);
 }
 
 int RunChildForRusage(char** argv)

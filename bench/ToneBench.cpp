@@ -14,8 +14,8 @@
 #include "support/SyntheticToneFrame.h"
 #include "view/NumberFormat.h"
 #include "view/SonalyxView.h"
-#include "view/SpectrumLevel.h"
-#include "view/ToneEstimator.h"
+#include "analysis/SpectrumLevel.h"
+#include "analysis/ToneEstimator.h"
 #include "view/WindowKind.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "support/RecordSnapshot.h"
 #include "support/ReferenceWaveReader.h"
 #include "support/WaveBuilder.h"
-#include "view/SampleBuffers.h"
+#include "wave/SampleBuffers.h"
 #include "view/SonalyxView.h"
-#include "view/WaveFileReader.h"
+#include "wave/WaveFileReader.h"
 
 namespace {
 

@@ -1,8 +1,111 @@
 #include "analysis/WindowTable.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace analysis {
+
+namespace {
+
+// A sum of cosines over -pi..pi, as scipy.signal.windows.general_cosine sums them.
+template <std::size_t K>
+void FillGeneralCosine(int N, const double (&a)[K], double* out)
+{
+    const double pi = std::numbers::pi;
+    for (int i = 0; i < N; ++i) {
+        const double x = N > 1 ? -pi + ((2.0 * pi) * i) / (N - 1) : 0.0;
+        double w = 0.0;
+        for (std::size_t k = 0; k < K; ++k)
+            w += a[k] * std::cos(static_cast<double>(k) * x);
+        out[i] = w;
+    }
+}
+
+// scipy.signal.windows.flattop's coefficients.
+void FillFlatTop(int N, double* out)
+{
+    static constexpr double kA[] = {0.21557895, 0.41663158, 0.277263158, 0.083578947, 0.006947368};
+    FillGeneralCosine(N, kA, out);
+}
+
+void FillKaiser(int N, double beta, double* out)
+{
+    const double half = (N - 1) / 2.0;
+    const double norm = std::cyl_bessel_i(0.0, std::fabs(beta));
+    for (int i = 0; i < N; ++i) {
+        const double r = half > 0.0 ? (i - half) / half : 0.0;
+        const double root = std::sqrt(std::max(0.0, 1.0 - r * r));
+        out[i] = std::cyl_bessel_i(0.0, std::fabs(beta) * root) / norm;
+    }
+}
+
+void FillGaussian(int N, double sigma, double* out)
+{
+    const double half = (N - 1) / 2.0;
+    const double deviation = sigma * half;
+    for (int i = 0; i < N; ++i) {
+        const double n = i - half;
+        out[i] = deviation > 0.0 ? std::exp(-(n * n) / (2.0 * deviation * deviation)) : (n == 0.0 ? 1.0 : 0.0);
+    }
+}
+
+// Cosine tapers over alpha (N - 1) / 2 samples at each end, as scipy.signal.windows.tukey.
+void FillTukey(int N, double alpha, double* out)
+{
+    const double pi = std::numbers::pi;
+    if (alpha <= 0.0 || N < 2) {
+        for (int i = 0; i < N; ++i)
+            out[i] = 1.0;
+        return;
+    }
+    if (alpha >= 1.0) {
+        static constexpr double kHann[] = {0.5, 0.5};
+        FillGeneralCosine(N, kHann, out);
+        return;
+    }
+    const int width = static_cast<int>(std::floor(alpha * (N - 1) / 2.0));
+    for (int i = 0; i < N; ++i) {
+        if (i <= width)
+            out[i] = 0.5 * (1.0 + std::cos(pi * (-1.0 + 2.0 * i / alpha / (N - 1))));
+        else if (i < N - width - 1)
+            out[i] = 1.0;
+        else
+            out[i] = 0.5 * (1.0 + std::cos(pi * (-2.0 / alpha + 1.0 + 2.0 * i / alpha / (N - 1))));
+    }
+}
+
+struct LongKind {
+    const char* name;
+    const char* parameter;
+};
+
+constexpr LongKind kLongKinds[] = {
+    {"flat-top", nullptr}, {"kaiser", "beta"}, {"gaussian", "sigma"}, {"tukey", "alpha"},
+};
+
+} // namespace
+
+void FillWindowTable(int kind, int length, const WindowParameters& parameters, double* out)
+{
+    switch (kind) {
+    case kFlatTopWindow:
+        FillFlatTop(length, out);
+        return;
+    case kKaiserWindow:
+        FillKaiser(length, parameters.kaiserBeta, out);
+        return;
+    case kGaussianWindow:
+        FillGaussian(length, parameters.gaussianSigma, out);
+        return;
+    case kTukeyWindow:
+        FillTukey(length, parameters.tukeyAlpha, out);
+        return;
+    default:
+        FillWindowTable(kind, length, out);
+        return;
+    }
+}
 
 void FillWindowTable(int kind, int length, double* out)
 {
@@ -57,12 +160,48 @@ void FillWindowTable(int kind, int length, double* out)
     }
 }
 
-std::vector<double> MakeWindowTable(int kind, int length)
+std::vector<double> MakeWindowTable(int kind, int length, const WindowParameters& parameters)
 {
     std::vector<double> table(static_cast<std::size_t>(length > 0 ? length : 0));
     if (length > 0)
-        FillWindowTable(kind, length, table.data());
+        FillWindowTable(kind, length, parameters, table.data());
     return table;
+}
+
+std::vector<double> MakeWindowTable(int kind, int length) { return MakeWindowTable(kind, length, WindowParameters{}); }
+
+const char* LongFrameKindName(int kind)
+{
+    return IsLongFrameKind(kind) ? kLongKinds[kind - kFlatTopWindow].name : nullptr;
+}
+
+std::optional<int> LongFrameKindFromName(std::string_view name)
+{
+    for (int kind = kFlatTopWindow; kind < kWindowKindCount; ++kind)
+        if (name == kLongKinds[kind - kFlatTopWindow].name)
+            return kind;
+    if (name == "flattop")
+        return kFlatTopWindow;
+    return std::nullopt;
+}
+
+const char* WindowParameterName(int kind)
+{
+    return IsLongFrameKind(kind) ? kLongKinds[kind - kFlatTopWindow].parameter : nullptr;
+}
+
+double WindowParameterOf(int kind, const WindowParameters& parameters)
+{
+    switch (kind) {
+    case kKaiserWindow:
+        return parameters.kaiserBeta;
+    case kGaussianWindow:
+        return parameters.gaussianSigma;
+    case kTukeyWindow:
+        return parameters.tukeyAlpha;
+    default:
+        return 0.0;
+    }
 }
 
 } // namespace analysis

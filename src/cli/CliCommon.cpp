@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/WindowTable.h"
 #include "cli/LoadErrorText.h"
 #include "view/NumberFormat.h"
 #include "view/WindowKind.h"
@@ -166,11 +167,24 @@ std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringLis
     return std::nullopt;
 }
 
+namespace {
+
+int g_stdoutError = 0;  // the errno of the first failed WriteStdout
+
+} // namespace
+
+void WriteStdout(const std::string& text)
+{
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && g_stdoutError == 0)
+        g_stdoutError = errno != 0 ? errno : EIO;
+}
+
 int FinishStdout(int exitCode)
 {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno;
+    const int error = g_stdoutError != 0 ? g_stdoutError : errno;
     if (flushed && std::ferror(stdout) == 0)
         return exitCode;
     PrintError(QString("standard output: ") + (error != 0 ? std::strerror(error) : "write error"));
@@ -183,10 +197,18 @@ std::optional<int> ParseWindowKind(const QString& text)
     const int kind = text.toInt(&ok);
     if (ok)
         return kind;
-    return WindowKind::FromName(text.trimmed().toLower().toStdString());
+    const std::string name = text.trimmed().toLower().toStdString();
+    if (const std::optional<int> named = WindowKind::FromName(name))
+        return named;
+    return analysis::LongFrameKindFromName(name);
 }
 
-const char* WindowName(int kind) { return WindowKind::Name(kind); }
+const char* WindowName(int kind)
+{
+    if (const char* name = analysis::LongFrameKindName(kind))
+        return name;
+    return WindowKind::Name(kind);
+}
 
 std::optional<int> ParsePercent(const QString& text)
 {
@@ -292,9 +314,25 @@ bool ReportLoad(const QString& path, const WaveLoadResult& result)
     return true;
 }
 
-bool LoadOrReport(CSonalyxView& view, const QString& path)
+std::unique_ptr<FileSignalSource> OpenOrReport(const QString& path)
 {
-    return ReportLoad(path, view.LoadWave(FileNameBytes(path).constData()));
+    WaveLoadResult result;
+    std::unique_ptr<FileSignalSource> source = FileSignalSource::Open(FileNameBytes(path).constData(), result);
+    return ReportLoad(path, result) ? std::move(source) : nullptr;
+}
+
+std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos)
+{
+    const std::int64_t start = analysis::FrameStart(source.Facts().frames, pos, CSonalyxView::kFftLength);
+    analysis::FrameRead read = analysis::ReadFrame(source, ChannelChoice{}, start, CSonalyxView::kFftLength);
+    if (read.error != SourceError::None) {
+        WaveLoadResult failed;
+        failed.error = WaveError::ReadError;
+        failed.osError = source.OsError();
+        ReportLoad(path, failed);
+        return std::nullopt;
+    }
+    return std::move(read.frame);
 }
 
 } // namespace cli

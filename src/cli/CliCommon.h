@@ -4,9 +4,13 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+#include <string>
 
+#include "analysis/Frame.h"
 #include "view/SonalyxView.h"
+#include "wave/FileSignalSource.h"
 
 namespace cli {
 
@@ -28,13 +32,16 @@ QByteArray FileNameBytes(const QString& name);
 // command is done (its help printed, or a usage error reported), nothing otherwise.
 std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args);
 
+// Writes an output larger than stdout's buffer; a failure's errno is kept for FinishStdout.
+void WriteStdout(const std::string& text);
+
 // Flushes stdout; when anything written to it was lost says so and turns success into
 // kFileError. Every command's exit goes through it.
 int FinishStdout(int exitCode);
 
-// KIND: 0..5 (any other integer acts as the rectangle) or a window's name.
+// KIND: 0..9 (any other integer acts as the rectangle) or a window's name.
 std::optional<int> ParseWindowKind(const QString& text);
-// The name of a kind as KIND spells it ("hanning"); kinds outside 1..5 are "rectangle".
+// The name of a kind as KIND spells it ("hanning"); kinds outside 1..9 are "rectangle".
 const char* WindowName(int kind);
 // PERCENT: an integer 0..100.
 std::optional<int> ParsePercent(const QString& text);
@@ -67,7 +74,10 @@ std::optional<FrameOptions> ReadFrameOptions(const QCommandLineParser& parser, c
 // Says what a load of path gave: the reason of a refusal, or the warning of an accepted
 // load. True when the file was accepted.
 bool ReportLoad(const QString& path, const WaveLoadResult& result);
-// Loads FILE into view; on failure prints "FILE: reason" and returns false.
-bool LoadOrReport(CSonalyxView& view, const QString& path);
+// Opens FILE to be read in place, saying what a load would say of it; null when refused.
+std::unique_ptr<FileSignalSource> OpenOrReport(const QString& path);
+// The left channel's frame at pos percent, as the window analyses it; on a failed read
+// prints "FILE: reason" and returns nothing.
+std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos);
 
 } // namespace cli

@@ -59,8 +59,10 @@ int RunCompare(const QStringList& args)
     }
     if (!CheckOutputIsNotInput(files.front(), *picture))
         return kUsageError;
-    if (!LoadOrReport(view, files.front()))
+    const std::unique_ptr<FileSignalSource> source = OpenOrReport(files.front());
+    if (!source || !ReadFrameOrReport(files.front(), *source, *pos))
         return kFileError;
+    view.ShowSource(source->Header(), *source);
     ranges->ApplyTo(view);
     view.m_nFftPos = *pos;
     return WritePicture(view, *picture);

@@ -6,7 +6,7 @@
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "view/NumberFormat.h"
-#include "view/WaveFileReader.h"
+#include "wave/WaveFileReader.h"
 
 namespace cli {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "view/WaveLoadResult.h"
+#include "wave/WaveLoadResult.h"
 
 namespace cli {
 

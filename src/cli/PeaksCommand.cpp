@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/WindowTable.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "view/NumberFormat.h"
-#include "view/ToneEstimator.h"
+#include "analysis/ToneEstimator.h"
 
 namespace cli {
 
@@ -79,13 +80,15 @@ int RunPeaks(const QStringList& args)
         return kUsageError;
     }
 
-    CSonalyxView view;
-    if (!LoadOrReport(view, parser.positionalArguments().front()))
+    const QString path = parser.positionalArguments().front();
+    const std::unique_ptr<FileSignalSource> source = OpenOrReport(path);
+    if (!source)
         return kFileError;
-    frame->ApplyTo(view);
-    view.AnalyseFrame();
-
-    const std::vector<ToneEstimate> tones = view.EstimateTones(count);
+    const std::optional<analysis::Frame> samples = ReadFrameOrReport(path, *source, frame->pos);
+    if (!samples)
+        return kFileError;
+    const std::vector<ToneEstimate> tones = ToneEstimator::Estimate(
+        *samples, analysis::MakeWindowTable(WindowKind::Normal(frame->kind), CSonalyxView::kFftLength), count);
 
     if (parser.isSet("json"))
         PrintJson(tones);

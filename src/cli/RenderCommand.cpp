@@ -4,9 +4,32 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "cli/FrameSpanOptions.h"
+#include "cli/SpanAnalysis.h"
 #include "cli/PictureOutput.h"
 
 namespace cli {
+
+namespace {
+
+// The settings beyond the plain frame for the view that shows source, and the span's
+// average the picture draws (a frame the paint analyses itself).
+int ShowLongAnalysis(CSonalyxView& view, const QString& path, const SignalSource& source, const FrameSpanOptions& options)
+{
+    if (!CheckAgainstSignal(options, source.Facts(), "render"))
+        return kUsageError;
+    view.SetLongAnalysis(options.Settings(source.Facts()));
+    int exitCode = kOk;
+    const std::optional<analysis::AveragedSpectrum> spectrum =
+        RunOrReport(source, view.LongAverageRequest(), "render", path, exitCode);
+    if (!spectrum)
+        return exitCode;
+    if (view.EffectiveLongAnalysis().IsAverage())
+        view.AdoptAverage(view.EffectiveLongAnalysis(), *spectrum);
+    return kOk;
+}
+
+} // namespace
 
 int RunRender(const QStringList& args)
 {
@@ -15,6 +38,7 @@ int RunRender(const QStringList& args)
     parser.addPositionalArgument("FILE", "WAVE file (omit with --idle)");
     AddWindowOption(parser);
     AddPosOption(parser);
+    AddFrameSpanOptions(parser);
     AddRangeOptions(parser);
     AddPictureOptions(parser);
     parser.addOption({"idle", "The screen before any file is loaded; no FILE."});
@@ -31,9 +55,14 @@ int RunRender(const QStringList& args)
     const std::optional<PictureRequest> picture = ReadPictureOptions(parser, "render", exporting::kViewScreenSize);
     if (!picture)
         return kUsageError;
-    const std::optional<FrameOptions> frame = ReadFrameOptions(parser, "render");
-    if (!frame)
+    const std::optional<FrameSpanOptions> options = ReadFrameSpanOptions(parser, "render", kAllFrameSpanFeatures);
+    if (!options)
         return kUsageError;
+    if (idle && !options->IsPlainFrame()) {
+        PrintError("render: --idle draws no frame: it takes no frame or span options");
+        return kUsageError;
+    }
+    const FrameOptions frame{options->kind, options->pos};
     const std::optional<RangeOptions> ranges = ReadRangeOptions(parser, "render");
     if (!ranges)
         return kUsageError;
@@ -49,14 +78,24 @@ int RunRender(const QStringList& args)
         }
     }
     CSonalyxView view;
+    std::unique_ptr<FileSignalSource> source;
     if (!idle) {
         if (!CheckOutputIsNotInput(files.front(), *picture))
             return kUsageError;
-        if (!LoadOrReport(view, files.front()))
+        // The view reads its one frame from the file in place of a loaded record.
+        source = OpenOrReport(files.front());
+        if (!source)
             return kFileError;
+        if (options->IsPlainFrame() && !ReadFrameOrReport(files.front(), *source, frame.pos))
+            return kFileError;
+        view.ShowSource(source->Header(), *source);
         ranges->ApplyTo(view);
     }
-    frame->ApplyTo(view);
+    frame.ApplyTo(view);
+    if (!idle && !options->IsPlainFrame()) {
+        if (const int status = ShowLongAnalysis(view, files.front(), *source, *options); status != kOk)
+            return status;
+    }
     view.m_nPeakMarks = peakMarks;
 
     return WritePicture(view, *picture);

@@ -1,10 +1,32 @@
 #include <cstdio>
 
+#include "analysis/SampleFullScale.h"
+#include "analysis/Spectrum.h"
+#include "analysis/WindowTable.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "cli/FrameSpanOptions.h"
+#include "cli/SpanAnalysis.h"
+#include "export/AverageSpectrumCsv.h"
 #include "export/SpectrumCsv.h"
 
 namespace cli {
+
+namespace {
+
+// A frame of another length, at a sample, under a kind of long frames, or a span's average.
+int PrintOneSidedSpectrum(const QString& path, const SignalSource& source, const FrameSpanOptions& options)
+{
+    int exitCode = kOk;
+    const std::optional<analysis::AveragedSpectrum> spectrum =
+        AnalyseOrReport(source, options, ChannelChoice{}, "spectrum", path, exitCode);
+    if (!spectrum)
+        return exitCode;
+    WriteStdout(exporting::AverageSpectrumCsv(*spectrum, analysis::SampleFullScale(source.Facts())));
+    return kOk;
+}
+
+} // namespace
 
 int RunSpectrum(const QStringList& args)
 {
@@ -13,21 +35,29 @@ int RunSpectrum(const QStringList& args)
     parser.addPositionalArgument("FILE", "WAVE file");
     AddWindowOption(parser);
     AddPosOption(parser);
+    AddFrameSpanOptions(parser);
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
     if (parser.positionalArguments().size() != 1) {
         PrintError("spectrum: give exactly one FILE");
         return kUsageError;
     }
-    const std::optional<FrameOptions> frame = ReadFrameOptions(parser, "spectrum");
-    if (!frame)
+    const std::optional<FrameSpanOptions> options = ReadFrameSpanOptions(parser, "spectrum", kAllFrameSpanFeatures);
+    if (!options)
         return kUsageError;
 
-    CSonalyxView view;
-    if (!LoadOrReport(view, parser.positionalArguments().front()))
+    // The header and the frames analysed: any file size answers at once.
+    const QString path = parser.positionalArguments().front();
+    const std::unique_ptr<FileSignalSource> source = OpenOrReport(path);
+    if (!source)
         return kFileError;
-    frame->ApplyTo(view);
-    const QByteArray csv = exporting::SpectrumCsv(view);
+    if (!options->IsPlainFrame())
+        return PrintOneSidedSpectrum(path, *source, *options);
+    const std::optional<analysis::Frame> samples = ReadFrameOrReport(path, *source, options->pos);
+    if (!samples)
+        return kFileError;
+    const QByteArray csv = exporting::SpectrumCsv(
+        analysis::SpectrumOf(*samples, analysis::MakeWindowTable(WindowKind::Normal(options->kind), CSonalyxView::kFftLength)));
     std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
     return kOk;
 }

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Fft256.h"
+#include "analysis/WindowTable.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "cli/FrameSpanOptions.h"
 #include "export/DoubleText.h"
 #include "view/WindowFiguresTable.h"
 #include "view/WindowKind.h"
@@ -18,9 +21,19 @@ namespace cli {
 namespace {
 
 using Figure = WindowFigureColumn;
-constexpr int kKinds = WindowKind::kCount;
+constexpr int kKinds = analysis::kWindowKindCount;
+constexpr int kMinFiguresLength = 32;  // the lengths WindowFigures measures
+constexpr int kMaxFiguresLength = 4096;
 
-std::optional<WindowFigures> FiguresOf(int kind) { return WindowFiguresOfKind(kind); }
+// The six kinds at the plain length as the view's tables give them; the others, and
+// other lengths, from the analysis's tables.
+std::optional<WindowFigures> FiguresOf(int kind, const FrameSpanOptions& frame)
+{
+    if (frame.length == CSonalyxView::kFftLength && !analysis::IsLongFrameKind(kind))
+        return WindowFiguresOfKind(kind);
+    const std::vector<double> table = analysis::MakeWindowTable(kind, frame.length, frame.parameters);
+    return WindowFigures::Compute(table.data(), frame.length);
+}
 
 QJsonObject ToJson(int kind, const WindowFigures& f)
 {
@@ -63,13 +76,14 @@ int RunWindow(const QStringList& args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription("The 256 coefficients of a window, one a line, or what the window does.");
-    parser.addPositionalArgument("KIND", "0..5 or a window's name");
+    parser.addPositionalArgument("KIND", "0..9 or a window's name");
     const QCommandLineOption figuresOption("figures", "Print the window's gain, bandwidths and side lobes instead.");
     const QCommandLineOption jsonOption("json", "Print the figures as JSON.");
-    const QCommandLineOption allOption("all", "The figures of all six windows (instead of KIND).");
+    const QCommandLineOption allOption("all", "The figures of all ten windows (instead of KIND).");
     parser.addOption(figuresOption);
     parser.addOption(jsonOption);
     parser.addOption(allOption);
+    AddFrameSpanOptions(parser, kFrameLength | kWindowParameter);
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
     const bool all = parser.isSet(allOption);
@@ -80,17 +94,36 @@ int RunWindow(const QStringList& args)
         return kUsageError;
     }
 
+    // The parameters belong to one kind each: read once the kind is known.
+    std::optional<int> kind;
+    if (!all) {
+        kind = ParseWindowKind(positional.front());
+        if (!kind) {
+            PrintError("window: unknown window kind '" + positional.front() + "'");
+            return kUsageError;
+        }
+    }
+    const std::optional<FrameSpanOptions> frame =
+        ReadFrameSpanOptions(parser, "window", kFrameLength | kWindowParameter, false, false, kind.value_or(-1));
+    if (!frame)
+        return kUsageError;
+    const bool figuresWanted = all || json || parser.isSet(figuresOption);
+    if (figuresWanted && (frame->length < kMinFiguresLength || frame->length > kMaxFiguresLength)) {
+        PrintError(QString("window: the figures are measured for lengths %1 to %2").arg(kMinFiguresLength).arg(kMaxFiguresLength));
+        return kUsageError;
+    }
+
     if (all) {
         std::vector<WindowFigures> figures;
         QJsonArray array;
-        for (int kind = 0; kind < kKinds; ++kind) {
-            const std::optional<WindowFigures> f = FiguresOf(kind);
+        for (int k = 0; k < kKinds; ++k) {
+            const std::optional<WindowFigures> f = FiguresOf(k, *frame);
             if (!f) {
-                PrintError(QString("window: the figures of %1 cannot be measured").arg(WindowName(kind)));
+                PrintError(QString("window: the figures of %1 cannot be measured").arg(WindowName(k)));
                 return kFileError;
             }
             figures.push_back(*f);
-            array.append(ToJson(kind, *f));
+            array.append(ToJson(k, *f));
         }
         if (json)
             PrintJson(QJsonDocument(array));
@@ -99,19 +132,14 @@ int RunWindow(const QStringList& args)
         return kOk;
     }
 
-    const std::optional<int> kind = ParseWindowKind(positional.front());
-    if (!kind) {
-        PrintError("window: unknown window kind '" + positional.front() + "'");
-        return kUsageError;
-    }
     if (!json && !parser.isSet(figuresOption)) {
-        CSonalyxView view;
-        view.MakeWindow(*kind);
-        for (double w : view.m_dWindow)
-            std::printf("%s\n", exporting::FormatDouble17(w).c_str());
+        std::string text;
+        for (const double w : frame->Window())
+            text += exporting::FormatDouble17(w) + '\n';
+        WriteStdout(text);
         return kOk;
     }
-    const std::optional<WindowFigures> f = FiguresOf(*kind);
+    const std::optional<WindowFigures> f = FiguresOf(*kind, *frame);
     if (!f) {
         PrintError(QString("window: the figures of %1 cannot be measured").arg(WindowName(*kind)));
         return kFileError;

@@ -3,19 +3,22 @@
 #include <string>
 
 #include "export/DoubleText.h"
-#include "view/SpectrumPlot.h"
 
 namespace exporting {
 
 QByteArray SpectrumCsv(CSonalyxView& view)
 {
     view.AnalyseFrame();
+    return SpectrumCsv(view.AnalysedSpectrum());
+}
 
+QByteArray SpectrumCsv(const analysis::Spectrum& spectrum)
+{
     std::string text = "bin,frequency_hz,magnitude,dbfs\n";
-    for (int k = 0; k < CSonalyxView::kFftLength; ++k) {
-        const double magnitude = view.m_dSpectrum[k];
-        const double frequency = static_cast<double>(k) * view.m_nSampleRate / CSonalyxView::kFftLength;
-        const double dbfs = SpectrumPlot::MagnitudeDb(magnitude, view.m_nBitsPerSample);
+    for (int k = 0; k < spectrum.length; ++k) {
+        const double magnitude = spectrum.magnitudes[static_cast<std::size_t>(k)];
+        const double frequency = spectrum.BinFrequencyHz(k);
+        const double dbfs = spectrum.LevelDbfs(k);
         text += std::to_string(k) + ',' + FormatDouble17(frequency) + ',' + FormatDouble17(magnitude) + ',' +
                 FormatDouble17(dbfs) + '\n';
     }

@@ -4,9 +4,13 @@
 
 #include <QByteArray>
 
+#include "analysis/Spectrum.h"
 #include "view/SonalyxView.h"
 
 namespace exporting {
+
+// One row a bin: bin,frequency_hz,magnitude,dbfs, every number to 17 digits.
+QByteArray SpectrumCsv(const analysis::Spectrum& spectrum);
 
 // Runs the view's window table and FFT on its current frame (m_nWinType, m_nFftPos)
 // and formats the result. dbfs is 20 log10(magnitude / 256 / full scale), -inf for 0.

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/CString.h"
-#include "view/WaveLoadResult.h"
+#include "wave/WaveLoadResult.h"
 
 // Why the file was not loaded, in Japanese, with the header field and its value.
 CString WaveLoadReasonText(const WaveLoadResult& result);

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "view/WaveLoadResult.h"
+#include "wave/WaveLoadResult.h"
 
 // Where the limits are read from; tests point them at files and values of their own.
 struct MemorySources {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "view/SampleBuffers.h"
+#include "wave/SampleBuffers.h"
 
 IMPLEMENT_DYNCREATE(CSonalyxView, CView)
 
@@ -59,6 +59,27 @@ void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers
     m_dFreqMax = static_cast<double>(header.sampleRateHz);
     m_dDbMax = 160.0;
 
+    m_bFloatSamples = header.IsFloat();
+
     TakeBuffers(buffers);
+    m_pShownSource = nullptr;
     m_bLoaded = TRUE;
+}
+
+void CSonalyxView::ShowSource(const WaveHeader& header, const SignalSource& source)
+{
+    AdoptSignal(header, SampleBuffers{});
+    m_bAllocated = FALSE;
+    m_pShownSource = &source;
+}
+
+RecordSignalSource CSonalyxView::RecordSource() const
+{
+    SignalFacts facts;
+    facts.frames = m_nFrames;
+    facts.sampleRateHz = static_cast<double>(m_nSampleRate);
+    facts.channels = m_nChannels;
+    facts.bitsPerSample = m_nBitsPerSample;
+    facts.isFloat = m_bFloatSamples;
+    return {m_pLeft, m_pRight, facts};
 }

@@ -5,15 +5,20 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/Frame.h"
+#include "analysis/LongAnalysis.h"
+#include "analysis/RecordSignalSource.h"
+#include "analysis/Spectrum.h"
 #include "docview/CView.h"
 #include "view/SpectrumPlot.h"
-#include "view/ToneEstimator.h"
-#include "view/WaveHeader.h"
-#include "view/WaveLoadResult.h"
+#include "analysis/ToneEstimator.h"
+#include "wave/WaveHeader.h"
+#include "wave/WaveLoadResult.h"
 #include "view/WindowKind.h"
 
 class CDC;
@@ -110,12 +115,24 @@ public:
         visit("m_bLoaded", &CSonalyxView::m_bLoaded);
     }
 
+    // The record's signal as the analysis reads it; valid until the next load.
+    RecordSignalSource RecordSource() const;
+    // Shows a signal read in place instead of the record's buffers: the header's facts
+    // as a load takes them, and every frame the view analyses read from source, which
+    // the caller keeps while the view shows it. The next load shows its own record again.
+    void ShowSource(const WaveHeader& header, const SignalSource& source);
+
     // ---- Analysis ----
     void MakeWindow(int nWinType);
     void Fft(const double* pSignal, double* pSpectrum);
     // What a paint computes before the plot: the window table of m_nWinType and the
     // spectrum of the left channel's frame at m_nFftPos, into m_dWindow and m_dSpectrum.
     void AnalyseFrame();
+    // The left channel's frame at m_nFftPos as Fft reads it, with the signal's rate and
+    // full scale.
+    analysis::Frame AnalysedFrame() const;
+    // What the last AnalyseFrame (or paint) left in m_dSpectrum, as a spectrum value.
+    analysis::Spectrum AnalysedSpectrum() const;
     // First sample of the analysed frame; 0 for signals shorter than the frame.
     static std::int32_t FrameStart(std::int32_t nFrames, std::int32_t nFftPos);
     // The kFftLength samples of pSignal that Fft analyses, zeros past the signal's end;
@@ -180,7 +197,7 @@ public:
     // ---- Peak marks: the strongest tones marked on the plot, off by default ----
     static constexpr int kMaxPeakMarks = 4;
     int m_nPeakMarks = 0;  // how many of the strongest tones the paint marks; 0: none
-    // The count strongest tones of the frame the last MakeWindow and Fft analysed.
+    // The count strongest tones of the frame at m_nFftPos under the window m_nWinType.
     std::vector<ToneEstimate> EstimateTones(int count) const;
     // A small marker on each tone's peak and its "1000.00 Hz  −21.07 dBFS", kept inside
     // the plot whose top-left corner is (x, y).
@@ -196,9 +213,39 @@ public:
     static constexpr int kPeakLabelWidth = 200;  // holds the label in the view and the print font
     static constexpr int kPeakLabelHeight = 16;
 
+    // ---- Long frames and averages: off by default, the plain frame ----
+    // The analysis settings beyond the plain frame. A kind of the six follows m_nWinType
+    // (the window dialog); with the plain length and span the paint is the plain one.
+    void SetLongAnalysis(const analysis::LongAnalysisSettings& settings);
+    const analysis::LongAnalysisSettings& GetLongAnalysis() const { return m_longAnalysis; }
+    // The settings the paint analyses: the window dialog's kind unless a kind of long frames is set.
+    analysis::LongAnalysisSettings EffectiveLongAnalysis() const;
+    // Whether the paint draws the one-sided spectrum instead of the plain 256 bins.
+    bool ShowsLongAnalysis() const { return m_bLoaded && !EffectiveLongAnalysis().IsPlain(); }
+    // The average the settings ask for, over the signal the view shows (valid while it
+    // shows it). A frame the paint computes itself; a span's average is computed by the
+    // caller (off the UI thread in the window) and handed over with AdoptAverage.
+    analysis::AverageRequest LongAverageRequest() const;
+    const SignalSource& ShownSource() const;
+    // The paint draws this average while the effective settings are those it was made with.
+    void AdoptAverage(const analysis::LongAnalysisSettings& settings, analysis::AveragedSpectrum average);
+    bool HasAverageOf(const analysis::LongAnalysisSettings& settings) const;
+    // The one-sided spectrum the paint draws: the frame's, computed now, or the adopted
+    // average; nothing while an average is missing.
+    std::optional<analysis::AveragedSpectrum> LongSpectrum() const;
+    void DrawLongSpectrum(CDC* pDC, int x, int y) const;
+
     DECLARE_MESSAGE_MAP()
 
 private:
+    analysis::LongAnalysisSettings m_longAnalysis;
+    std::optional<analysis::LongAnalysisSettings> m_averageSettings;  // what m_average was made with
+    std::shared_ptr<const analysis::AveragedSpectrum> m_average;
+    mutable RecordSignalSource m_recordSource{nullptr, nullptr, SignalFacts{}};  // what ShownSource gives for the record
+
+    bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
+    const SignalSource* m_pShownSource = nullptr;  // read in place of the buffers; not owned
+
     void ReleaseBuffers();
     // Frees the record's buffers and takes over those of buffers.
     void TakeBuffers(SampleBuffers& buffers);

@@ -19,8 +19,11 @@ void CSonalyxView::OnDraw(CDC* pDC)
     }
 
     DrawInfo(pDC, 80, 20);
-    MakeWindow(m_nWinType);
-    Fft(m_pLeft, m_dSpectrum);
+    if (ShowsLongAnalysis()) {
+        DrawLongSpectrum(pDC, kPlotLeft, kPlotTop);
+        return;
+    }
+    AnalyseFrame();
     DrawSpectrum(pDC, kPlotLeft, kPlotTop, m_dSpectrum);
     // Only when asked for: without them the paint is the plain analysis screen.
     if (m_nPeakMarks > 0)

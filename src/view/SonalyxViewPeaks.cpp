@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/WindowTable.h"
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
 #include "view/NumberFormat.h"
 #include "view/SonalyxView.h"
-#include "view/SpectrumLevel.h"
+#include "analysis/SpectrumLevel.h"
 #include "view/SpectrumPlot.h"
 
 static_assert(ToneEstimator::kFrameLength == CSonalyxView::kFftLength, "the estimator reads the view's frame");
@@ -35,17 +36,10 @@ std::vector<ToneEstimate> CSonalyxView::EstimateTones(int count) const
 {
     if (!m_bLoaded || count <= 0)
         return {};
-    double samples[kFftLength];
-    ToneFrame frame;
-    frame.samples = samples;
-    frame.sampleCount = CopyFrame(m_pLeft, samples);
-    frame.window = m_dWindow;
-    frame.spectrum = m_dSpectrum;
-    frame.sampleRateHz = m_nSampleRate;
-    frame.fullScale = SpectrumFullScale(m_nBitsPerSample);
-    frame.length = kFftLength;
-    frame.quantum = 1.0;  // the record holds integer samples
-    return ToneEstimator::Estimate(frame, count);
+    // Its own window table and spectrum: the record's two tables may not hold this frame's yet.
+    // The record holds integer samples: their rounding is no tone.
+    return ToneEstimator::Estimate(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength),
+                                   count, 1.0);
 }
 
 std::string CSonalyxView::FormatPeakLabel(const ToneEstimate& tone)

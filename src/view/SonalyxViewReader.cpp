@@ -5,11 +5,11 @@
 #include "dialog/AfxMessageBox.h"
 #include "dialog/CFileDialog.h"
 #include "res/Messages.h"
-#include "view/LittleEndian.h"
+#include "wave/LittleEndian.h"
 #include "view/MemoryBudget.h"
-#include "view/SampleBuffers.h"
+#include "wave/SampleBuffers.h"
 #include "view/SonalyxView.h"
-#include "view/WaveFileReader.h"
+#include "wave/WaveFileReader.h"
 
 std::int32_t CSonalyxView::ReadInt32(FILE* fp)
 {

@@ -1,5 +1,7 @@
 #include "view/SpectrumComparisonView.h"
 
+#include "analysis/Fft256.h"
+#include "analysis/WindowTable.h"
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
 #include "view/SpectrumPlot.h"
@@ -60,11 +62,13 @@ void CSpectrumComparisonView::DrawComparison(CDC* pDC, int x, int y)
     plot.DrawGridAndFrame(pDC, x, y, pen);
 
     // Every trace is the same frame: only the window changes between them.
+    const analysis::Frame frame = AnalysedFrame();
+    double spectrum[SpectrumPlot::kBins];
     double level[SpectrumPlot::kBins];
     for (int kind : m_windows) {
-        MakeWindow(kind);
-        Fft(m_pLeft, m_dSpectrum);
-        plot.Levels(m_dSpectrum, level);
+        const std::vector<double> window = analysis::MakeWindowTable(kind, kFftLength);
+        analysis::Fft256Magnitudes(frame.samples.data(), window.data(), spectrum);
+        plot.Levels(spectrum, level);
         pen.CreatePen(PS_SOLID, 1, WindowKind::TraceColor(kind));
         CPen* pOldPen = pDC->SelectObject(&pen);
         plot.DrawTrace(pDC, x, y, level);

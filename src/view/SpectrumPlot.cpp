@@ -10,7 +10,7 @@
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
 #include "view/NumberFormat.h"
-#include "view/SpectrumLevel.h"
+#include "analysis/SpectrumLevel.h"
 #include "view/WindowKind.h"
 
 // A zero range or full scale divides by zero: IEEE arithmetic makes that an infinity

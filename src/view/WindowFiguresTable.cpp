@@ -1,7 +1,9 @@
 #include "view/WindowFiguresTable.h"
 
+#include "analysis/Fft256.h"
+#include "analysis/WindowTable.h"
 #include "view/NumberFormat.h"
-#include "view/SonalyxView.h"
+#include "view/WindowKind.h"
 
 namespace {
 
@@ -28,7 +30,6 @@ std::span<const WindowFigureColumn> WindowFigureColumns() { return kColumns; }
 
 std::optional<WindowFigures> WindowFiguresOfKind(int nWinType)
 {
-    CSonalyxView view;
-    view.MakeWindow(nWinType);
-    return WindowFigures::Compute(view.m_dWindow, CSonalyxView::kFftLength);
+    const std::vector<double> w = analysis::MakeWindowTable(WindowKind::Normal(nWinType), analysis::kFft256Length);
+    return WindowFigures::Compute(w.data(), analysis::kFft256Length);
 }

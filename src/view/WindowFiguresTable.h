@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "view/WindowFigures.h"
+#include "analysis/WindowFigures.h"
 
 struct WindowFigureColumn {
     const char* key;     // JSON key

@@ -180,27 +180,46 @@ TEST(CliLoad, ADataChunkBeyondTheRecordLoadsUpToItWithAWarning)
     EXPECT_EQ(o["frames"].toInt(), 268435);
 }
 
-TEST(CliLoad, ALoadThatDoesNotFitIsRefusedWithBothFigures)
+TEST(CliLoad, AFileFarBeyondTheMemoryLimitIsAnalysedInPlace)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit lets it start";
 #endif
-    // 100 million frames stated: 1.6 GB of buffers, under a 1 GB address-space limit.
+    // 3 GB of 8-bit mono under a 1 GB address-space limit (a load into the record would
+    // need 16 bytes a frame), and a header stating 100 million frames of a 1000-byte file.
+    // The commands read the header and the analysed frame only.
+    ByteWriter head;
+    head.tag("RIFF").u32(0xFFFFFFFF).tag("WAVE").tag("fmt ").u32(16);
+    head.u16(1).u16(1).u32(8000).u32(8000).u16(1).u16(8).tag("data").u32(0xFFFFFFFF);
+    test::TempDir dir;
+    const std::string sparse = dir.file("sparse.wav");
+    test::WriteSparseFile(sparse, head.data(), std::int64_t{3} << 30);
     test::WaveSpec s;
     s.sampleRate = 8000;
     s.data = test::Bytes(1000, 0);
     s.dataSizeOverride = 200000000;
-    test::TempFile file(test::MakeWave(s));
-    const CliResult r = RunProgram("prlimit", {"--as=1000000000", QString::fromUtf8(SONALYX_CLI_PATH), "spectrum", Q(file.path())});
-    EXPECT_EQ(r.exitCode, 1);
-    const QRegularExpression line(QRegularExpression::escape(Q("sonalyx-cli: " + file.path() + ": ")) +
-                                  "not enough memory for the samples: needs 1\\.6 GB, [1-9][0-9]* MB available "
-                                  "\\(the process's address-space limit\\)\\n");
-    EXPECT_TRUE(line.match(Q(r.err)).hasMatch()) << r.err;
-    EXPECT_EQ(r.out, "");
+    test::TempFile stated(test::MakeWave(s));
+    const QString cli = QString::fromUtf8(SONALYX_CLI_PATH);
+    const QString limit = "--as=1000000000";
+
+    for (const std::string& path : {sparse, stated.path()}) {
+        SCOPED_TRACE(path);
+        const CliResult spectrum = RunProgram("prlimit", {limit, cli, "spectrum", Q(path), "--pos", "50"});
+        EXPECT_EQ(spectrum.exitCode, 0) << spectrum.err;
+        EXPECT_EQ(Lines(spectrum.out).size(), 257u);
+        const CliResult peaks = RunProgram("prlimit", {limit, cli, "peaks", Q(path), "--pos", "50"});
+        EXPECT_EQ(peaks.exitCode, 0) << peaks.err;
+        const CliResult render = RunProgram("prlimit", {limit, cli, "render", Q(path), "--pos", "50", "-o", Q(dir.file("r.png"))});
+        EXPECT_EQ(render.exitCode, 0) << render.err;
+        EXPECT_GT(test::ReadFileBytes(dir.file("r.png")).size(), 0u);
+    }
+    // The sparse file's zero bytes are -128 in every sample: bin 0 holds 256 of them.
+    const CliResult spectrum = RunProgram("prlimit", {limit, cli, "spectrum", Q(sparse), "--pos", "50"});
+    EXPECT_EQ(Lines(spectrum.out)[1].substr(0, 2), "0,");
+    EXPECT_NE(Lines(spectrum.out)[1].find(",32768,"), std::string::npos) << Lines(spectrum.out)[1];
 
     // The header alone needs no buffers: info answers under the same limit.
-    const CliResult info = RunProgram("prlimit", {"--as=1000000000", QString::fromUtf8(SONALYX_CLI_PATH), "info", Q(file.path())});
+    const CliResult info = RunProgram("prlimit", {limit, cli, "info", Q(stated.path())});
     EXPECT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("frames            100000000\n"), std::string::npos);
 }

@@ -44,9 +44,10 @@ TEST(CliWindowFigures, AllAsJsonArrayInKindOrder)
     const auto r = RunCli({"window", "--all", "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const QJsonArray a = Json(r.out).array();
-    ASSERT_EQ(a.size(), 6);
-    const char* const names[] = {"rectangle", "hanning", "hamming", "blackman", "blackman-harris", "bartlett"};
-    for (int kind = 0; kind < 6; ++kind) {
+    ASSERT_EQ(a.size(), 10);
+    const char* const names[] = {"rectangle", "hanning",  "hamming", "blackman", "blackman-harris",
+                                 "bartlett",  "flat-top", "kaiser",  "gaussian", "tukey"};
+    for (int kind = 0; kind < 10; ++kind) {
         const QJsonObject o = a[kind].toObject();
         EXPECT_EQ(o["kind"].toInt(), kind);
         EXPECT_EQ(o["window"].toString(), names[kind]);
@@ -72,7 +73,7 @@ TEST(CliWindowFigures, TextAndTable)
     const auto r = RunCli({"window", "--all"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto table = Lines(r.out);
-    ASSERT_EQ(table.size(), 7u);
+    ASSERT_EQ(table.size(), 11u);
     EXPECT_EQ(table[0].substr(0, 4), "kind");
     for (std::size_t i = 1; i < table.size(); ++i)
         EXPECT_EQ(table[i].size(), table[0].size()) << table[i];

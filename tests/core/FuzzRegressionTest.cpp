@@ -13,7 +13,7 @@
 #include "support/ReferenceWaveReader.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
-#include "view/WaveFileReader.h"
+#include "wave/WaveFileReader.h"
 
 namespace {
 

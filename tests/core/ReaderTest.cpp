@@ -12,7 +12,7 @@
 #include "docview/CWinApp.h"
 #include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
-#include "view/FileWindow.h"
+#include "wave/FileWindow.h"
 #include "view/SonalyxView.h"
 
 namespace {

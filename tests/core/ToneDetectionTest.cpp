@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/WindowTable.h"
-#include "view/ToneEstimator.h"
+#include "analysis/ToneEstimator.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "support/SyntheticToneFrame.h"
 #include "view/SonalyxView.h"
-#include "view/SpectrumLevel.h"
-#include "view/ToneEstimator.h"
+#include "analysis/SpectrumLevel.h"
+#include "analysis/ToneEstimator.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "view/SonalyxView.h"
-#include "view/WindowFigures.h"
+#include "analysis/WindowFigures.h"
 
 namespace {
 

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/WindowTable.h"
 #include "app/Sonalyx.h"
 #include "cli/CliRunner.h"
 #include "dialog/CDialog.h"
@@ -441,7 +442,9 @@ TEST_F(ContextMenuTest, TheFiguresAreSonalyxCliWindowsTableWithTheCurrentKindMar
     const test::CliResult r = test::RunCli({"window", "--figures", "--all"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> lines = test::Lines(r.out);
-    ASSERT_EQ(lines.size(), 1u + WindowKind::kCount);
+    // The six of the window dialog first, then the kinds of long frames, which the
+    // figures window does not list.
+    ASSERT_EQ(lines.size(), 1u + analysis::kWindowKindCount);
 
     QTest::keyClick(Widget(), Qt::Key_3);
     OpenByRightButton();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "view/SonalyxView.h"
-#include "view/ToneEstimator.h"
+#include "analysis/ToneEstimator.h"
 
 namespace test {
 

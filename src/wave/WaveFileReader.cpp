@@ -1,4 +1,4 @@
-#include "view/WaveFileReader.h"
+#include "wave/WaveFileReader.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "view/WaveSampleDecoder.h"
+#include "wave/WaveSampleDecoder.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "view/ToneEstimator.h"
+#include "analysis/ToneEstimator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numeric>
 
-#include "analysis/PowerSpectrum.h"
-#include "view/SpectrumLevel.h"
+#include "analysis/RealFft.h"
+#include "analysis/SpectrumLevel.h"
 
 namespace {
 
@@ -449,7 +449,7 @@ public:
         for (int n = 0; n < m_length; ++n)
             r[Idx(n)] = m_w[n] * (m_x[n] - m_model[Idx(n)]);
         std::vector<double> power(Idx(m_half + 1));
-        analysis::RealPowerSpectrum(r.data(), m_n, power.data());
+        analysis::RealFft(m_n).Power(r.data(), power.data());
         return power;
     }
 
@@ -852,9 +852,7 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         std::vector<double> windowed(Idx(n), 0.0);
         for (int i = 0; i < length; ++i)
             windowed[Idx(i)] = frame.samples[i] * frame.window[i];
-        analysis::RealPowerSpectrum(windowed.data(), n, magnitude.data());
-        for (double& m : magnitude)
-            m = std::sqrt(m);
+        analysis::RealFft(n).Magnitude(windowed.data(), magnitude.data());
     }
     std::vector<double> power(Idx(half + 1));
     for (int k = 0; k <= half; ++k)

@@ -1,4 +1,4 @@
-#include "view/WindowFigures.h"
+#include "analysis/WindowFigures.h"
 
 #include <cmath>
 #include <vector>

@@ -8,6 +8,10 @@
 
 #include <vector>
 
+namespace analysis {
+struct Frame;
+}
+
 struct ToneEstimate {
     double frequencyHz = 0.0;
     double amplitude = 0.0;      // peak, in sample units
@@ -43,6 +47,10 @@ public:
     // samples are too few to fit more; empty for a frame that is not usable. A component
     // at half the sampling rate is a tone at that frequency; a constant is never one.
     static std::vector<ToneEstimate> Estimate(const ToneFrame& frame, int count);
+    // The same for a frame of any length under window (its coefficients, as many): the
+    // spectrum is the frame's own. quantum as in ToneFrame.
+    static std::vector<ToneEstimate> Estimate(const analysis::Frame& frame, const std::vector<double>& window, int count,
+                                              double quantum = 0.0);
 
     // The snr a tone needs in a frame of length samples.
     static double ThresholdDb(int length);

@@ -1,4 +1,4 @@
-#include "view/SampleBuffers.h"
+#include "wave/SampleBuffers.h"
 
 #include <cstdint>
 #include <cstdlib>

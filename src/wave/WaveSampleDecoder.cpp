@@ -1,9 +1,9 @@
-#include "view/WaveSampleDecoder.h"
+#include "wave/WaveSampleDecoder.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "view/LittleEndian.h"
+#include "wave/LittleEndian.h"
 
 WaveSampleDecoder::WaveSampleDecoder(int nBytesPerSample, int nChannels, bool bFloat, int nStepBytes)
     : m_nBytesPerSample(nBytesPerSample), m_nChannels(nChannels), m_bFloat(bFloat),

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "view/FileWindow.h"
-#include "view/WaveHeader.h"
-#include "view/WaveLoadResult.h"
+#include "wave/FileWindow.h"
+#include "wave/WaveHeader.h"
+#include "wave/WaveLoadResult.h"
 
 class WaveFileReader {
 public:

@@ -1,9 +1,9 @@
-#include "view/FileWindow.h"
+#include "wave/FileWindow.h"
 
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "view/LittleEndian.h"
+#include "wave/LittleEndian.h"
 
 namespace {
 

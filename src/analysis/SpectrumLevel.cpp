@@ -1,4 +1,4 @@
-#include "view/SpectrumLevel.h"
+#include "analysis/SpectrumLevel.h"
 
 #include <cmath>
 #include <limits>

@@ -1,0 +1,97 @@
+#include "analysis/RealFft.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <new>
+
+namespace analysis {
+
+namespace {
+
+// FFTW's planner is not thread-safe; executing a plan on new arrays is.
+std::mutex& PlannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// One plan per length for the life of the process: a plan is small beside its buffers,
+// and making one again for every analysis would cost more than the transforms of short spans.
+fftw_plan SharedPlan(int length)
+{
+    static std::map<int, fftw_plan> plans;
+    const std::lock_guard<std::mutex> hold(PlannerLock());
+    if (const auto found = plans.find(length); found != plans.end())
+        return found->second;
+    double* in = fftw_alloc_real(static_cast<std::size_t>(length));
+    fftw_complex* out = fftw_alloc_complex(static_cast<std::size_t>(length / 2 + 1));
+    if (in == nullptr || out == nullptr) {
+        fftw_free(in);
+        fftw_free(out);
+        throw std::bad_alloc();
+    }
+    // Estimated, not measured: measuring a 2^20-point plan takes longer than most analyses.
+    const fftw_plan plan = fftw_plan_dft_r2c_1d(length, in, out, FFTW_ESTIMATE);
+    fftw_free(in);
+    fftw_free(out);
+    if (plan == nullptr)
+        throw std::bad_alloc();
+    plans.emplace(length, plan);
+    return plan;
+}
+
+} // namespace
+
+RealFft::RealFft(int length)
+    : m_length(std::clamp(length, kMinLength, kMaxLength)),
+      m_plan(SharedPlan(m_length)),
+      m_input(fftw_alloc_real(static_cast<std::size_t>(m_length))),
+      m_output(fftw_alloc_real(2 * static_cast<std::size_t>(Bins())))
+{
+    if (m_input == nullptr || m_output == nullptr) {
+        fftw_free(m_input);
+        fftw_free(m_output);
+        throw std::bad_alloc();
+    }
+    std::fill(m_input, m_input + m_length, 0.0);
+}
+
+RealFft::~RealFft()
+{
+    fftw_free(m_input);
+    fftw_free(m_output);
+}
+
+void RealFft::Execute()
+{
+    // r2c keeps its input; fftw_malloc'd arrays share the plan's alignment.
+    fftw_execute_dft_r2c(static_cast<fftw_plan>(m_plan), m_input, reinterpret_cast<fftw_complex*>(m_output));
+}
+
+void RealFft::PowerOfInput(double* power)
+{
+    Execute();
+    const int bins = Bins();
+    for (int k = 0; k < bins; ++k)
+        power[k] = (m_output[2 * k] * m_output[2 * k]) + (m_output[2 * k + 1] * m_output[2 * k + 1]);
+}
+
+void RealFft::Power(const double* frame, double* power)
+{
+    std::copy(frame, frame + m_length, m_input);
+    PowerOfInput(power);
+}
+
+void RealFft::Magnitude(const double* frame, double* magnitude)
+{
+    Power(frame, magnitude);
+    const int bins = Bins();
+    for (int k = 0; k < bins; ++k)
+        magnitude[k] = std::sqrt(magnitude[k]);
+}
+
+} // namespace analysis

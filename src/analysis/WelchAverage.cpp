@@ -1,0 +1,294 @@
+#include "analysis/WelchAverage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "analysis/RealFft.h"
+
+namespace analysis {
+
+namespace {
+
+// What the threads' transforms and sums may hold together, beside the band.
+constexpr std::size_t kThreadBudgetBytes = std::size_t{160} << 20;
+
+// The first failure of any thread; the others stop at their next frame.
+class SharedFailure {
+public:
+    void Set(AverageError error, int osError = 0)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (m_error == AverageError::None) {
+            m_error = error;
+            m_osError = osError;
+        }
+        m_failed.store(true, std::memory_order_relaxed);
+    }
+    bool Failed() const { return m_failed.load(std::memory_order_relaxed); }
+    AverageError Error() const { return m_error; }
+    int OsError() const { return m_osError; }
+
+private:
+    std::mutex m_lock;
+    std::atomic<bool> m_failed{false};
+    AverageError m_error = AverageError::None;
+    int m_osError = 0;
+};
+
+// Runs work(thread, firstFrame, endFrame) on threads contiguous blocks of frames.
+template <class Work>
+void ForFrameBlocks(int threads, std::int64_t frames, SharedFailure& failure, Work work)
+{
+    const auto block = [&](int t) {
+        const std::int64_t first = frames * t / threads;
+        const std::int64_t end = frames * (t + 1) / threads;
+        try {
+            work(t, first, end);
+        } catch (const std::bad_alloc&) {
+            failure.Set(AverageError::OutOfMemory);
+        }
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back(block, t);
+    } catch (const std::exception&) {
+        failure.Set(AverageError::OutOfMemory);
+    }
+    block(0);
+    for (std::thread& thread : pool)
+        thread.join();
+}
+
+struct FrameReader {
+    const SignalSource& source;
+    const AverageRequest& request;
+    std::int64_t spanEnd;  // samples at or past it read as zero
+
+    // The windowed frame into fft's input.
+    SourceError Load(std::int64_t frame, RealFft& fft) const
+    {
+        const int length = fft.Length();
+        const std::int64_t start = request.start + frame * request.hop;
+        double* in = fft.Input();
+        const SourceError error = source.Read(request.channel, start, static_cast<std::size_t>(length), in);
+        if (error != SourceError::None)
+            return error;
+        const std::int64_t inside = std::clamp<std::int64_t>(spanEnd - start, 0, length);
+        std::fill(in + inside, in + length, 0.0);
+        const double* w = request.window.data();
+        for (int i = 0; i < length; ++i)
+            in[i] *= w[i];
+        return SourceError::None;
+    }
+};
+
+AverageError ErrorOf(SourceError error)
+{
+    return error == SourceError::NoSuchChannel ? AverageError::NoSuchChannel : AverageError::ReadError;
+}
+
+// The power of bin k of the transform's output.
+inline double BinPower(const double* out, int k) { return (out[2 * k] * out[2 * k]) + (out[2 * k + 1] * out[2 * k + 1]); }
+
+void Step(AverageProgress* progress)
+{
+    if (progress != nullptr)
+        progress->done.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool Cancelled(const AverageProgress* progress)
+{
+    return progress != nullptr && progress->cancel.load(std::memory_order_relaxed);
+}
+
+// Reads, windows and transforms frame f into fft's output; false (the failure set) when
+// the analysis stops: cancelled, or the source failed.
+bool TransformFrame(const FrameReader& reader, std::int64_t f, RealFft& fft, const AverageProgress* progress,
+                    SharedFailure& failure)
+{
+    if (Cancelled(progress)) {
+        failure.Set(AverageError::Cancelled);
+        return false;
+    }
+    if (const SourceError error = reader.Load(f, fft); error != SourceError::None) {
+        failure.Set(ErrorOf(error), reader.source.OsError());
+        return false;
+    }
+    fft.Execute();
+    return true;
+}
+
+// Mean (sum) or max of each bin over all frames, one accumulator per thread.
+std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_t frames, bool max,
+                             AverageProgress* progress, SharedFailure& failure)
+{
+    const int length = static_cast<int>(reader.request.window.size());
+    const int bins = length / 2 + 1;
+    std::vector<std::vector<double>> partial(static_cast<std::size_t>(threads));
+    ForFrameBlocks(threads, frames, failure, [&](int t, std::int64_t first, std::int64_t end) {
+        RealFft fft(length);
+        std::vector<double> acc(static_cast<std::size_t>(bins), 0.0);
+        for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
+            if (!TransformFrame(reader, f, fft, progress, failure))
+                break;
+            const double* out = fft.Output();
+            if (max) {
+                for (int k = 0; k < bins; ++k)
+                    acc[k] = std::max(acc[k], BinPower(out, k));
+            } else {
+                for (int k = 0; k < bins; ++k)
+                    acc[k] += BinPower(out, k);
+            }
+            Step(progress);
+        }
+        partial[static_cast<std::size_t>(t)] = std::move(acc);
+    });
+    if (failure.Failed())
+        return {};
+    std::vector<double> result = std::move(partial[0]);
+    for (int t = 1; t < threads; ++t)
+        for (int k = 0; k < bins; ++k)
+            result[k] = max ? std::max(result[k], partial[t][k]) : result[k] + partial[t][k];
+    return result;
+}
+
+// The median of each bin over all frames, a band of bins per pass over the frames.
+std::vector<double> Median(const FrameReader& reader, int threads, std::int64_t frames, AverageProgress* progress,
+                           SharedFailure& failure)
+{
+    const int length = static_cast<int>(reader.request.window.size());
+    const int bins = length / 2 + 1;
+    const auto perBin = static_cast<std::size_t>(frames) * sizeof(double);
+    const int band = static_cast<int>(std::clamp<std::size_t>(reader.request.medianBandBytes / perBin, 1, static_cast<std::size_t>(bins)));
+    const int passes = (bins + band - 1) / band;
+    if (progress != nullptr)
+        progress->total.store(frames * passes, std::memory_order_relaxed);
+    std::vector<double> result(static_cast<std::size_t>(bins), 0.0);
+    std::vector<double> values(static_cast<std::size_t>(band) * static_cast<std::size_t>(frames));
+    for (int b0 = 0; b0 < bins && !failure.Failed(); b0 += band) {
+        const int b1 = std::min(bins, b0 + band);
+        ForFrameBlocks(threads, frames, failure, [&](int, std::int64_t first, std::int64_t end) {
+            RealFft fft(length);
+            for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
+                if (!TransformFrame(reader, f, fft, progress, failure))
+                    break;
+                const double* out = fft.Output();
+                for (int k = b0; k < b1; ++k)
+                    values[static_cast<std::size_t>(k - b0) * static_cast<std::size_t>(frames) + static_cast<std::size_t>(f)] = BinPower(out, k);
+                Step(progress);
+            }
+        });
+        if (failure.Failed())
+            break;
+        for (int k = b0; k < b1; ++k) {
+            double* v = values.data() + static_cast<std::size_t>(k - b0) * static_cast<std::size_t>(frames);
+            const std::int64_t mid = frames / 2;
+            std::nth_element(v, v + mid, v + frames);
+            double median = v[mid];
+            if (frames % 2 == 0)
+                median = (*std::max_element(v, v + mid) + median) / 2.0;
+            result[static_cast<std::size_t>(k)] = median;
+        }
+    }
+    return failure.Failed() ? std::vector<double>{} : result;
+}
+
+} // namespace
+
+int OverlapHop(int length, double overlap)
+{
+    const auto overlapped = static_cast<std::int64_t>(std::floor(overlap * length));
+    return static_cast<int>(std::max<std::int64_t>(1, length - overlapped));
+}
+
+std::int64_t AverageFrameCount(std::int64_t count, int length, int hop)
+{
+    if (count <= length || hop <= 0)
+        return 1;
+    return (count - length) / hop + 1;
+}
+
+double MedianBias(std::int64_t n)
+{
+    double bias = 1.0;
+    for (std::int64_t i = 1; i <= (n - 1) / 2; ++i) {
+        const auto ii = static_cast<double>(2 * i);
+        bias += 1.0 / (ii + 1.0) - 1.0 / ii;
+    }
+    return bias;
+}
+
+AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageRequest& request, AverageProgress* progress)
+{
+    AveragedSpectrum result;
+    const int length = static_cast<int>(request.window.size());
+    const SignalFacts& facts = source.Facts();
+    if (length < RealFft::kMinLength || length > RealFft::kMaxLength || request.hop < 1 || request.hop > length ||
+        request.count < 1 || request.start < 0 || facts.sampleRateHz <= 0.0) {
+        result.error = AverageError::BadRequest;
+        return result;
+    }
+    const std::int64_t frames = AverageFrameCount(request.count, length, request.hop);
+    const int bins = length / 2 + 1;
+    if (progress != nullptr) {
+        progress->done.store(0, std::memory_order_relaxed);
+        progress->total.store(frames, std::memory_order_relaxed);
+    }
+
+    // A thread holds its transform's input and output and a sum of the bins.
+    const std::size_t perThread = static_cast<std::size_t>(length) * 3 * sizeof(double) + static_cast<std::size_t>(bins) * sizeof(double);
+    const std::int64_t cores = request.threads > 0 ? request.threads : std::max(1u, std::thread::hardware_concurrency());
+    const int threads = static_cast<int>(std::clamp<std::int64_t>(
+        std::min<std::int64_t>({cores, frames, static_cast<std::int64_t>(kThreadBudgetBytes / perThread)}), 1, 256));
+
+    const FrameReader reader{source, request, request.start + request.count};
+    SharedFailure failure;
+    std::vector<double> raw;
+    try {
+        if (request.average == AverageKind::Median)
+            raw = Median(reader, threads, frames, progress, failure);
+        else
+            raw = SumOrMax(reader, threads, frames, request.average == AverageKind::Max, progress, failure);
+    } catch (const std::bad_alloc&) {
+        failure.Set(AverageError::OutOfMemory);
+    }
+    if (failure.Failed()) {
+        result.error = failure.Error();
+        result.osError = failure.OsError();
+        return result;
+    }
+
+    double s1 = 0.0;
+    double s2 = 0.0;
+    for (const double w : request.window) {
+        s1 += w;
+        s2 += w * w;
+    }
+    double divisor = 1.0;
+    if (request.average == AverageKind::Mean)
+        divisor = static_cast<double>(frames);
+    else if (request.average == AverageKind::Median)
+        divisor = MedianBias(frames);
+    const double spectrumScale = 1.0 / (s1 * s1);
+    const double densityScale = 1.0 / (facts.sampleRateHz * s2);
+    result.length = length;
+    result.sampleRateHz = facts.sampleRateHz;
+    result.frames = frames;
+    result.power.resize(static_cast<std::size_t>(bins));
+    result.density.resize(static_cast<std::size_t>(bins));
+    for (int k = 0; k < bins; ++k) {
+        // One-sided: every bin but DC and (for an even length) Nyquist holds its mirror's power too.
+        const bool single = k == 0 || (length % 2 == 0 && k == bins - 1);
+        const double p = raw[static_cast<std::size_t>(k)] * (single ? 1.0 : 2.0) / divisor;
+        result.power[static_cast<std::size_t>(k)] = p * spectrumScale;
+        result.density[static_cast<std::size_t>(k)] = p * densityScale;
+    }
+    return result;
+}
+
+} // namespace analysis

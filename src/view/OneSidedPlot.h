@@ -1,0 +1,33 @@
+// The plot of a one-sided spectrum (a long frame or an average): the plain plot's labels,
+// grid and frame, and a trace of the N/2 + 1 bins on the same axes: a bin of f Hz at
+// f x 512 / freqMax across (the plain plot's 2 x rate / freqMax per bin of 256), its
+// level in dB scaled so that dbMax spans the height. Where many bins share a pixel
+// column the trace joins each column's highest level, so no peak is lost.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "view/SpectrumPlot.h"
+
+class CDC;
+
+struct OneSidedTrace {
+    std::vector<double> levelsDb;  // bins 0 .. length / 2, minus infinity for a zero bin
+    int length = 0;                // the frame length
+    double sampleRateHz = 0.0;
+};
+
+class OneSidedPlot {
+public:
+    explicit OneSidedPlot(const PlotSettings& settings) : m_settings(settings) {}
+
+    // The whole plot at (x, y), caption given, the trace (if any) in red on top.
+    void Draw(CDC* pDC, int x, int y, const std::string& caption, const OneSidedTrace* trace) const;
+    // Each point of the trace: x offsets in logical units and levels positive upwards,
+    // one point a bin or (for many bins a column) a pixel column.
+    void Points(const OneSidedTrace& trace, std::vector<int>& xs, std::vector<double>& levels) const;
+
+private:
+    PlotSettings m_settings;
+};

@@ -1,0 +1,130 @@
+#include "wave/FileSignalSource.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <unistd.h>
+
+#include "analysis/ChannelMix.h"
+#include "analysis/SourceSpan.h"
+#include "wave/WaveFileReader.h"
+
+namespace {
+
+constexpr std::size_t kReadBytes = std::size_t{64} << 10;
+
+// Reads up to n bytes at offset; fewer only where the file ends. -1 on a failed read.
+std::int64_t ReadAt(int fd, unsigned char* to, std::size_t n, std::int64_t offset, int& error)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = pread(fd, to + done, n - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno != 0 ? errno : EIO;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+} // namespace
+
+SignalFacts FactsOfHeader(const WaveHeader& header)
+{
+    SignalFacts facts;
+    facts.frames = header.frames;
+    facts.sampleRateHz = static_cast<double>(header.sampleRateHz);
+    facts.channels = header.channels;
+    facts.bitsPerSample = header.bitsPerSample;
+    facts.isFloat = header.IsFloat();
+    return facts;
+}
+
+std::unique_ptr<FileSignalSource> FileSignalSource::Open(const char* path, WaveLoadResult& result)
+{
+    FILE* fp = nullptr;
+    result = WaveFileReader::Open(path, &fp);
+    if (!result)
+        return nullptr;
+    return Adopt(fp, result);
+}
+
+std::unique_ptr<FileSignalSource> FileSignalSource::Adopt(FILE* fp, WaveLoadResult& result)
+{
+    WaveHeader header;
+    result = WaveFileReader(fp).ReadFacts(header);
+    if (!result) {
+        std::fclose(fp);
+        return nullptr;
+    }
+    return std::unique_ptr<FileSignalSource>(new FileSignalSource(fp, header));
+}
+
+FileSignalSource::FileSignalSource(FILE* fp, const WaveHeader& header)
+    : m_fp(fp), m_header(header), m_facts(FactsOfHeader(header)),
+      m_decoder(header.bytesPerSample, header.channels, header.IsFloat(), header.sampleStepBytes)
+{
+}
+
+FileSignalSource::~FileSignalSource() { std::fclose(m_fp); }
+
+SourceError FileSignalSource::Read(const ChannelChoice& channel, std::int64_t start, std::size_t count,
+                                   double* out) const
+{
+    const bool isIndex = channel.kind == ChannelChoice::Kind::Index;
+    if (isIndex && (channel.index < 0 || channel.index >= m_facts.channels))
+        return SourceError::NoSuchChannel;
+    std::fill(out, out + count, 0.0);
+    const analysis::SourceSpan span = analysis::SpanInside(m_facts.frames, start, count);
+    if (span.length == 0)
+        return SourceError::None;
+
+    // The samples taken from each frame: one channel, or the first two for a mix.
+    const auto step = static_cast<std::size_t>(m_header.sampleStepBytes);
+    const auto frameBytes = static_cast<std::size_t>(m_decoder.BytesPerFrame());
+    const bool mix = !isIndex;
+    const std::size_t first = mix ? 0 : static_cast<std::size_t>(channel.index);
+    const bool hasRight = m_facts.channels >= 2;
+
+    const std::size_t framesPerRead = std::max<std::size_t>(1, kReadBytes / frameBytes);
+    std::vector<unsigned char> block(std::min(framesPerRead, span.length) * frameBytes);
+    const int fd = fileno(m_fp);
+    double* to = out + span.offset;
+    for (std::size_t done = 0; done < span.length;) {
+        const std::size_t want = std::min(framesPerRead, span.length - done);
+        const std::int64_t offset =
+            m_header.dataOffset + (span.first + static_cast<std::int64_t>(done)) * static_cast<std::int64_t>(frameBytes);
+        int error = 0;
+        const std::int64_t got = ReadAt(fd, block.data(), want * frameBytes, offset, error);
+        if (got < 0) {
+            int expected = 0;
+            m_osError.compare_exchange_strong(expected, error);
+            std::fill(out, out + count, 0.0);
+            return SourceError::ReadError;
+        }
+        const auto bytes = static_cast<std::size_t>(got);
+        // A sample counts where the file holds its whole container, as in a load.
+        for (std::size_t f = 0; f < want; ++f) {
+            const std::size_t at = f * frameBytes;
+            const auto whole = [&](std::size_t c) { return at + (c + 1) * step <= bytes; };
+            if (!mix) {
+                if (whole(first))
+                    to[done + f] = m_decoder.DecodeSample(block.data() + at + first * step);
+                continue;
+            }
+            const double left = whole(0) ? m_decoder.DecodeSample(block.data() + at) : 0.0;
+            const double right = hasRight && whole(1) ? m_decoder.DecodeSample(block.data() + at + step) : 0.0;
+            to[done + f] = analysis::MixSample(channel.kind, left, right);
+        }
+        if (bytes < want * frameBytes)
+            break;  // the file ends before the data chunk says
+        done += want;
+    }
+    return SourceError::None;
+}

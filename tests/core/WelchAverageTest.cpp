@@ -1,0 +1,267 @@
+// The average over a span read through a signal source: the same numbers on any number
+// of threads, its progress, its stop, and the failures of its source.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <thread>
+#include <vector>
+
+#include "analysis/RealFft.h"
+#include "analysis/RecordSignalSource.h"
+#include "analysis/WelchAverage.h"
+#include "analysis/WindowTable.h"
+
+namespace {
+
+using analysis::AverageError;
+using analysis::AverageKind;
+
+std::vector<double> Noise(std::size_t n, std::uint32_t seed)
+{
+    std::vector<double> x(n);
+    for (double& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+    }
+    return x;
+}
+
+// A mono record: its right buffer holds zeros.
+struct MonoRecord {
+    explicit MonoRecord(std::vector<double> samples)
+        : left(std::move(samples)), right(left.size(), 0.0), source(left.data(), right.data(), Facts())
+    {
+    }
+    SignalFacts Facts() const;
+    std::vector<double> left;
+    std::vector<double> right;
+    RecordSignalSource source;
+};
+
+SignalFacts MonoFacts(std::int64_t frames)
+{
+    SignalFacts f;
+    f.frames = frames;
+    f.sampleRateHz = 48000.0;
+    f.channels = 1;
+    f.bitsPerSample = 16;
+    return f;
+}
+
+SignalFacts MonoRecord::Facts() const { return MonoFacts(static_cast<std::int64_t>(left.size())); }
+
+analysis::AverageRequest Request(std::int64_t count, int length, AverageKind kind, int threads)
+{
+    analysis::AverageRequest r;
+    r.count = count;
+    r.window = analysis::MakeWindowTable(1, length);
+    r.hop = analysis::OverlapHop(length, 0.5);
+    r.average = kind;
+    r.threads = threads;
+    return r;
+}
+
+// The power of each one-sided bin by the definition of the transform.
+std::vector<double> DirectPower(const std::vector<double>& x)
+{
+    const std::size_t n = x.size();
+    std::vector<double> power(n / 2 + 1);
+    for (std::size_t k = 0; k < power.size(); ++k) {
+        std::complex<double> sum;
+        for (std::size_t i = 0; i < n; ++i)
+            sum += x[i] * std::polar(1.0, -2.0 * std::acos(-1.0) * static_cast<double>(k * i % n) / static_cast<double>(n));
+        power[k] = std::norm(sum);
+    }
+    return power;
+}
+
+TEST(RealFft, PowerIsTheTransformsAtEveryLengthKind)
+{
+    for (const int n : {16, 17, 250, 256, 1000, 1021}) {
+        SCOPED_TRACE(n);
+        const std::vector<double> x = Noise(static_cast<std::size_t>(n), static_cast<std::uint32_t>(n));
+        analysis::RealFft fft(n);
+        ASSERT_EQ(fft.Bins(), n / 2 + 1);
+        std::vector<double> power(static_cast<std::size_t>(fft.Bins()));
+        fft.Power(x.data(), power.data());
+        const std::vector<double> direct = DirectPower(x);
+        for (std::size_t k = 0; k < power.size(); ++k)
+            EXPECT_NEAR(power[k], direct[k], 1e-9 * (1.0 + direct[k])) << k;
+        std::vector<double> magnitude(power.size());
+        fft.Magnitude(x.data(), magnitude.data());
+        EXPECT_DOUBLE_EQ(magnitude[3], std::sqrt(power[3]));
+    }
+}
+
+// Plans are made under a lock: many threads asking for many lengths at once get the
+// same numbers as one thread.
+TEST(RealFft, ThreadsMakeAndRunTransformsAtOnce)
+{
+    const std::vector<double> x = Noise(4096, 7);
+    std::vector<std::vector<double>> results(16);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back([&, t] {
+            const int n = 1024 + static_cast<int>(t % 4) * 1000;
+            analysis::RealFft fft(n);
+            results[t].resize(static_cast<std::size_t>(fft.Bins()));
+            fft.Power(x.data(), results[t].data());
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (std::size_t t = 4; t < results.size(); ++t)
+        EXPECT_EQ(results[t], results[t % 4]) << t;
+}
+
+TEST(WelchAverage, TheSameNumbersOnOneThreadOrMany)
+{
+    const MonoRecord record(Noise(200000, 3));
+    const SignalSource& source = record.source;
+    for (const AverageKind kind : {AverageKind::Mean, AverageKind::Median, AverageKind::Max}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const analysis::AveragedSpectrum one = analysis::AverageSpectrum(source, Request(200000, 1000, kind, 1));
+        const analysis::AveragedSpectrum many = analysis::AverageSpectrum(source, Request(200000, 1000, kind, 7));
+        ASSERT_EQ(one.error, AverageError::None);
+        ASSERT_EQ(many.error, AverageError::None);
+        EXPECT_EQ(one.frames, 399);
+        ASSERT_EQ(one.power.size(), 501u);
+        for (std::size_t k = 0; k < one.power.size(); ++k) {
+            EXPECT_NEAR(many.power[k], one.power[k], 1e-12 * one.power[k]) << k;
+            EXPECT_NEAR(many.density[k], one.density[k], 1e-12 * one.density[k]) << k;
+        }
+    }
+}
+
+// The median of powers over a band of bins at a time: a band narrower than the bins
+// takes several passes, with the same result.
+TEST(WelchAverage, MedianInBandsIsTheMedianInOnePass)
+{
+    const MonoRecord record(Noise(1 << 20, 11));
+    const SignalSource& source = record.source;
+    analysis::AverageRequest request = Request(1 << 20, 65536, AverageKind::Median, 4);
+    const analysis::AveragedSpectrum once = analysis::AverageSpectrum(source, request);
+    request.medianBandBytes = 31 * sizeof(double) * 5000;  // 5000 bins a pass: 7 passes
+    analysis::AverageProgress progress;
+    const analysis::AveragedSpectrum banded = analysis::AverageSpectrum(source, request, &progress);
+    const analysis::AveragedSpectrum max = analysis::AverageSpectrum(source, Request(1 << 20, 65536, AverageKind::Max, 4));
+    ASSERT_EQ(banded.error, AverageError::None);
+    EXPECT_EQ(banded.frames, 31);
+    EXPECT_EQ(progress.total.load(), 7 * 31);
+    EXPECT_EQ(progress.done.load(), progress.total.load());
+    EXPECT_EQ(banded.power, once.power);
+    for (std::size_t k = 0; k < banded.power.size(); k += 97)
+        EXPECT_LT(banded.power[k] * analysis::MedianBias(31), max.power[k]) << k;
+}
+
+TEST(WelchAverage, MedianBiasIsScipys)
+{
+    // scipy.signal._spectral_py._median_bias(n) for these n.
+    EXPECT_DOUBLE_EQ(analysis::MedianBias(1), 1.0);
+    EXPECT_DOUBLE_EQ(analysis::MedianBias(2), 1.0);
+    EXPECT_NEAR(analysis::MedianBias(3), 1.0 + 1.0 / 3 - 0.5, 1e-15);
+    EXPECT_NEAR(analysis::MedianBias(10), 0.7456349206349207, 1e-15);
+    EXPECT_NEAR(analysis::MedianBias(1001), 0.6936464315588213, 1e-13);
+}
+
+TEST(WelchAverage, FramesAndHops)
+{
+    struct Case {
+        std::int64_t count;
+        int length;
+        double overlap;
+        int hop;
+        std::int64_t frames;
+    };
+    const Case cases[] = {
+        {1000, 256, 0.5, 128, 6}, {255, 256, 0.5, 128, 1}, {256, 256, 0.0, 256, 1},  {1000, 1000, 0.9, 100, 1},
+        {1100, 1000, 0.9, 100, 2}, {10, 16, 0.99, 1, 1},   {100, 16, 0.999, 1, 85}, {3, 1000, 0.25, 750, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(analysis::OverlapHop(c.length, c.overlap), c.hop) << c.length << " " << c.overlap;
+        EXPECT_EQ(analysis::AverageFrameCount(c.count, c.length, c.hop), c.frames) << c.count << " " << c.length;
+    }
+}
+
+class FailingSource : public SignalSource {
+public:
+    explicit FailingSource(std::int64_t failAt) : m_facts(MonoFacts(1 << 20)), m_failAt(failAt) {}
+    const SignalFacts& Facts() const override { return m_facts; }
+    SourceError Read(const ChannelChoice&, std::int64_t start, std::size_t count, double* out) const override
+    {
+        if (start >= m_failAt)
+            return SourceError::ReadError;
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = static_cast<double>((start + static_cast<std::int64_t>(i)) % 7);
+        return SourceError::None;
+    }
+    int OsError() const override { return EIO; }
+
+private:
+    SignalFacts m_facts;
+    std::int64_t m_failAt;
+};
+
+TEST(WelchAverage, FailuresAreValues)
+{
+    const FailingSource failing(300000);
+    const analysis::AveragedSpectrum read = analysis::AverageSpectrum(failing, Request(1 << 20, 4096, AverageKind::Mean, 3));
+    EXPECT_EQ(read.error, AverageError::ReadError);
+    EXPECT_EQ(read.osError, EIO);
+    EXPECT_TRUE(read.power.empty());
+
+    const MonoRecord record(Noise(5000, 5));
+    const SignalSource& mono = record.source;
+    analysis::AverageRequest right = Request(5000, 256, AverageKind::Mean, 2);
+    right.channel.index = 1;
+    EXPECT_EQ(analysis::AverageSpectrum(mono, right).error, AverageError::NoSuchChannel);
+
+    using Break = void (*)(analysis::AverageRequest&);
+    const Break brokenRequests[] = {[](analysis::AverageRequest& r) { r.hop = 0; },
+                                    [](analysis::AverageRequest& r) { r.hop = 257; },
+                                    [](analysis::AverageRequest& r) { r.window.resize(15); },
+                                    [](analysis::AverageRequest& r) { r.count = 0; },
+                                    [](analysis::AverageRequest& r) { r.start = -1; }};
+    for (const Break broken : brokenRequests) {
+        analysis::AverageRequest r = Request(5000, 256, AverageKind::Mean, 2);
+        broken(r);
+        EXPECT_EQ(analysis::AverageSpectrum(mono, r).error, AverageError::BadRequest);
+    }
+}
+
+// A source slow enough that the average is still running when the stop comes.
+class SlowSource : public SignalSource {
+public:
+    explicit SlowSource(const SignalSource& source) : m_source(source) {}
+    const SignalFacts& Facts() const override { return m_source.Facts(); }
+    SourceError Read(const ChannelChoice& channel, std::int64_t start, std::size_t count, double* out) const override
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return m_source.Read(channel, start, count, out);
+    }
+
+private:
+    const SignalSource& m_source;
+};
+
+TEST(WelchAverage, ACancelStopsEveryThread)
+{
+    const MonoRecord record(Noise(1 << 20, 9));
+    const SlowSource source(record.source);
+    for (const AverageKind kind : {AverageKind::Mean, AverageKind::Median}) {
+        analysis::AverageProgress progress;
+        analysis::AveragedSpectrum result;
+        std::thread worker([&] { result = analysis::AverageSpectrum(source, Request(1 << 20, 256, kind, 3), &progress); });
+        while (progress.done.load() < 30)
+            std::this_thread::yield();
+        progress.cancel.store(true);
+        worker.join();
+        EXPECT_EQ(result.error, AverageError::Cancelled);
+        EXPECT_LT(progress.done.load(), 100);
+        EXPECT_TRUE(result.power.empty());
+    }
+}
+
+} // namespace
