@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <numeric>
 
+#include "analysis/CosSinTable.h"
 #include "analysis/RealFft.h"
 #include "analysis/SpectrumLevel.h"
 
@@ -100,37 +101,9 @@ double Dot(const double* p, const double* q, int n)
     return ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7));
 }
 
-// cos and sin of omega t for t = n - centre, n = 0..length-1, by rotation: four
-// interleaved chains that each step four samples, so that they do not wait on one another.
 void Rotate(double omega, double centre, int length, double* c, double* s)
 {
-    const double stepC = std::cos(4.0 * omega);
-    const double stepS = std::sin(4.0 * omega);
-    double cc[4], ss[4];
-    for (int k = 0; k < 4; ++k) {
-        cc[k] = std::cos(omega * (k - centre));
-        ss[k] = std::sin(omega * (k - centre));
-    }
-    int n = 0;
-    for (; n + 4 <= length; n += 4) {
-        // Restarted now and then, so that the rounding of the steps cannot build up.
-        if ((n & 4095) == 0 && n > 0)
-            for (int k = 0; k < 4; ++k) {
-                cc[k] = std::cos(omega * (n + k - centre));
-                ss[k] = std::sin(omega * (n + k - centre));
-            }
-        for (int k = 0; k < 4; ++k) {
-            c[n + k] = cc[k];
-            s[n + k] = ss[k];
-            const double next = cc[k] * stepC - ss[k] * stepS;
-            ss[k] = ss[k] * stepC + cc[k] * stepS;
-            cc[k] = next;
-        }
-    }
-    for (int k = 0; n < length; ++n, ++k) {
-        c[n] = cc[k];
-        s[n] = ss[k];
-    }
+    analysis::CosSinTable(omega, -centre, length, c, s);
 }
 
 // The weighted fit of y[t] ~ dc + h (-1)^n + sum_j (a_j cos(w_j t) + b_j sin(w_j t)) over
@@ -576,12 +549,15 @@ private:
             else
                 m_groups.push_back({i, 1, false, false});
         }
-        // The constant and the half-rate term are cheap columns: every group refits them,
-        // so that a single group is the whole joint fit.
-        m_dcInGroup = !m_groups.empty();
-        m_halfRateInGroup = !m_groups.empty();
-        for (Group& g : m_groups)
-            g.dc = g.halfRate = true;
+        // The constant and the half-rate term go with the group next to them, or with the
+        // only group (which is then the whole joint fit); else they are fitted on their own.
+        const bool single = m_groups.size() == 1;
+        m_dcInGroup = !m_groups.empty() && (single || m_tones.front().omega < kGroupBins * m_binRad);
+        m_halfRateInGroup = !m_groups.empty() && (single || m_tones.back().omega > kPi - kGroupBins * m_binRad);
+        if (m_dcInGroup)
+            m_groups.front().dc = true;
+        if (m_halfRateInGroup)
+            m_groups.back().halfRate = true;
     }
 
     // The model of everything, from the parameters.

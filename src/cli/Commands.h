@@ -12,5 +12,6 @@ int RunSpectrum(const QStringList& args);
 int RunRender(const QStringList& args);
 int RunCompare(const QStringList& args);
 int RunPeaks(const QStringList& args);
+int RunMeasure(const QStringList& args);
 
 } // namespace cli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/WindowTable.h"
+#include "analysis/SampleQuantum.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "view/NumberFormat.h"
@@ -87,8 +88,9 @@ int RunPeaks(const QStringList& args)
     const std::optional<analysis::Frame> samples = ReadFrameOrReport(path, *source, frame->pos);
     if (!samples)
         return kFileError;
-    const std::vector<ToneEstimate> tones = ToneEstimator::Estimate(
-        *samples, analysis::MakeWindowTable(WindowKind::Normal(frame->kind), CSonalyxView::kFftLength), count);
+    const std::vector<ToneEstimate> tones =
+        ToneEstimator::Estimate(*samples, analysis::MakeWindowTable(WindowKind::Normal(frame->kind), CSonalyxView::kFftLength),
+                                count, analysis::SampleQuantum(source->Facts()));
 
     if (parser.isSet("json"))
         PrintJson(tones);
