@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <thread>
+#include <utility>
 
 #include "analysis/CosSinTable.h"
 #include "analysis/Frame.h"
@@ -15,12 +17,13 @@ namespace analysis {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kBlock = 4096;             // samples read and summed at a time
-constexpr int kLocateLength = 65536;     // the frame a span's fundamental is found in
+constexpr int kBlock = 1024;             // samples read and summed at a time (their columns stay in cache)
+constexpr int kLocateLength = 16384;     // the frame a span's fundamental is found in
 constexpr int kLocateKind = 4;           // Blackman-Harris: spurs far below the fundamental show
 constexpr int kLocateTones = 32;
 constexpr double kNearBins = 2.0;        // a tone this close to a harmonic is that harmonic
 constexpr double kHalfRateBins = 2.0;    // harmonics this close to half the rate are left out
+constexpr int kMaxThreads = 8;
 constexpr int kBandLength = 4096;        // the residual's spectrum for a band's share of the noise
 
 std::size_t Idx(std::int64_t i) { return static_cast<std::size_t>(i); }
@@ -92,7 +95,7 @@ bool Solve(std::vector<double> a, std::vector<double>& b, int n)
 void Columns(double omega, double t0, int length, int orders, std::vector<double>& columns)
 {
     const std::size_t n = Idx(length);
-    columns.assign(Idx(1 + 2 * orders) * n, 0.0);
+    columns.resize(Idx(1 + 2 * orders) * n);
     std::fill(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(n), 1.0);
     if (orders < 1)
         return;
@@ -168,31 +171,153 @@ struct Fit {
     bool ok = false;
 };
 
+// Adds to first and second the sums of x times each column of the model (the constant,
+// then cos and sin of h omega t, t from t0), over x[0, split) and x[split, n). The columns
+// are made as they are summed (the Chebyshev recurrence on the first order), two samples
+// a step, so that nothing but the first order's table goes through memory.
+void AccumulateBlock(double omega, double t0, const double* x, int n, int split, int orders, std::vector<double>& c1,
+                     std::vector<double>& s1, std::vector<double>& buffers, Total* first, Total* second)
+{
+    typedef double Pair __attribute__((vector_size(16)));
+    c1.resize(Idx(n + 1));
+    s1.resize(Idx(n + 1));
+    CosSinTable(omega, t0, n, c1.data(), s1.data());
+    const auto sumRange = [](const double* p, int from, int to) {
+        double s = 0.0;
+        for (int i = from; i < to; ++i)
+            s += p[i];
+        return s;
+    };
+    first[0].Add(sumRange(x, 0, split));
+    second[0].Add(sumRange(x, split, n));
+    if (orders < 1)
+        return;
+    // Rolling tables of the two orders before: c(h-2), c(h-1), s(h-2), s(h-1).
+    buffers.resize(Idx(4 * (n + 1)));
+    double* __restrict cPrev2 = buffers.data();
+    double* __restrict cPrev = cPrev2 + n + 1;
+    double* __restrict sPrev2 = cPrev + n + 1;
+    double* __restrict sPrev = sPrev2 + n + 1;
+    const double* __restrict c = c1.data();
+    const double* __restrict s = s1.data();
+    for (int i = 0; i < n; ++i) {
+        cPrev2[i] = 1.0;
+        sPrev2[i] = 0.0;
+        cPrev[i] = c[i];
+        sPrev[i] = s[i];
+    }
+    for (int h = 1; h <= orders; ++h) {
+        for (int part = 0; part < 2; ++part) {
+            const int from = part == 0 ? 0 : split;
+            const int to = part == 0 ? split : n;
+            Pair accC = {0.0, 0.0}, accS = {0.0, 0.0};
+            int i = from;
+            if (h == 1) {
+                for (; i + 2 <= to; i += 2) {
+                    Pair xv, cv, sv;
+                    __builtin_memcpy(&xv, x + i, sizeof xv);
+                    __builtin_memcpy(&cv, c + i, sizeof cv);
+                    __builtin_memcpy(&sv, s + i, sizeof sv);
+                    accC += xv * cv;
+                    accS += xv * sv;
+                }
+            } else {
+                for (; i + 2 <= to; i += 2) {
+                    Pair xv, cv, c1v, c2v, s1v, s2v;
+                    __builtin_memcpy(&xv, x + i, sizeof xv);
+                    __builtin_memcpy(&cv, c + i, sizeof cv);
+                    __builtin_memcpy(&c1v, cPrev + i, sizeof c1v);
+                    __builtin_memcpy(&c2v, cPrev2 + i, sizeof c2v);
+                    __builtin_memcpy(&s1v, sPrev + i, sizeof s1v);
+                    __builtin_memcpy(&s2v, sPrev2 + i, sizeof s2v);
+                    const Pair twoC = cv + cv;
+                    const Pair cn = twoC * c1v - c2v;
+                    const Pair sn = twoC * s1v - s2v;
+                    __builtin_memcpy(cPrev2 + i, &cn, sizeof cn);  // becomes c(h) after the swap
+                    __builtin_memcpy(sPrev2 + i, &sn, sizeof sn);
+                    accC += xv * cn;
+                    accS += xv * sn;
+                }
+            }
+            double sumC = accC[0] + accC[1], sumS = accS[0] + accS[1];
+            for (; i < to; ++i) {
+                double cn = c[i], sn = s[i];
+                if (h > 1) {
+                    cn = 2.0 * c[i] * cPrev[i] - cPrev2[i];
+                    sn = 2.0 * c[i] * sPrev[i] - sPrev2[i];
+                    cPrev2[i] = cn;
+                    sPrev2[i] = sn;
+                }
+                sumC += x[i] * cn;
+                sumS += x[i] * sn;
+            }
+            Total* totals = part == 0 ? first : second;
+            totals[2 * h - 1].Add(sumC);
+            totals[2 * h].Add(sumS);
+        }
+        if (h > 1) {
+            std::swap(cPrev, cPrev2);
+            std::swap(sPrev, sPrev2);
+        }
+    }
+}
+
 // The span's fit, read from the source in blocks: equal weights, the Gram matrix in
 // closed form, the sums compensated.
 Fit FitSpan(const SignalSource& source, const DistortionRequest& r, double omega, int orders, bool& readError)
 {
     Fit fit;
     const int p = 1 + 2 * orders;
-    std::vector<Total> first(Idx(p)), second(Idx(p));
-    Total squares;
     const double centre = 0.5 * static_cast<double>(r.count - 1);
     const std::int64_t middle = r.count / 2;
-    std::vector<double> x(kBlock), columns;
-    for (std::int64_t at = 0; at < r.count; at += kBlock) {
-        const int n = static_cast<int>(std::min<std::int64_t>(kBlock, r.count - at));
-        if (source.Read(r.channel, r.start + at, Idx(n), x.data()) != SourceError::None) {
+    // Contiguous runs of blocks on the cores, each with its own sums, added in order.
+    struct Partial {
+        std::vector<Total> first, second;
+        Total squares;
+        bool readError = false;
+    };
+    const std::int64_t blocks = (r.count + kBlock - 1) / kBlock;
+    const int threads = static_cast<int>(std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, kMaxThreads));
+    const int used = static_cast<int>(std::min<std::int64_t>(threads, std::max<std::int64_t>(1, blocks / 16)));
+    std::vector<Partial> parts(Idx(used));
+    const auto work = [&](int t) {
+        Partial& part = parts[Idx(t)];
+        part.first.assign(Idx(p), Total{});
+        part.second.assign(Idx(p), Total{});
+        std::vector<double> x(kBlock), c1, s1, buffers;
+        for (std::int64_t b = blocks * t / used; b < blocks * (t + 1) / used; ++b) {
+            const std::int64_t at = b * kBlock;
+            const int n = static_cast<int>(std::min<std::int64_t>(kBlock, r.count - at));
+            if (source.Read(r.channel, r.start + at, Idx(n), x.data()) != SourceError::None) {
+                part.readError = true;
+                return;
+            }
+            const int split = static_cast<int>(std::clamp<std::int64_t>(middle - at, 0, n));
+            AccumulateBlock(omega, static_cast<double>(at) - centre, x.data(), n, split, orders, c1, s1, buffers,
+                            part.first.data(), part.second.data());
+            part.squares.Add(Dot(x.data(), x.data(), n));
+        }
+    };
+    {
+        std::vector<std::thread> pool;
+        for (int t = 1; t < used; ++t)
+            pool.emplace_back(work, t);
+        work(0);
+        for (std::thread& thread : pool)
+            thread.join();
+    }
+    std::vector<Total> first(Idx(p)), second(Idx(p));
+    Total squares;
+    for (const Partial& part : parts) {
+        if (part.readError) {
             readError = true;
             return fit;
         }
-        Columns(omega, static_cast<double>(at) - centre, n, orders, columns);
-        const int split = static_cast<int>(std::clamp<std::int64_t>(middle - at, 0, n));
         for (int q = 0; q < p; ++q) {
-            const double* column = &columns[Idx(q) * Idx(n)];
-            first[Idx(q)].Add(Dot(column, x.data(), split));
-            second[Idx(q)].Add(Dot(column + split, x.data() + split, n - split));
+            first[Idx(q)].Add(part.first[Idx(q)].sum);
+            second[Idx(q)].Add(part.second[Idx(q)].sum);
         }
-        squares.Add(Dot(x.data(), x.data(), n));
+        squares.Add(part.squares.sum);
     }
     std::vector<double> rhs(Idx(p)), rhsFirst(Idx(p)), rhsSecond(Idx(p));
     for (int q = 0; q < p; ++q) {
@@ -397,9 +522,13 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
             if (!(fit.halvesDistance > 0.0))
                 break;
             const double step = fit.halvesPhase / fit.halvesDistance;
-            if (std::fabs(step) * static_cast<double>(request.count) < 1e-7)
-                break;
             omega += step;
+            // Fitted at a frequency off by step, the fundamental leaves about
+            // A^2 (step L)^2 / 24 a sample: refit only where that is not far below the noise.
+            const double a2 = fit.theta[1] * fit.theta[1] + fit.theta[2] * fit.theta[2];
+            const double drift = step * static_cast<double>(request.count);
+            if (a2 * drift * drift / 24.0 < 1e-5 * fit.residual / fit.dof)
+                break;
         }
     }
     if (!fit.ok) {
