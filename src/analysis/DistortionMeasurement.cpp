@@ -21,6 +21,7 @@ constexpr int kBlock = 1024;             // samples read and summed at a time (t
 constexpr int kLocateLength = 16384;     // the frame a span's fundamental is found in
 constexpr int kLocateKind = 4;           // Blackman-Harris: spurs far below the fundamental show
 constexpr int kLocateTones = 32;
+constexpr double kFundamentalReach = 0.02;
 constexpr double kNearBins = 2.0;        // a tone this close to a harmonic is that harmonic
 constexpr double kHalfRateBins = 2.0;    // harmonics this close to half the rate are left out
 constexpr int kMaxThreads = 8;
@@ -485,8 +486,10 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
     const ToneEstimate* fundamental = nullptr;
     for (const ToneEstimate& t : tones) {
         if (request.fundamentalHz) {
-            if (std::fabs(t.frequencyHz - *request.fundamentalHz) <= kNearBins * locateBinHz &&
-                (fundamental == nullptr || t.amplitude > fundamental->amplitude))
+            // The tone nearest the frequency asked for, within 2 % of it (or two bins).
+            const double off = std::fabs(t.frequencyHz - *request.fundamentalHz);
+            const double reach = std::max(kNearBins * locateBinHz, kFundamentalReach * *request.fundamentalHz);
+            if (off <= reach && (fundamental == nullptr || off < std::fabs(fundamental->frequencyHz - *request.fundamentalHz)))
                 fundamental = &t;
         } else if (fundamental == nullptr || t.amplitude > fundamental->amplitude) {
             fundamental = &t;
