@@ -45,6 +45,7 @@ struct Vector {
     double fundamentalDbfs = -1.0;
     double noiseDbfs = -100.0;
     double harmonicsDbc[4] = {};  // orders 2..5
+    double realizedDbc[4] = {};   // what the samples hold
     double fundamentalHz = 997.3;
 
     std::vector<double> samples;  // on the format's scale
@@ -73,6 +74,24 @@ struct Vector {
         }
         const double mean = sum / static_cast<double>(n);
         noisePower = squares / static_cast<double>(n) - mean * mean;
+        // The harmonics the samples hold: the rounding of a sine that is not dithered adds
+        // its own harmonics, so each one's truth is the synthesized one plus what the
+        // samples' error holds at its frequency.
+        for (int h = 2; h <= 5; ++h) {
+            double re = 0.0, im = 0.0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double t = static_cast<double>(i) / rateHz;
+                double tones = a1 * std::cos(2 * kPi * fundamentalHz * t + 0.7);
+                for (int k = 2; k <= 5; ++k)
+                    tones += a1 * std::pow(10.0, harmonicsDbc[k - 2] / 20.0) * std::cos(2 * kPi * k * fundamentalHz * t + 0.3 * k);
+                const double e = samples[i] / FullScale() - tones + a1 * std::pow(10.0, harmonicsDbc[h - 2] / 20.0) *
+                                                                        std::cos(2 * kPi * h * fundamentalHz * t + 0.3 * h);
+                re += e * std::cos(2 * kPi * h * fundamentalHz * t);
+                im += e * std::sin(2 * kPi * h * fundamentalHz * t);
+            }
+            const double amplitude = 2.0 * std::hypot(re, im) / static_cast<double>(n);
+            realizedDbc[h - 2] = 20.0 * std::log10(amplitude / a1);
+        }
     }
 
     double P1() const { return 0.5 * std::pow(10.0, fundamentalDbfs / 10.0); }
@@ -318,7 +337,7 @@ void PrintDistortionAccuracy()
         ours.Add(m.thdNDb - thdN, m.thdDb - thd, m.snrDb - snr, m.fundamentalHz - v.fundamentalHz);
         for (const analysis::HarmonicReading& h : m.harmonics)
             if (h.snrDb > 10.0)
-                ours.harmonic = std::max(ours.harmonic, std::fabs(h.levelDbc - v.harmonicsDbc[h.order - 2]));
+                ours.harmonic = std::max(ours.harmonic, std::fabs(h.levelDbc - v.realizedDbc[h.order - 2]));
         QJsonObject ref;
         if (Reference(v, dir.path(), ref)) {
             ++references;
@@ -327,7 +346,7 @@ void PrintDistortionAccuracy()
             const QJsonArray levels = ref["level_dbc"].toArray();
             for (int i = 0; i < levels.size() && i < 4; ++i)
                 if (i < static_cast<int>(m.harmonics.size()) && m.harmonics[static_cast<std::size_t>(i)].snrDb > 10.0)
-                    reference.harmonic = std::max(reference.harmonic, std::fabs(levels[i].toDouble() - v.harmonicsDbc[i]));
+                    reference.harmonic = std::max(reference.harmonic, std::fabs(levels[i].toDouble() - v.realizedDbc[i]));
         }
     }
     std::printf("| fit | THD+N dB | THD dB | SNR dB | fundamental Hz | harmonics 10 dB over a bin's noise, dB |\n");

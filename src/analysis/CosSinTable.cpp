@@ -4,7 +4,7 @@
 
 namespace analysis {
 
-void CosSinTable(double omega, double t0, int length, double* c, double* s)
+void CosSinTable(double omega, double t0, int length, double* c, double* s, int restart)
 {
     // Four chains that each step four samples, so that they do not wait on one another.
     const double stepC = std::cos(4.0 * omega);
@@ -16,7 +16,7 @@ void CosSinTable(double omega, double t0, int length, double* c, double* s)
     }
     int n = 0;
     for (; n + 4 <= length; n += 4) {
-        if ((n & 4095) == 0 && n > 0)
+        if (n > 0 && n % restart == 0)
             for (int k = 0; k < 4; ++k) {
                 cc[k] = std::cos(omega * (t0 + n + k));
                 ss[k] = std::sin(omega * (t0 + n + k));

@@ -5,6 +5,8 @@
 
 namespace analysis {
 
-void CosSinTable(double omega, double t0, int length, double* c, double* s);
+// restart (a multiple of 4) is how many samples the chains run between exact values: the
+// rounding of the steps grows with it (about restart x 1e-16).
+void CosSinTable(double omega, double t0, int length, double* c, double* s, int restart = 4096);
 
 } // namespace analysis

@@ -18,13 +18,14 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kBlock = 1024;             // samples read and summed at a time (their columns stay in cache)
-constexpr int kLocateLength = 16384;     // the frame a span's fundamental is found in
+constexpr int kLocateLength = 8192;      // the frame a span's fundamental is found in
 constexpr int kLocateKind = 4;           // Blackman-Harris: spurs far below the fundamental show
-constexpr int kLocateTones = 32;
+constexpr int kLocateTones = 12;
 constexpr double kFundamentalReach = 0.02;
 constexpr double kNearBins = 2.0;        // a tone this close to a harmonic is that harmonic
 constexpr double kHalfRateBins = 2.0;    // harmonics this close to half the rate are left out
 constexpr int kMaxThreads = 8;
+constexpr int kExactEvery = 16;         // samples between exact cos and sin of the columns
 constexpr int kBandLength = 4096;        // the residual's spectrum for a band's share of the noise
 
 std::size_t Idx(std::int64_t i) { return static_cast<std::size_t>(i); }
@@ -102,7 +103,7 @@ void Columns(double omega, double t0, int length, int orders, std::vector<double
         return;
     double* c1 = &columns[n];
     double* s1 = c1 + n;
-    CosSinTable(omega, t0, length, c1, s1);
+    CosSinTable(omega, t0, length, c1, s1, kExactEvery);
     for (int h = 2; h <= orders; ++h) {
         const double* cPrev = &columns[Idx(2 * h - 3) * n];  // order h - 1
         const double* sPrev = cPrev + n;
@@ -182,7 +183,9 @@ void AccumulateBlock(double omega, double t0, const double* x, int n, int split,
     typedef double Pair __attribute__((vector_size(16)));
     c1.resize(Idx(n + 1));
     s1.resize(Idx(n + 1));
-    CosSinTable(omega, t0, n, c1.data(), s1.data());
+    // The fundamental's columns to the last digits: the noise is what is left of two sums
+    // that agree to 12 digits, and a column off by e moves it by about 2 e.
+    CosSinTable(omega, t0, n, c1.data(), s1.data(), kExactEvery);
     const auto sumRange = [](const double* p, int from, int to) {
         double s = 0.0;
         for (int i = from; i < to; ++i)

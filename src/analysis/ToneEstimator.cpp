@@ -21,6 +21,8 @@ constexpr int kMaxSweeps = 40;
 constexpr int kMaxIterations = 100;
 constexpr double kMaxLambda = 1e12;
 constexpr double kSettledFraction = 1e-12;
+constexpr double kResolution = 1e-15;  // of the target's energy: the error's rounding
+constexpr int kMaxRejected = 8;
 // Tones closer than this many bins are fitted together; farther ones in turn, each against
 // what the others leave (their coupling is weak, so the turns converge in a few sweeps).
 constexpr double kGroupBins = 6.0;
@@ -32,9 +34,9 @@ constexpr double kEdgeStartBins = 3.0;  // a new tone this close to an end start
 constexpr double kMergeBins = 0.3;  // two tones this close are one
 constexpr double kFirstFitRange = 1e-3;  // 30 dB below the strongest maximum
 constexpr double kLobeBins = 4.0;   // bins around a tone its own fit shapes (widest main lobe)
-// Noise below these is not noise but the arithmetic's own residue: a hundred-billionth
-// of the frame's largest sample.
-constexpr double kResidueFraction = 1e-11;
+// Noise below these is not noise but the arithmetic's own residue: 160 dB under the
+// frame's largest sample (the fit of a double-precision tone leaves about 200 dB under).
+constexpr double kResidueFraction = 1e-8;
 
 std::size_t Idx(int i) { return static_cast<std::size_t>(i); }
 
@@ -117,9 +119,14 @@ public:
           m_params(m_linear + 3 * tones), m_withDc(withDc), m_withHalfRate(withHalfRate), m_centre(0.5 * (length - 1)),
           m_columns(Idx(m_params) * Idx(length)), m_residual(Idx(length)), m_model(Idx(length)), m_wt(Idx(length))
     {
-        for (int n = 0; n < length; ++n)
+        for (int n = 0; n < length; ++n) {
             m_wt[Idx(n)] = window[n] * (n - m_centre);
+            m_energy += window[n] * y[n] * window[n] * y[n];
+        }
     }
+
+    // The weighted target's energy: the error's own rounding is a small part of it.
+    double Energy() const { return m_energy; }
 
     int Params() const { return m_params; }
     int Linear() const { return m_linear; }
@@ -208,6 +215,7 @@ private:
     std::vector<double> m_residual;
     std::vector<double> m_model;
     std::vector<double> m_wt;  // the weight times t
+    double m_energy = 0.0;
 };
 
 // Solves the damped normal equations over the parameters marked active (the others keep
@@ -233,7 +241,9 @@ bool DampedStep(const std::vector<double>& gram, const std::vector<double>& grad
             a[Idx(r * n + c)] = gram[Idx(map[Idx(r)] * p + map[Idx(c)])];
         // A column that vanishes (a tone of no amplitude has no frequency slope) still
         // gets a floor, so that its step is zero rather than undefined.
-        a[Idx(r * n + r)] += lambda * a[Idx(r * n + r)] + 1e-14 * largest;
+        // (against its own scale: a frequency's column outweighs an amplitude's by N^2).
+        const double own = a[Idx(r * n + r)];
+        a[Idx(r * n + r)] += lambda * own + std::max(1e-14 * own, 1e-30 * largest);
         b[Idx(r)] = gradient[Idx(map[Idx(r)])];
     }
     if (!SolveCholesky(a, b, n))
@@ -276,6 +286,9 @@ double Refine(SinusoidFit& fit, std::vector<double>& theta, double binRad, bool 
     double lambda = 1e-4;
     const double keepGramRad = 1e-3 * binRad;  // steps below a thousandth of a bin
     std::vector<double> trial(Idx(params));
+    bool atTheta = true;  // the fit's last Evaluate was at theta
+    bool stepped = false;
+    int rejected = 0;
     for (int iteration = 0; iteration < kMaxIterations && lambda < kMaxLambda; ++iteration) {
         if (!DampedStep(gram, gradient, active, lambda, step)) {
             lambda *= 10.0;
@@ -286,7 +299,8 @@ double Refine(SinusoidFit& fit, std::vector<double>& theta, double binRad, bool 
         double promised = 0.0;
         for (int i = 0; i < params; ++i)
             promised += step[Idx(i)] * gradient[Idx(i)];
-        if (!(promised > kSettledFraction * cost))
+        // Below the rounding of the error's own sum a decrease cannot be seen.
+        if (!(promised > kSettledFraction * cost + kResolution * fit.Energy()) || rejected >= kMaxRejected)
             break;
         double moved = 0.0;
         for (int i = 0; i < params; ++i)
@@ -300,16 +314,24 @@ double Refine(SinusoidFit& fit, std::vector<double>& theta, double binRad, bool 
         const double trialCost = fit.Evaluate(trial);
         if (!(trialCost <= cost)) {
             lambda *= 10.0;  // the normal equations of theta still hold
+            atTheta = false;
+            ++rejected;
             continue;
         }
+        rejected = 0;
         theta.swap(trial);
         cost = trialCost;
+        atTheta = true;
+        stepped = true;
         fit.Normal(gram, gradient, moved > keepGramRad);
         lambda = std::max(lambda * 0.1, 1e-12);
     }
     // Undamped steps at the end: along a valley the damping creeps (a tone against the
     // constant or the half-rate term next to it), where Gauss-Newton goes straight down.
-    for (int polish = 0; polish < 3; ++polish) {
+    for (int polish = 0; stepped && polish < 3; ++polish) {
+        if (!atTheta)
+            fit.Evaluate(theta);
+        atTheta = true;
         fit.Normal(gram, gradient, true);
         if (!DampedStep(gram, gradient, active, 0.0, step))
             break;
@@ -324,13 +346,15 @@ double Refine(SinusoidFit& fit, std::vector<double>& theta, double binRad, bool 
             break;
         const double trialCost = fit.Evaluate(trial);
         if (!(trialCost < cost)) {
-            fit.Evaluate(theta);
+            atTheta = false;
             break;
         }
         theta.swap(trial);
         cost = trialCost;
     }
-    return fit.Evaluate(theta);
+    if (!atTheta)
+        cost = fit.Evaluate(theta);
+    return cost;
 }
 
 // The median of values, as an estimate of their mean when they are the powers of noise
