@@ -27,6 +27,7 @@ constexpr int kMaxRejected = 8;
 // what the others leave (their coupling is weak, so the turns converge in a few sweeps).
 constexpr double kGroupBins = 6.0;
 constexpr int kMaxGroupTones = 8;
+constexpr int kJointLength = 4096;
 // A tone that reaches this close to 0 or half the rate has become the constant or the
 // half-rate component, which the model holds on their own.
 constexpr double kEdgeBins = 0.1;
@@ -565,9 +566,11 @@ private:
     {
         m_groups.clear();
         const int perGroup = std::clamp((2097152 / std::max(m_length, 1) - 2) / 3, 1, kMaxGroupTones);
+        // A few tones in a short frame: one joint fit costs less than the turns.
+        const bool joint = static_cast<int>(m_tones.size()) <= kMaxGroupTones && m_length <= kJointLength;
         for (int i = 0; i < static_cast<int>(m_tones.size()); ++i) {
             const bool joins = !m_groups.empty() && m_groups.back().count < perGroup &&
-                               m_tones[Idx(i)].omega - m_tones[Idx(i - 1)].omega < kGroupBins * m_binRad;
+                               (joint || m_tones[Idx(i)].omega - m_tones[Idx(i - 1)].omega < kGroupBins * m_binRad);
             if (joins)
                 ++m_groups.back().count;
             else
@@ -918,7 +921,8 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         // hide in the strong one's skirt and show no maximum of its own in the spectrum.
         if (!changed && static_cast<int>(tones.size()) < most) {
             const std::vector<Tone> current = tones;
-            changed = takeApart(StandingMaxima(residual, half, screen, fit.NoiseFloorPerBin(), current, binRad));
+            // In what the fit leaves a maximum reads close to the snr its fit would have.
+            changed = takeApart(StandingMaxima(residual, half, threshold / 1.25, fit.NoiseFloorPerBin(), current, binRad));
         }
         if (!changed)
             break;
