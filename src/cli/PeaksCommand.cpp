@@ -1,13 +1,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "analysis/WindowTable.h"
+#include "analysis/SampleFullScale.h"
 #include "analysis/SampleQuantum.h"
+#include "analysis/SpanTones.h"
+#include "cli/FrameSpanOptions.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "view/NumberFormat.h"
@@ -54,6 +59,39 @@ void PrintJson(const std::vector<ToneEstimate>& tones)
     std::fputc('\n', stdout);
 }
 
+void PrintSpanTable(const analysis::SpanTonesResult& result)
+{
+    std::string out;
+    char line[256];
+    std::snprintf(line, sizeof line, "%14s %11s %19s %15s %8s %8s\n", "frequency_hz", "level_dbfs", "frequency_spread_hz",
+                  "level_spread_db", "frames", "snr_db");
+    out += line;
+    for (const analysis::SpanTone& t : result.tones) {
+        std::snprintf(line, sizeof line, "%14s %11s %19s %15s %8lld %8s\n", Fixed(t.frequencyHz, 4).c_str(),
+                      Fixed(t.levelDbfs, 4).c_str(), Fixed(t.frequencySpreadHz, 4).c_str(), Fixed(t.levelSpreadDb, 4).c_str(),
+                      static_cast<long long>(t.frames), Fixed(t.snrDb, 2).c_str());
+        out += line;
+    }
+    std::fputs(out.c_str(), stdout);
+}
+
+void PrintSpanJson(const analysis::SpanTonesResult& result)
+{
+    QJsonArray array;
+    for (const analysis::SpanTone& t : result.tones) {
+        QJsonObject o;
+        o["frequency_hz"] = t.frequencyHz;
+        o["level_dbfs"] = t.levelDbfs;
+        o["frequency_spread_hz"] = t.frequencySpreadHz;
+        o["level_spread_db"] = t.levelSpreadDb;
+        o["frames"] = static_cast<double>(t.frames);
+        o["snr_db"] = t.snrDb;
+        array.append(o);
+    }
+    std::fputs(QJsonDocument(array).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
 } // namespace
 
 int RunPeaks(const QStringList& args)
@@ -63,6 +101,7 @@ int RunPeaks(const QStringList& args)
     parser.addPositionalArgument("FILE", "WAVE file");
     AddWindowOption(parser);
     AddPosOption(parser);
+    AddFrameSpanOptions(parser);
     parser.addOption({"count", "How many tones, strongest first (default 1).", "N", "1"});
     parser.addOption({"json", "A JSON array instead of a table."});
     if (const std::optional<int> done = ParseCommandLine(parser, args))
@@ -71,9 +110,13 @@ int RunPeaks(const QStringList& args)
         PrintError("peaks: give exactly one FILE");
         return kUsageError;
     }
-    const std::optional<FrameOptions> frame = ReadFrameOptions(parser, "peaks");
-    if (!frame)
+    const std::optional<FrameSpanOptions> options = ReadFrameSpanOptions(parser, "peaks", kAllFrameSpanFeatures);
+    if (!options)
         return kUsageError;
+    if (parser.isSet("average")) {
+        PrintError("peaks: --average does not apply: each frame of a span is fitted");
+        return kUsageError;
+    }
     bool ok = false;
     const int count = parser.value("count").toInt(&ok);
     if (!ok || count < 1 || count > kMaxCount) {
@@ -85,12 +128,48 @@ int RunPeaks(const QStringList& args)
     const std::unique_ptr<FileSignalSource> source = OpenOrReport(path);
     if (!source)
         return kFileError;
-    const std::optional<analysis::Frame> samples = ReadFrameOrReport(path, *source, frame->pos);
-    if (!samples)
-        return kFileError;
-    const std::vector<ToneEstimate> tones =
-        ToneEstimator::Estimate(*samples, analysis::MakeWindowTable(WindowKind::Normal(frame->kind), CSonalyxView::kFftLength),
-                                count, analysis::SampleQuantum(source->Facts()));
+    const SignalFacts& facts = source->Facts();
+    const double quantum = analysis::SampleQuantum(facts);
+    std::vector<ToneEstimate> tones;
+    if (options->IsPlainFrame()) {
+        const std::optional<analysis::Frame> samples = ReadFrameOrReport(path, *source, options->pos);
+        if (!samples)
+            return kFileError;
+        tones = ToneEstimator::Estimate(
+            *samples, analysis::MakeWindowTable(WindowKind::Normal(options->kind), CSonalyxView::kFftLength), count, quantum);
+    } else {
+        if (!CheckAgainstSignal(*options, facts, "peaks"))
+            return kUsageError;
+        const FrameSpanOptions::Samples span = options->AnalysedSamples(facts);
+        if (options->IsAverage()) {
+            // Each frame fitted; each tone's median frequency and level and their spread.
+            analysis::SpanTonesRequest request;
+            request.start = span.start;
+            request.count = span.count;
+            request.window = options->Window();
+            request.overlap = options->overlap;
+            request.fullScale = analysis::SampleFullScale(facts);
+            request.quantum = quantum;
+            request.tones = count;
+            const analysis::SpanTonesResult result = analysis::TonesOverSpan(*source, request);
+            if (result.error != SourceError::None) {
+                PrintFileError(path, QString("read error: ") + std::strerror(source->OsError() != 0 ? source->OsError() : EIO));
+                return kFileError;
+            }
+            if (parser.isSet("json"))
+                PrintSpanJson(result);
+            else
+                PrintSpanTable(result);
+            return kOk;
+        }
+        analysis::FrameRead read = analysis::ReadFrame(*source, ChannelChoice{}, span.start, options->length);
+        if (read.error != SourceError::None) {
+            PrintFileError(path, QString("read error: ") + std::strerror(source->OsError() != 0 ? source->OsError() : EIO));
+            return kFileError;
+        }
+        read.frame.fullScale = analysis::SampleFullScale(facts);
+        tones = ToneEstimator::Estimate(read.frame, options->Window(), count, quantum);
+    }
 
     if (parser.isSet("json"))
         PrintJson(tones);
