@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AverageBench.h"
 #include "BenchWaveFiles.h"
 #include "ExploreBench.h"
 #include "LoadBench.h"
@@ -18,8 +19,8 @@
 #include "ToneBench.h"
 #include "RefusalBench.h"
 #include "ViewBench.h"
-#include "view/NumberFormat.h"
-#include "view/WindowKind.h"
+#include "plot/NumberFormat.h"
+#include "plot/WindowKind.h"
 
 namespace {
 
@@ -101,7 +102,8 @@ std::string Within(double value, int decimals, double goal)
     return Cell(value, decimals) + (value > goal ? " (missed)" : "");
 }
 
-void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files, const RefusalBenchFiles& refusals)
+void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files, const RefusalBenchFiles& refusals,
+                  const AverageBenchFile& hour)
 {
     std::printf("\nLoad, medians in ms (goals: ours/libsndfile <= %s, ours/bare <= %s)\n\n", Cell(kGoalVsSndfile, 2).c_str(),
                 Cell(kGoalVsBare, 2).c_str());
@@ -136,6 +138,10 @@ void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files, const Re
                 "(goal < 8 ms%s)\n",
                 Cell(key, 3).c_str(), key >= 2.0 ? ", missed" : "", Cell(keyComparison, 3).c_str(),
                 keyComparison >= 8.0 ? ", missed" : "");
+    std::printf("A key to the finished repaint with a long frame (analysis settings): N = 1024 %s ms, N = 4096 %s ms "
+                "(goal < 2 ms%s)\n",
+                Cell(r.MedianMs("explore/KeyToRepaint_N1024"), 3).c_str(), Cell(r.MedianMs("explore/KeyToRepaint_N4096"), 3).c_str(),
+                r.MedianMs("explore/KeyToRepaint_N4096") >= 2.0 ? ", missed" : "");
     std::printf("Window table + FFT (kinds 0..5):");
     for (int kind = 0; kind < WindowKind::kCount; ++kind)
         std::printf(" %s", Cell(r.MedianMs("analysis/MakeWindow_Fft/" + std::to_string(kind)) * 1e3, 1).c_str());
@@ -163,6 +169,8 @@ void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files, const Re
         std::printf("  sonalyx-cli %s: %s ms, peak %s MB\n", command,
                     Within(r.MedianMs("frame/cli_" + std::string(command) + "_1.9GB_8bit"), 1, kGoalFrameCommandMs).c_str(),
                     Within(refusals.PeakRssMb(command), 1, kGoalFrameCommandPeakMb).c_str());
+    PrintAverageSummary(r.MedianMs("average/cli_hour_65536"), r.MedianMs("average/scipy_welch_hour_65536"),
+                        r.MedianMs("average/cli_hour_1048576"), hour);
     if (!HaveSndfile())
         std::printf("(libsndfile was not found at build time: no comparator)\n");
 }
@@ -208,6 +216,10 @@ int main(int argc, char** argv)
     if (!VerifyRefusals(refusals))
         return 1;
     RegisterRefusalBenchmarks(refusals);
+    AverageBenchFile hour;
+    if (!VerifyAverages(hour))
+        return 1;
+    RegisterAverageBenchmarks(hour);
     if (!RegisterViewBenchmarks(files)) {
         std::fprintf(stderr, "the short file cannot be loaded\n");
         return 1;
@@ -219,7 +231,7 @@ int main(int argc, char** argv)
 
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintSummary(reporter, files, refusals);
+    PrintSummary(reporter, files, refusals, hour);
     ReleaseExploreBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -23,7 +23,7 @@
 #include "analysis/RecordSignalSource.h"
 #include "analysis/ToneEstimator.h"
 #include "analysis/WindowTable.h"
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <memory>
+#include <string>
 
 #include "app/Sonalyx.h"
 #include "explore/ComparisonWindow.h"
@@ -54,9 +55,13 @@ RunningProgram& Program()
 }
 
 // One arrow key to the view, then the event loop until every window has repainted.
-void RunKeyToRepaint(benchmark::State& state, bool withComparison)
+void RunKeyToRepaint(benchmark::State& state, bool withComparison, int frameLength)
 {
     RunningProgram& p = Program();
+    // A long frame as the analysis settings set it, or the plain frame.
+    analysis::LongAnalysisSettings settings;
+    settings.length = frameLength;
+    p.app->GetMainView()->SetLongAnalysis(settings);
     ComparisonWindow* comparison = nullptr;
     if (withComparison) {
         p.explorer->ShowComparison();
@@ -117,9 +122,12 @@ bool RegisterExploreBenchmarks(const BenchWaveFiles& files)
     p.window->resize(p.window->size() - p.widget->size() + QSize(640, 300));
     QCoreApplication::processEvents();
 
-    benchmark::RegisterBenchmark("explore/KeyToRepaint_640x300", RunKeyToRepaint, false)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("explore/KeyToRepaint_with_comparison", RunKeyToRepaint, true)
+    benchmark::RegisterBenchmark("explore/KeyToRepaint_640x300", RunKeyToRepaint, false, 256)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("explore/KeyToRepaint_with_comparison", RunKeyToRepaint, true, 256)
         ->Unit(benchmark::kMicrosecond);
+    for (const int length : {1024, 4096})
+        benchmark::RegisterBenchmark(("explore/KeyToRepaint_N" + std::to_string(length)).c_str(), RunKeyToRepaint, false, length)
+            ->Unit(benchmark::kMicrosecond);
     return true;
 }
 

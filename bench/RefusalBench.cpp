@@ -40,12 +40,6 @@ std::string Le(std::uint32_t v, int bytes)
     return s;
 }
 
-struct InfoRun {
-    bool ok = false;
-    double seconds = 0.0;
-    double peakRssMb = 0.0;
-};
-
 pid_t Spawn(char* const argv[], int stdoutFd)
 {
     posix_spawn_file_actions_t actions;
@@ -56,6 +50,8 @@ pid_t Spawn(char* const argv[], int stdoutFd)
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
 }
+
+} // namespace
 
 // One `sonalyx-cli ARGS...` through this program's --child-rusage: a process spawned
 // from here would count this one's peak memory as its own (exec keeps the old mm's peak).
@@ -85,6 +81,8 @@ InfoRun RunCliMeasured(const std::vector<std::string>& cliArgs)
     run.peakRssMb = static_cast<double>(maxRssKiB) * 1024.0 / 1e6;
     return run;
 }
+
+namespace {
 
 InfoRun RunInfo(const std::string& path) { return RunCliMeasured({"info", path}); }
 

@@ -38,6 +38,14 @@ private:
 bool VerifyRefusals(const RefusalBenchFiles& files);
 void RegisterRefusalBenchmarks(RefusalBenchFiles& files);
 
+// One run of sonalyx-cli with ARGS, its stdout to /dev/null: wall time and peak memory.
+struct InfoRun {
+    bool ok = false;  // it ran and exited 0
+    double seconds = 0.0;
+    double peakRssMb = 0.0;
+};
+InfoRun RunCliMeasured(const std::vector<std::string>& cliArgs);
+
 // `sonalyx_bench --child-rusage PROGRAM ARGS...`: runs PROGRAM, its stdout to /dev/null, and
 // prints its wall time in seconds and its peak resident memory in KiB; exits as it did.
 int RunChildForRusage(char** argv);

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "support/SyntheticToneFrame.h"
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 #include "view/SonalyxView.h"
 #include "analysis/SpectrumLevel.h"
 #include "analysis/ToneEstimator.h"
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 namespace {
 

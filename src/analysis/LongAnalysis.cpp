@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace analysis {
+#include "analysis/Frame.h"
 
-std::int64_t PercentFrameStart(std::int64_t frames, int percent, int length)
-{
-    std::int64_t first = frames * percent / 100;
-    if (first + length >= frames)
-        first = frames - length;
-    return std::max<std::int64_t>(first, 0);
-}
+namespace analysis {
 
 std::int64_t SampleAtSeconds(double seconds, double sampleRateHz)
 {
@@ -22,7 +16,7 @@ std::int64_t SampleAtSeconds(double seconds, double sampleRateHz)
 SampleSpan AnalysedSamples(const LongAnalysisSettings& settings, const SignalFacts& facts, int percent)
 {
     if (settings.span == SpanKind::Frame)
-        return {settings.atSample ? *settings.atSample : PercentFrameStart(facts.frames, percent, settings.length),
+        return {settings.atSample ? *settings.atSample : FrameStart(facts.frames, percent, settings.length),
                 settings.length};
     const auto inside = [&](double s) { return std::min(SampleAtSeconds(s, facts.sampleRateHz), facts.frames); };
     const bool range = settings.span == SpanKind::Range;

@@ -39,10 +39,6 @@ struct LongAnalysisSettings {
     bool operator==(const LongAnalysisSettings&) const = default;
 };
 
-// The view's rule for a frame at a percentage, at any length: the percentage of the
-// signal, pulled back so that the frame ends inside it, never before the first sample.
-std::int64_t PercentFrameStart(std::int64_t frames, int percent, int length);
-
 // The sample of a time: floor(seconds x rate + 0.5), held below 2^62.
 std::int64_t SampleAtSeconds(double seconds, double sampleRateHz);
 
@@ -50,8 +46,8 @@ struct SampleSpan {
     std::int64_t start = 0;
     std::int64_t count = 0;
 };
-// The samples analysed: the frame (at atSample, or at percent), or the span clamped
-// to the signal.
+// The samples analysed: the frame (at atSample, or at percent by the view's rule, as
+// FrameStart places it), or the span clamped to the signal.
 SampleSpan AnalysedSamples(const LongAnalysisSettings& settings, const SignalFacts& facts, int percent);
 
 // What AverageSpectrum takes for these settings (a frame is an average of one).

@@ -27,17 +27,12 @@ fftw_plan SharedPlan(int length)
     const std::lock_guard<std::mutex> hold(PlannerLock());
     if (const auto found = plans.find(length); found != plans.end())
         return found->second;
-    double* in = fftw_alloc_real(static_cast<std::size_t>(length));
-    fftw_complex* out = fftw_alloc_complex(static_cast<std::size_t>(length / 2 + 1));
-    if (in == nullptr || out == nullptr) {
-        fftw_free(in);
-        fftw_free(out);
+    double* buffer = fftw_alloc_real(2 * static_cast<std::size_t>(length / 2 + 1));
+    if (buffer == nullptr)
         throw std::bad_alloc();
-    }
-    // Estimated, not measured: measuring a 2^20-point plan takes longer than most analyses.
-    const fftw_plan plan = fftw_plan_dft_r2c_1d(length, in, out, FFTW_ESTIMATE);
-    fftw_free(in);
-    fftw_free(out);
+    // Estimated, not measured: measuring a 2^20-point plan takes seconds, longer than most analyses.
+    const fftw_plan plan = fftw_plan_dft_r2c_1d(length, buffer, reinterpret_cast<fftw_complex*>(buffer), FFTW_ESTIMATE);
+    fftw_free(buffer);
     if (plan == nullptr)
         throw std::bad_alloc();
     plans.emplace(length, plan);
@@ -49,27 +44,19 @@ fftw_plan SharedPlan(int length)
 RealFft::RealFft(int length)
     : m_length(std::clamp(length, kMinLength, kMaxLength)),
       m_plan(SharedPlan(m_length)),
-      m_input(fftw_alloc_real(static_cast<std::size_t>(m_length))),
-      m_output(fftw_alloc_real(2 * static_cast<std::size_t>(Bins())))
+      m_buffer(fftw_alloc_real(2 * static_cast<std::size_t>(Bins())))
 {
-    if (m_input == nullptr || m_output == nullptr) {
-        fftw_free(m_input);
-        fftw_free(m_output);
+    if (m_buffer == nullptr)
         throw std::bad_alloc();
-    }
-    std::fill(m_input, m_input + m_length, 0.0);
+    std::fill(m_buffer, m_buffer + 2 * Bins(), 0.0);
 }
 
-RealFft::~RealFft()
-{
-    fftw_free(m_input);
-    fftw_free(m_output);
-}
+RealFft::~RealFft() { fftw_free(m_buffer); }
 
 void RealFft::Execute()
 {
-    // r2c keeps its input; fftw_malloc'd arrays share the plan's alignment.
-    fftw_execute_dft_r2c(static_cast<fftw_plan>(m_plan), m_input, reinterpret_cast<fftw_complex*>(m_output));
+    // fftw_malloc'd arrays share the plan's alignment; in place, as planned.
+    fftw_execute_dft_r2c(static_cast<fftw_plan>(m_plan), m_buffer, reinterpret_cast<fftw_complex*>(m_buffer));
 }
 
 void RealFft::PowerOfInput(double* power)
@@ -77,12 +64,12 @@ void RealFft::PowerOfInput(double* power)
     Execute();
     const int bins = Bins();
     for (int k = 0; k < bins; ++k)
-        power[k] = (m_output[2 * k] * m_output[2 * k]) + (m_output[2 * k + 1] * m_output[2 * k + 1]);
+        power[k] = (m_buffer[2 * k] * m_buffer[2 * k]) + (m_buffer[2 * k + 1] * m_buffer[2 * k + 1]);
 }
 
 void RealFft::Power(const double* frame, double* power)
 {
-    std::copy(frame, frame + m_length, m_input);
+    std::copy(frame, frame + m_length, m_buffer);
     PowerOfInput(power);
 }
 

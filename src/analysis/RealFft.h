@@ -24,11 +24,11 @@ public:
     int Bins() const { return m_length / 2 + 1; }
 
     // The transform's input, Length() values the caller fills (aligned for FFTW).
-    double* Input() { return m_input; }
-    // Transforms Input() (which it keeps) into Output(): Bins() pairs of real and
-    // imaginary parts.
+    double* Input() { return m_buffer; }
+    // Transforms Input() in place into Output(): Bins() pairs of real and imaginary
+    // parts. In place, the long transforms run in half the memory and much faster.
     void Execute();
-    const double* Output() const { return m_output; }
+    const double* Output() const { return m_buffer; }
     // |X_k|^2 of Input() for k = 0..Bins() - 1 into power.
     void PowerOfInput(double* power);
     // The same for a frame of Length() samples (copied into Input() first).
@@ -39,8 +39,7 @@ public:
 private:
     int m_length;
     void* m_plan;       // fftw_plan, owned by the shared cache
-    double* m_input;    // fftw_malloc'd
-    double* m_output;   // fftw_complex[Bins()], fftw_malloc'd
+    double* m_buffer;   // fftw_malloc'd, 2 x Bins() doubles: the input, then the output
 };
 
 } // namespace analysis

@@ -14,7 +14,7 @@ namespace analysis {
 namespace {
 
 // What the threads' transforms and sums may hold together, beside the band.
-constexpr std::size_t kThreadBudgetBytes = std::size_t{160} << 20;
+constexpr std::size_t kThreadBudgetBytes = std::size_t{200} << 20;
 
 // The first failure of any thread; the others stop at their next frame.
 class SharedFailure {
@@ -64,27 +64,50 @@ void ForFrameBlocks(int threads, std::int64_t frames, SharedFailure& failure, Wo
         thread.join();
 }
 
-struct FrameReader {
-    const SignalSource& source;
-    const AverageRequest& request;
-    std::int64_t spanEnd;  // samples at or past it read as zero
+// Reads the frames of one thread's block in order: consecutive frames share all but a
+// hop of their samples, so each sample of the span is read once.
+class FrameReader {
+public:
+    FrameReader(const SignalSource& source, const AverageRequest& request)
+        : m_source(source), m_request(request), m_spanEnd(request.start + request.count)
+    {
+    }
+    const SignalSource& Source() const { return m_source; }
+    const AverageRequest& Request() const { return m_request; }
 
-    // The windowed frame into fft's input.
-    SourceError Load(std::int64_t frame, RealFft& fft) const
+    // The windowed frame into fft's input. raw, when given, keeps the frame's samples
+    // for the next frame, which then reads only the samples it does not share.
+    SourceError Load(std::int64_t frame, RealFft& fft, std::vector<double>* raw, std::int64_t& rawStart) const
     {
         const int length = fft.Length();
-        const std::int64_t start = request.start + frame * request.hop;
+        const std::int64_t start = m_request.start + frame * m_request.hop;
+        const auto n = static_cast<std::size_t>(length);
         double* in = fft.Input();
-        const SourceError error = source.Read(request.channel, start, static_cast<std::size_t>(length), in);
+        double* samples = raw != nullptr ? raw->data() : in;
+        std::size_t kept = 0;
+        if (raw != nullptr && rawStart >= 0 && start > rawStart && start - rawStart < length) {
+            const auto shift = static_cast<std::ptrdiff_t>(start - rawStart);
+            std::copy(raw->begin() + shift, raw->end(), raw->begin());
+            kept = n - static_cast<std::size_t>(shift);
+        }
+        rawStart = -1;  // until the read succeeds
+        const SourceError error =
+            m_source.Read(m_request.channel, start + static_cast<std::int64_t>(kept), n - kept, samples + kept);
         if (error != SourceError::None)
             return error;
-        const std::int64_t inside = std::clamp<std::int64_t>(spanEnd - start, 0, length);
+        rawStart = start;
+        const std::int64_t inside = std::clamp<std::int64_t>(m_spanEnd - start, 0, length);
+        const double* w = m_request.window.data();
+        for (int i = 0; i < inside; ++i)
+            in[i] = samples[i] * w[i];
         std::fill(in + inside, in + length, 0.0);
-        const double* w = request.window.data();
-        for (int i = 0; i < length; ++i)
-            in[i] *= w[i];
         return SourceError::None;
     }
+
+private:
+    const SignalSource& m_source;
+    const AverageRequest& m_request;
+    std::int64_t m_spanEnd;  // samples at or past it read as zero
 };
 
 AverageError ErrorOf(SourceError error)
@@ -108,15 +131,28 @@ bool Cancelled(const AverageProgress* progress)
 
 // Reads, windows and transforms frame f into fft's output; false (the failure set) when
 // the analysis stops: cancelled, or the source failed.
-bool TransformFrame(const FrameReader& reader, std::int64_t f, RealFft& fft, const AverageProgress* progress,
+// Frames up to this length keep their samples for the next one (all of them: at 2^20
+// points the saved decoding outweighs the fewer threads the memory then allows).
+constexpr int kLongestKeptFrame = 1 << 20;
+
+// One thread's transform and the samples of its last frame.
+struct FrameWork {
+    explicit FrameWork(int length) : fft(length), raw(length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : 0) {}
+    RealFft fft;
+    std::vector<double> raw;
+    std::int64_t rawStart = -1;
+};
+
+bool TransformFrame(const FrameReader& reader, std::int64_t f, FrameWork& work, const AverageProgress* progress,
                     SharedFailure& failure)
 {
+    RealFft& fft = work.fft;
     if (Cancelled(progress)) {
         failure.Set(AverageError::Cancelled);
         return false;
     }
-    if (const SourceError error = reader.Load(f, fft); error != SourceError::None) {
-        failure.Set(ErrorOf(error), reader.source.OsError());
+    if (const SourceError error = reader.Load(f, fft, work.raw.empty() ? nullptr : &work.raw, work.rawStart); error != SourceError::None) {
+        failure.Set(ErrorOf(error), reader.Source().OsError());
         return false;
     }
     fft.Execute();
@@ -127,22 +163,23 @@ bool TransformFrame(const FrameReader& reader, std::int64_t f, RealFft& fft, con
 std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_t frames, bool max,
                              AverageProgress* progress, SharedFailure& failure)
 {
-    const int length = static_cast<int>(reader.request.window.size());
+    const int length = static_cast<int>(reader.Request().window.size());
     const int bins = length / 2 + 1;
     std::vector<std::vector<double>> partial(static_cast<std::size_t>(threads));
     ForFrameBlocks(threads, frames, failure, [&](int t, std::int64_t first, std::int64_t end) {
-        RealFft fft(length);
+        FrameWork work(length);
         std::vector<double> acc(static_cast<std::size_t>(bins), 0.0);
         for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
-            if (!TransformFrame(reader, f, fft, progress, failure))
+            if (!TransformFrame(reader, f, work, progress, failure))
                 break;
-            const double* out = fft.Output();
+            const double* out = work.fft.Output();
+            double* sums = acc.data();
             if (max) {
                 for (int k = 0; k < bins; ++k)
-                    acc[k] = std::max(acc[k], BinPower(out, k));
+                    sums[k] = std::max(sums[k], BinPower(out, k));
             } else {
                 for (int k = 0; k < bins; ++k)
-                    acc[k] += BinPower(out, k);
+                    sums[k] += BinPower(out, k);
             }
             Step(progress);
         }
@@ -151,8 +188,8 @@ std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_
     if (failure.Failed())
         return {};
     std::vector<double> result = std::move(partial[0]);
-    for (int t = 1; t < threads; ++t)
-        for (int k = 0; k < bins; ++k)
+    for (std::size_t t = 1; t < partial.size(); ++t)
+        for (std::size_t k = 0; k < result.size(); ++k)
             result[k] = max ? std::max(result[k], partial[t][k]) : result[k] + partial[t][k];
     return result;
 }
@@ -161,10 +198,10 @@ std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_
 std::vector<double> Median(const FrameReader& reader, int threads, std::int64_t frames, AverageProgress* progress,
                            SharedFailure& failure)
 {
-    const int length = static_cast<int>(reader.request.window.size());
+    const int length = static_cast<int>(reader.Request().window.size());
     const int bins = length / 2 + 1;
     const auto perBin = static_cast<std::size_t>(frames) * sizeof(double);
-    const int band = static_cast<int>(std::clamp<std::size_t>(reader.request.medianBandBytes / perBin, 1, static_cast<std::size_t>(bins)));
+    const int band = static_cast<int>(std::clamp<std::size_t>(reader.Request().medianBandBytes / perBin, 1, static_cast<std::size_t>(bins)));
     const int passes = (bins + band - 1) / band;
     if (progress != nullptr)
         progress->total.store(frames * passes, std::memory_order_relaxed);
@@ -173,11 +210,11 @@ std::vector<double> Median(const FrameReader& reader, int threads, std::int64_t 
     for (int b0 = 0; b0 < bins && !failure.Failed(); b0 += band) {
         const int b1 = std::min(bins, b0 + band);
         ForFrameBlocks(threads, frames, failure, [&](int, std::int64_t first, std::int64_t end) {
-            RealFft fft(length);
+            FrameWork work(length);
             for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
-                if (!TransformFrame(reader, f, fft, progress, failure))
+                if (!TransformFrame(reader, f, work, progress, failure))
                     break;
-                const double* out = fft.Output();
+                const double* out = work.fft.Output();
                 for (int k = b0; k < b1; ++k)
                     values[static_cast<std::size_t>(k - b0) * static_cast<std::size_t>(frames) + static_cast<std::size_t>(f)] = BinPower(out, k);
                 Step(progress);
@@ -240,13 +277,13 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
         progress->total.store(frames, std::memory_order_relaxed);
     }
 
-    // A thread holds its transform's input and output and a sum of the bins.
-    const std::size_t perThread = static_cast<std::size_t>(length) * 3 * sizeof(double) + static_cast<std::size_t>(bins) * sizeof(double);
+    // A thread holds its transform's buffer, a sum of the bins and the short frames' samples.
+    const std::size_t perThread = (static_cast<std::size_t>(bins) * 3 + (length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : 0)) * sizeof(double);
     const std::int64_t cores = request.threads > 0 ? request.threads : std::max(1u, std::thread::hardware_concurrency());
     const int threads = static_cast<int>(std::clamp<std::int64_t>(
         std::min<std::int64_t>({cores, frames, static_cast<std::int64_t>(kThreadBudgetBytes / perThread)}), 1, 256));
 
-    const FrameReader reader{source, request, request.start + request.count};
+    const FrameReader reader(source, request);
     SharedFailure failure;
     std::vector<double> raw;
     try {

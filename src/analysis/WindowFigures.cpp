@@ -15,18 +15,18 @@ double Db(double ratio) { return 20.0 * std::log10(ratio); }
 // window's transform zero-padded to 64 times its length, evaluated directly.
 std::vector<double> Magnitudes(const double* w, int n)
 {
-    const long long m = static_cast<long long>(n) * kOversampling;
+    const std::size_t m = static_cast<std::size_t>(n) * kOversampling;
     const double pi = std::acos(-1.0);
     std::vector<double> cosTable(m), sinTable(m);
-    for (long long i = 0; i < m; ++i) {
+    for (std::size_t i = 0; i < m; ++i) {
         const double theta = (2.0 * pi * static_cast<double>(i)) / static_cast<double>(m);
         cosTable[i] = std::cos(theta);
         sinTable[i] = std::sin(theta);
     }
     std::vector<double> mag(m / 2 + 1);
-    for (long long k = 0; k <= m / 2; ++k) {
+    for (std::size_t k = 0; k <= m / 2; ++k) {
         double re = 0.0, im = 0.0;
-        long long idx = 0;  // k * i mod m, stepped to avoid the product
+        std::size_t idx = 0;  // k * i mod m, stepped to avoid the product
         for (int i = 0; i < n; ++i) {
             re += w[i] * cosTable[idx];
             im -= w[i] * sinTable[idx];

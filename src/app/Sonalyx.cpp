@@ -2,10 +2,11 @@
 
 #include "app/MainFrm.h"
 #include "app/SonalyxCommandLineInfo.h"
-#include "app/SonalyxDoc.h"
+#include "view/SonalyxDoc.h"
 #include "dialog/AfxMessageBox.h"
 #include "docview/CSingleDocTemplate.h"
 #include "explore/AttachViewExplorer.h"
+#include "res/ExploreTexts.h"
 #include "res/Messages.h"
 #include "res/resource.h"
 #include "view/SonalyxView.h"
@@ -34,15 +35,17 @@ BOOL CSonalyxApp::InitInstance()
     ParseCommandLine(cmdInfo);
     if (!ProcessShellCommand(cmdInfo))
         return FALSE;
+    // A command line that opens nothing leaves no window to show.
+    if (m_pMainWnd == nullptr)
+        return FALSE;
     // Keys, wheel, drop and context menu on the view, beside its menus.
-    if (m_pMainWnd != nullptr)
-        AttachViewExplorer(*m_pMainWnd);
+    AttachViewExplorer(*m_pMainWnd);
 
     m_pMainWnd->ShowWindow(SW_SHOW);
     m_pMainWnd->UpdateWindow();
 
     if (cmdInfo.m_bLoadMissingFile)
-        AfxMessageBox("--load の後に WAVE ファイルの名前がありません。");
+        AfxMessageBox(texts::kLoadWithoutFile);
     else if (!cmdInfo.m_strLoadFile.IsEmpty())
         LoadStartupWave(cmdInfo.m_strLoadFile);
     return TRUE;
@@ -63,7 +66,7 @@ void CSonalyxApp::LoadStartupWave(const CString& path)
     // reported too: the user typed the name and would otherwise see no sign of it.
     if (const CString text = WaveLoadMessageText(path.GetString(), result); !text.IsEmpty())
         AfxMessageBox(text);
-    view->InvalidateRect(nullptr, TRUE);
+    view->Changed();
 }
 
 void CSonalyxApp::OnAppAbout()

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "analysis/WindowTable.h"
-#include "cli/LoadErrorText.h"
-#include "view/NumberFormat.h"
-#include "view/WindowKind.h"
+#include "res/MessageTable.h"
+#include "plot/NumberFormat.h"
+#include "plot/WindowKind.h"
 
 namespace cli {
 
@@ -187,7 +187,7 @@ int FinishStdout(int exitCode)
     const int error = g_stdoutError != 0 ? g_stdoutError : errno;
     if (flushed && std::ferror(stdout) == 0)
         return exitCode;
-    PrintError(QString("standard output: ") + (error != 0 ? std::strerror(error) : "write error"));
+    PrintError(QString("standard output: ") + (error != 0 ? WriteFailureReason(error, MessageLanguage::English).c_str() : "write error"));
     return exitCode == kOk ? kFileError : exitCode;
 }
 
@@ -306,10 +306,10 @@ std::optional<FrameOptions> ReadFrameOptions(const QCommandLineParser& parser, c
 bool ReportLoad(const QString& path, const WaveLoadResult& result)
 {
     if (!result) {
-        PrintFileError(path, QString::fromStdString(LoadErrorText(result)));
+        PrintFileError(path, QString::fromStdString(LoadReasonText(result, MessageLanguage::English)));
         return false;
     }
-    if (const std::string warning = LoadWarningText(result); !warning.empty())
+    if (const std::string warning = LoadWarningText(nullptr, result, MessageLanguage::English); !warning.empty())
         PrintFileError(path, QString::fromStdString(warning));
     return true;
 }
@@ -324,7 +324,13 @@ std::unique_ptr<FileSignalSource> OpenOrReport(const QString& path)
 std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos)
 {
     const std::int64_t start = analysis::FrameStart(source.Facts().frames, pos, CSonalyxView::kFftLength);
-    analysis::FrameRead read = analysis::ReadFrame(source, ChannelChoice{}, start, CSonalyxView::kFftLength);
+    return ReadFrameAtOrReport(path, source, start, CSonalyxView::kFftLength);
+}
+
+std::optional<analysis::Frame> ReadFrameAtOrReport(const QString& path, const SignalSource& source, std::int64_t start,
+                                                   int length)
+{
+    analysis::FrameRead read = analysis::ReadFrame(source, ChannelChoice{}, start, length);
     if (read.error != SourceError::None) {
         WaveLoadResult failed;
         failed.error = WaveError::ReadError;

@@ -79,5 +79,8 @@ std::unique_ptr<FileSignalSource> OpenOrReport(const QString& path);
 // The left channel's frame at pos percent, as the window analyses it; on a failed read
 // prints "FILE: reason" and returns nothing.
 std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos);
+// The same for length samples from start.
+std::optional<analysis::Frame> ReadFrameAtOrReport(const QString& path, const SignalSource& source, std::int64_t start,
+                                                   int length);
 
 } // namespace cli

@@ -3,9 +3,13 @@
 #include <vector>
 
 #include "cli/CliCommon.h"
+#include "analysis/SampleFullScale.h"
 #include "cli/Commands.h"
+#include "cli/FrameSpanOptions.h"
+#include "cli/SpanAnalysis.h"
 #include "cli/PictureOutput.h"
-#include "view/SpectrumComparisonView.h"
+#include "plot/SpectrumComparison.h"
+#include "view/ComparisonSceneOf.h"
 
 namespace cli {
 
@@ -15,6 +19,7 @@ int RunCompare(const QStringList& args)
     parser.setApplicationDescription("Draws one frame of a WAVE file under several windows in one plot.");
     parser.addPositionalArgument("FILE", "WAVE file");
     AddPosOption(parser);
+    AddFrameSpanOptions(parser, kFrameLength | kFrameAt | kSpan);
     AddRangeOptions(parser);
     parser.addOption({"windows", "Comma-separated window KINDs, in drawing order (default all six).", "LIST"});
     AddPictureOptions(parser);
@@ -28,14 +33,16 @@ int RunCompare(const QStringList& args)
     const std::optional<PictureRequest> picture = ReadPictureOptions(parser, "compare", exporting::kComparisonScreenSize);
     if (!picture)
         return kUsageError;
-    const std::optional<int> pos = ReadPosOption(parser, "compare");
-    if (!pos)
+    const std::optional<FrameSpanOptions> options =
+        ReadFrameSpanOptions(parser, "compare", kFrameLength | kFrameAt | kSpan, false, true);
+    if (!options)
         return kUsageError;
+    const std::optional<int> pos = options->pos;
     const std::optional<RangeOptions> ranges = ReadRangeOptions(parser, "compare");
     if (!ranges)
         return kUsageError;
 
-    CSpectrumComparisonView view;
+    SpectrumComparison comparison;
     if (parser.isSet("windows")) {
         std::vector<int> kinds;
         for (const QString& item : parser.value("windows").split(',')) {
@@ -46,7 +53,7 @@ int RunCompare(const QStringList& args)
             }
             kinds.push_back(*kind);
         }
-        switch (view.SetWindows(kinds)) {
+        switch (comparison.SetWindows(kinds)) {
         case ComparisonWindowsResult::Ok:
             break;
         case ComparisonWindowsResult::Empty:
@@ -60,12 +67,38 @@ int RunCompare(const QStringList& args)
     if (!CheckOutputIsNotInput(files.front(), *picture))
         return kUsageError;
     const std::unique_ptr<FileSignalSource> source = OpenOrReport(files.front());
-    if (!source || !ReadFrameOrReport(files.front(), *source, *pos))
+    if (!source)
         return kFileError;
+    if (options->IsPlainFrame() && !ReadFrameOrReport(files.front(), *source, *pos))
+        return kFileError;
+    CSonalyxView view;
     view.ShowSource(source->Header(), *source);
     ranges->ApplyTo(view);
     view.m_nFftPos = *pos;
-    return WritePicture(view, *picture);
+    ComparisonScene scene = ComparisonSceneOf(view);
+    if (!options->IsPlainFrame()) {
+        // Each window's spectrum of the long frame or the span's average.
+        if (!CheckAgainstSignal(*options, source->Facts(), "compare"))
+            return kUsageError;
+        for (const int kind : comparison.GetWindows()) {
+            FrameSpanOptions windowed = *options;
+            windowed.kind = kind;
+            int exitCode = kOk;
+            const std::optional<analysis::AveragedSpectrum> spectrum =
+                AnalyseOrReport(*source, windowed, ChannelChoice{}, "compare", files.front(), exitCode);
+            if (!spectrum)
+                return exitCode;
+            scene.oneSided.push_back(OneSidedTraceOf(*spectrum, analysis::SampleFullScale(source->Facts())));
+        }
+    }
+    return WritePicture(
+        [&](CDC* pDC, bool printLayout) {
+            if (printLayout)
+                comparison.Print(pDC, scene);
+            else
+                comparison.Draw(pDC, scene);
+        },
+        *picture);
 }
 
 } // namespace cli

@@ -5,7 +5,7 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 #include "wave/WaveFileReader.h"
 
 namespace cli {

@@ -16,7 +16,7 @@
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "cli/FrameSpanOptions.h"
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 
 namespace cli {
 

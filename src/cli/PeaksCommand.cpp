@@ -15,7 +15,7 @@
 #include "cli/FrameSpanOptions.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 #include "analysis/ToneEstimator.h"
 
 namespace cli {

@@ -9,6 +9,7 @@
 
 #include "cli/CliCommon.h"
 #include "export/AllOrNothingWriter.h"
+#include "res/MessageTable.h"
 
 namespace cli {
 
@@ -54,7 +55,7 @@ void WarnWithoutJapaneseFont()
 
 QString WriteFailureText(const exporting::FileWriteResult& result)
 {
-    return QString::fromLocal8Bit(std::strerror(result.error));
+    return QString::fromLocal8Bit(WriteFailureReason(result.error, MessageLanguage::English).c_str());
 }
 
 } // namespace
@@ -111,6 +112,11 @@ bool CheckOutputIsNotInput(const QString& input, const PictureRequest& request)
 
 int WritePicture(CSonalyxView& view, const PictureRequest& request)
 {
+    return WritePicture(exporting::ViewPainter(view), request);
+}
+
+int WritePicture(const exporting::PicturePainter& painter, const PictureRequest& request)
+{
     // Fonts and painting need a QGuiApplication; no display is needed or used.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QuietenRuntimeDirWarning();
@@ -123,7 +129,7 @@ int WritePicture(CSonalyxView& view, const PictureRequest& request)
     WarnWithoutJapaneseFont();
 
     const exporting::PictureExportResult result =
-        exporting::ExportPicture(view, request.settings, FileNameBytes(request.out));
+        exporting::ExportPicture(painter, request.settings, FileNameBytes(request.out));
     switch (result.error) {
     case exporting::PictureExportError::None:
         return kOk;

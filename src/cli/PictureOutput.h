@@ -32,5 +32,6 @@ bool CheckOutputIsNotInput(const QString& input, const PictureRequest& request);
 // Paints view (its OnDraw, or its OnPrint for the printed layout) and writes the file
 // all or nothing; on failure prints why and returns kFileError.
 int WritePicture(CSonalyxView& view, const PictureRequest& request);
+int WritePicture(const exporting::PicturePainter& painter, const PictureRequest& request);
 
 } // namespace cli

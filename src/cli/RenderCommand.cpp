@@ -96,7 +96,7 @@ int RunRender(const QStringList& args)
         if (const int status = ShowLongAnalysis(view, files.front(), *source, *options); status != kOk)
             return status;
     }
-    view.m_nPeakMarks = peakMarks;
+    view.SetPeakMarks(peakMarks);
 
     return WritePicture(view, *picture);
 }

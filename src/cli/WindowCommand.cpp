@@ -12,9 +12,9 @@
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "cli/FrameSpanOptions.h"
-#include "export/DoubleText.h"
-#include "view/WindowFiguresTable.h"
-#include "view/WindowKind.h"
+#include "plot/DoubleText.h"
+#include "plot/WindowFiguresTable.h"
+#include "plot/WindowKind.h"
 
 namespace cli {
 
@@ -62,8 +62,9 @@ void PrintTable(const std::vector<WindowFigures>& all)
     std::printf("\n");
     for (int kind = 0; kind < kKinds; ++kind) {
         std::printf("%4d  %-15s", kind, WindowName(kind));
+        const WindowFigures& figures = all.at(static_cast<std::size_t>(kind));
         for (const Figure& fig : WindowFigureColumns())
-            std::printf("  %*s", width(fig), fig.Format(all[kind]).c_str());
+            std::printf("  %*s", width(fig), fig.Format(figures).c_str());
         std::printf("\n");
     }
 }

@@ -39,6 +39,9 @@ void PrintUsage(FILE* out)
         std::fprintf(out, "  %s\n", c.summary);
     std::fprintf(out,
                  "\nKIND is 0..5 or rectangle, hanning (hann), hamming, blackman, blackman-harris, bartlett.\n"
+                 "Frames of any length from 16 to 1048576, frames at a time or sample, and averages of a span\n"
+                 "or the whole file: see sonalyx-cli spectrum --help; there KIND may also be 6..9 or flat-top,\n"
+                 "kaiser, gaussian, tukey.\n"
                  "Each command takes --help. Exit status: 0 success, 1 a file cannot be opened, is refused or\n"
                  "cannot be written (an existing OUT is then left as it was), 2 usage error.\n");
 }

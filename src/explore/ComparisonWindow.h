@@ -1,13 +1,14 @@
 // The six windows' spectra of the main view's frame in one plot, as sonalyx-cli
-// compare draws them. It keeps no signal of its own: every paint takes the main
-// view's signal and settings as they are then, so it follows every change.
+// compare draws them. It keeps no signal of its own: every paint copies the main
+// view's frame and settings as they are then, and the explorer asks for a paint at
+// every change of the view.
 #pragma once
 
 #include <functional>
 
 #include <QWidget>
 
-#include "view/SpectrumComparisonView.h"
+#include "plot/SpectrumComparison.h"
 
 class CSonalyxView;
 
@@ -20,13 +21,14 @@ public:
     // source gives the main view at paint time, or nullptr once it is gone.
     ComparisonWindow(std::function<CSonalyxView*()> source, QWidget* parent);
 
-    // The comparison as the last paint drew it (tests, benchmarks).
-    const CSpectrumComparisonView& Comparison() const { return m_comparison; }
+    // What the last paint drew (tests, benchmarks).
+    const ComparisonScene& Scene() const { return m_scene; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::function<CSonalyxView*()> m_source;
-    CSpectrumComparisonView m_comparison;
+    SpectrumComparison m_comparison;
+    ComparisonScene m_scene;
 };

@@ -4,8 +4,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "view/WindowFiguresTable.h"
-#include "view/WindowKind.h"
+#include "plot/WindowFiguresTable.h"
+#include "plot/WindowKind.h"
+#include "res/ExploreTexts.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment)
 
 FiguresWindow::FiguresWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
-    setWindowTitle(QStringLiteral("窓関数の特性"));
+    setWindowTitle(QString::fromUtf8(texts::kFiguresTitle));
     const auto columns = WindowFigureColumns();
     m_pTable = new QTableWidget(WindowKind::kCount, kLeadingColumns + static_cast<int>(columns.size()), this);
     QStringList headings{QStringLiteral("kind"), QStringLiteral("window")};

@@ -13,8 +13,16 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "docview/CFrameWnd.h"
+#include "docview/CWinApp.h"
+#include "explore/AnalysisSettingsDialog.h"
 #include "explore/AttachViewExplorer.h"
 #include "explore/ComparisonWindow.h"
 #include "explore/FiguresWindow.h"
@@ -22,8 +30,11 @@
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtMainWindow.h"
 #include "qt/docview/QtViewWidget.h"
+#include "res/ExploreTexts.h"
+#include "res/LongAnalysisTexts.h"
+#include "view/LongAnalysisStore.h"
 #include "view/SonalyxView.h"
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 namespace {
 
@@ -47,7 +58,6 @@ void AttachViewExplorer(CFrameWnd& frame)
 
 ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&window)
 {
-    setObjectName(QStringLiteral("ViewExplorer"));
     window.setAcceptDrops(true);
     window.installEventFilter(this);
     m_pWatchedWindow = &window;
@@ -57,14 +67,31 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
         m_pWatchedView = widget;
     }
     BuildContextMenu();
+    // The windows that follow the view hear of every change it makes.
+    if (CSonalyxView* view = View())
+        view->SetChangeListener([self = QPointer<ViewExplorer>(this)] {
+            if (self)
+                self->ViewChanged();
+        });
+    // The settings the dialog stored last time; none stored leaves the plain frame.
+    if (CSonalyxView* view = View(); view != nullptr && AfxGetApp() != nullptr)
+        view->SetLongAnalysis(LoadLongAnalysis(AfxGetApp()->GetSettingsStore()));
 }
 
-ViewExplorer::~ViewExplorer() = default;
+ViewExplorer::~ViewExplorer()
+{
+    if (CSonalyxView* view = View())
+        view->SetChangeListener(nullptr);
+}
 
 ViewExplorer* ViewExplorer::Of(const QtMainWindow* window)
 {
-    return window != nullptr ? window->findChild<ViewExplorer*>(QStringLiteral("ViewExplorer"), Qt::FindDirectChildrenOnly)
-                             : nullptr;
+    if (window == nullptr)
+        return nullptr;
+    for (QObject* child : window->children())
+        if (auto* explorer = dynamic_cast<ViewExplorer*>(child))
+            return explorer;
+    return nullptr;
 }
 
 QtViewWidget* ViewExplorer::ViewWidget() const { return m_pWindow ? m_pWindow->ViewWidget() : nullptr; }
@@ -84,7 +111,6 @@ bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
     case QEvent::ToolTip:
     case QEvent::ContextMenu:
-    case QEvent::Paint:
     case QEvent::MouseMove:
     case QEvent::DragEnter:
     case QEvent::DragMove:
@@ -112,9 +138,6 @@ bool ViewExplorer::eventFilter(QObject* watched, QEvent* event)
         case QEvent::ContextMenu:
             ShowContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
-        case QEvent::Paint:
-            ViewChanged();
-            break;
         case QEvent::MouseMove:
             // An open reading follows the pointer from bin to bin.
             if (QToolTip::isVisible()) {
@@ -174,12 +197,12 @@ bool ViewExplorer::HandleWheel(QWheelEvent* event)
 
 bool ViewExplorer::HandleToolTip(const QPoint& pos, const QPoint& globalPos)
 {
-    const std::optional<CSonalyxView::BinReading> reading = View()->BinAt(pos.x(), pos.y());
+    const std::optional<BinReading> reading = View()->BinAt(pos.x(), pos.y());
     if (!reading) {
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(globalPos, QString::fromStdString(CSonalyxView::FormatBinReading(*reading)), ViewWidget());
+    QToolTip::showText(globalPos, QString::fromStdString(FormatBinReading(*reading)), ViewWidget());
     return true;
 }
 
@@ -217,18 +240,19 @@ bool ViewExplorer::HandleDrop(QEvent* event)
 void ViewExplorer::BuildContextMenu()
 {
     m_pMenu = new QMenu(m_pWindow);
-    m_pPeakMarksAction = m_pMenu->addAction(QStringLiteral("ピーク表示"));
+    m_pPeakMarksAction = m_pMenu->addAction(QString::fromUtf8(texts::kPeakMarksItem));
     m_pPeakMarksAction->setCheckable(true);
     connect(m_pPeakMarksAction, &QAction::triggered, this, [this](bool on) { SetPeakMarks(on); });
     m_pMenu->addSeparator();
-    m_pComparisonAction = m_pMenu->addAction(QStringLiteral("窓関数の比較..."), this, [this] { ShowComparison(); });
-    m_pFiguresAction = m_pMenu->addAction(QStringLiteral("窓関数の特性..."), this, [this] { ShowFigures(); });
+    m_pComparisonAction = m_pMenu->addAction(QString::fromUtf8(texts::kComparisonItem), this, [this] { ShowComparison(); });
+    m_pFiguresAction = m_pMenu->addAction(QString::fromUtf8(texts::kFiguresItem), this, [this] { ShowFigures(); });
+    m_pAnalysisAction = m_pMenu->addAction(QString::fromUtf8(analysis_texts::kMenuItem), this, [this] { ShowAnalysisSettings(); });
     m_pMenu->addSeparator();
-    m_pSavePictureAction = m_pMenu->addAction(QStringLiteral("画像として保存..."), this, [this] {
+    m_pSavePictureAction = m_pMenu->addAction(QString::fromUtf8(texts::kSavePictureItem), this, [this] {
         if (CSonalyxView* view = View())
             ViewExport::SavePicture(*view);
     });
-    m_pSaveCsvAction = m_pMenu->addAction(QStringLiteral("スペクトルをCSVで保存..."), this, [this] {
+    m_pSaveCsvAction = m_pMenu->addAction(QString::fromUtf8(texts::kSaveCsvItem), this, [this] {
         if (CSonalyxView* view = View())
             ViewExport::SaveSpectrumCsv(*view);
     });
@@ -240,6 +264,7 @@ QAction* ViewExplorer::Action(Item item) const
     case Item::PeakMarks: return m_pPeakMarksAction;
     case Item::Comparison: return m_pComparisonAction;
     case Item::Figures: return m_pFiguresAction;
+    case Item::AnalysisSettings: return m_pAnalysisAction;
     case Item::SavePicture: return m_pSavePictureAction;
     case Item::SaveCsv: return m_pSaveCsvAction;
     }
@@ -256,6 +281,7 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     m_pPeakMarksAction->setEnabled(loaded);
     m_pPeakMarksAction->setChecked(view != nullptr && view->m_nPeakMarks > 0);
     m_pComparisonAction->setEnabled(loaded);
+    m_pAnalysisAction->setEnabled(!m_bAveraging);
     m_pSaveCsvAction->setEnabled(loaded);
     m_pMenu->popup(globalPos);
 }
@@ -265,11 +291,7 @@ void ViewExplorer::SetPeakMarks(bool on)
     CSonalyxView* view = View();
     if (view == nullptr)
         return;
-    const int marks = on ? CSonalyxView::kMaxPeakMarks : 0;
-    if (view->m_nPeakMarks == marks)
-        return;
-    view->m_nPeakMarks = marks;
-    view->InvalidateRect(nullptr, TRUE);
+    view->SetPeakMarks(on ? CSonalyxView::kMaxPeakMarks : 0);
 }
 
 void ViewExplorer::ShowComparison()
@@ -293,8 +315,106 @@ void ViewExplorer::ShowFigures()
     m_pFigures->raise();
 }
 
+void ViewExplorer::ShowAnalysisSettings()
+{
+    CSonalyxView* view = View();
+    if (view == nullptr)
+        return;
+    AnalysisSettingsDialog dialog(view->GetLongAnalysis(), m_pWindow);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const analysis::LongAnalysisSettings settings = dialog.Settings();
+    if (AfxGetApp() != nullptr)
+        SaveLongAnalysis(AfxGetApp()->GetSettingsStore(), settings);
+    m_pDeclinedSignal = nullptr;  // asked for again
+    ApplyAnalysisSettings(settings);
+}
+
+void ViewExplorer::ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings)
+{
+    CSonalyxView* view = View();
+    if (view == nullptr)
+        return;
+    view->SetLongAnalysis(settings);
+    if (view->ShowsLongAnalysis() && view->EffectiveLongAnalysis().IsAverage() &&
+        !view->HasAverageOf(view->EffectiveLongAnalysis()))
+        RunAverage();
+}
+
+bool ViewExplorer::RunAverage()
+{
+    CSonalyxView* view = View();
+    if (view == nullptr || m_bAveraging || !view->m_bLoaded)
+        return false;
+    m_bAveraging = true;
+    const analysis::LongAnalysisSettings settings = view->EffectiveLongAnalysis();
+    // The worker reads the record through its own copy of the source; the progress
+    // dialog is modal to the window, so no load frees the record while it reads.
+    const RecordSignalSource source = view->RecordSource();
+    const analysis::AverageRequest request = view->LongAverageRequest();
+    auto progress = std::make_shared<analysis::AverageProgress>();
+    auto result = std::make_shared<analysis::AveragedSpectrum>();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([source, request, progress, result, finished] {
+        *result = analysis::AverageSpectrum(source, request, progress.get());
+        finished->store(true);
+    });
+
+    QProgressDialog dialog(QString::fromUtf8(analysis_texts::kProgress), QString::fromUtf8(analysis_texts::kCancel), 0, 1000,
+                           m_pWindow);
+    dialog.setWindowTitle(QString::fromUtf8(analysis_texts::kDialogTitle));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(0);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    m_pProgress = &dialog;
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        const std::int64_t total = progress->total.load();
+        if (total > 0)
+            dialog.setValue(static_cast<int>(progress->done.load() * 1000 / total));
+        if (dialog.wasCanceled())
+            progress->cancel.store(true);
+        if (finished->load())
+            loop.quit();
+    });
+    connect(&dialog, &QProgressDialog::canceled, &loop, [progress] { progress->cancel.store(true); });
+    poll.start(30);
+    dialog.show();
+    loop.exec();
+    worker.join();
+    m_pProgress = nullptr;
+    m_bAveraging = false;
+
+    if (result->error != analysis::AverageError::None)
+        m_pDeclinedSignal = View() != nullptr ? View()->m_pLeft : nullptr;
+    switch (result->error) {
+    case analysis::AverageError::None:
+        if (CSonalyxView* shown = View())
+            shown->AdoptAverage(settings, std::move(*result));
+        return true;
+    case analysis::AverageError::Cancelled:
+        return false;
+    case analysis::AverageError::OutOfMemory:
+        QMessageBox::warning(m_pWindow, QString::fromUtf8(analysis_texts::kDialogTitle),
+                             QString::fromUtf8(analysis_texts::kOutOfMemory));
+        return false;
+    default:
+        QMessageBox::warning(m_pWindow, QString::fromUtf8(analysis_texts::kDialogTitle),
+                             QString::fromUtf8(analysis_texts::kReadError));
+        return false;
+    }
+}
+
 void ViewExplorer::ViewChanged()
 {
+    // A load of another file asks for its own average; the paint shows the plot meanwhile.
+    if (CSonalyxView* view = View(); view != nullptr && !m_bAveraging && view->m_pLeft != m_pDeclinedSignal &&
+                                     view->ShowsLongAnalysis() &&
+                                     view->EffectiveLongAnalysis().IsAverage() &&
+                                     !view->HasAverageOf(view->EffectiveLongAnalysis()))
+        QTimer::singleShot(0, this, [this] { ApplyAnalysisSettings(View() != nullptr ? View()->GetLongAnalysis() : analysis::LongAnalysisSettings{}); });
     if (m_pComparison && m_pComparison->isVisible())
         m_pComparison->update();
     if (m_pFigures && m_pFigures->isVisible())

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "analysis/LongAnalysis.h"
+
 class CSonalyxView;
 class ComparisonWindow;
 class FiguresWindow;
@@ -35,7 +37,7 @@ public:
     QtViewWidget* ViewWidget() const;
 
     // ---- Context menu ----
-    enum class Item { PeakMarks, Comparison, Figures, SavePicture, SaveCsv };
+    enum class Item { PeakMarks, Comparison, Figures, AnalysisSettings, SavePicture, SaveCsv };
     QMenu* ContextMenu() const { return m_pMenu; }
     QAction* Action(Item item) const;
     // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
@@ -47,6 +49,16 @@ public:
     void SetPeakMarks(bool on);
     void ShowComparison();
     void ShowFigures();
+    // The analysis settings dialog; on OK applies and stores its settings, and averages
+    // the span they ask for.
+    void ShowAnalysisSettings();
+    // Applies settings to the view and averages the span they ask for, unless the view
+    // has that average already: off the UI thread, behind a progress dialog with a cancel.
+    void ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings);
+    // Averages what the view's settings ask for; false when cancelled or failed.
+    bool RunAverage();
+    // While an average runs: its progress dialog, else nullptr.
+    QWidget* AverageProgressDialog() const { return m_pProgress; }
 
     // Wheel notches (angle delta 120 each) move the position by one; finer wheels add up.
     static constexpr int kWheelNotch = 120;
@@ -62,7 +74,7 @@ private:
     bool HandleDragEnter(QEvent* event);
     bool HandleDrop(QEvent* event);
     void BuildContextMenu();
-    // The view is about to paint: the windows that follow it paint too.
+    // The view changed what it shows: the windows that follow it show it too.
     void ViewChanged();
 
     QPointer<QtMainWindow> m_pWindow;
@@ -73,6 +85,11 @@ private:
     QAction* m_pPeakMarksAction = nullptr;
     QAction* m_pComparisonAction = nullptr;
     QAction* m_pFiguresAction = nullptr;
+    QAction* m_pAnalysisAction = nullptr;
+    QPointer<QWidget> m_pProgress;
+    bool m_bAveraging = false;
+    // The record whose average was cancelled or failed: not started again by itself.
+    const double* m_pDeclinedSignal = nullptr;
     QAction* m_pSavePictureAction = nullptr;
     QAction* m_pSaveCsvAction = nullptr;
     QPointer<ComparisonWindow> m_pComparison;

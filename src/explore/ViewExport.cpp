@@ -7,16 +7,17 @@
 
 #include "dialog/AfxMessageBox.h"
 #include "dialog/CFileDialog.h"
+#include "analysis/SampleFullScale.h"
+#include "export/AverageSpectrumCsv.h"
 #include "export/AllOrNothingWriter.h"
 #include "export/PictureExport.h"
 #include "export/SpectrumCsv.h"
+#include "res/ExploreTexts.h"
+#include "res/MessageTable.h"
 #include "view/SonalyxView.h"
 
 namespace ViewExport {
 namespace {
-
-constexpr const char* kPictureFilter = "PNG 画像|*.png|SVG 画像|*.svg|PDF|*.pdf||";
-constexpr const char* kCsvFilter = "CSV|*.csv||";
 
 // The name the user chose, or nothing when the dialog was cancelled.
 std::optional<CString> AskForName(const char* defExt, const char* initialName, const char* filter)
@@ -27,38 +28,22 @@ std::optional<CString> AskForName(const char* defExt, const char* initialName, c
     return dlg.GetPathName();
 }
 
-std::string Reason(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT: return "ディスクの空きが足りません。";
-    case EACCES:
-    case EPERM: return "書き込む権限がありません。";
-    case ENOENT:
-    case ENOTDIR: return "フォルダーがありません。";
-    case EROFS: return "読み取り専用の場所です。";
-    case EISDIR: return "フォルダーには書き込めません。";
-    case EFBIG: return "ファイルが大きすぎます。";
-    default: return "エラー番号 " + std::to_string(error);
-    }
-}
-
 } // namespace
 
 std::string WriteFailedText(const std::string& path, const exporting::FileWriteResult& result)
 {
-    return path + "\nに書き込めません。" + Reason(result.error);
+    return path + texts::kCannotWrite + WriteFailureReason(result.error, MessageLanguage::Japanese);
 }
 
 bool SavePicture(CSonalyxView& view)
 {
-    const std::optional<CString> path = AskForName("png", "spectrum.png", kPictureFilter);
+    const std::optional<CString> path = AskForName("png", "spectrum.png", texts::kPictureFilter);
     if (!path)
         return false;
     const QByteArray name = QByteArray::fromStdString(path->str());
     const std::optional<exporting::PictureFormat> format = exporting::PictureFormatOf(QString::fromLocal8Bit(name));
     if (!format) {
-        AfxMessageBox(CString(path->str() + "\nは .png、.svg、.pdf のどれでも終わっていません。"));
+        AfxMessageBox(CString(path->str() + texts::kNotAPictureName));
         return false;
     }
     // As sonalyx-cli render draws it without --size and --print-layout.
@@ -68,7 +53,7 @@ bool SavePicture(CSonalyxView& view)
     settings.size = exporting::DefaultPictureSize(exporting::kViewScreenSize, settings.printLayout);
     const exporting::PictureExportResult result = exporting::ExportPicture(view, settings, name);
     if (result.error == exporting::PictureExportError::Paint) {
-        AfxMessageBox(CString(path->str() + "\nの画像を作れませんでした。"));
+        AfxMessageBox(CString(path->str() + texts::kPictureNotMade));
         return false;
     }
     if (!result) {
@@ -82,11 +67,21 @@ bool SaveSpectrumCsv(CSonalyxView& view)
 {
     if (!view.m_bLoaded)
         return false;
-    const std::optional<CString> path = AskForName("csv", "spectrum.csv", kCsvFilter);
+    // What the plot shows: the plain 256 bins, or the one-sided bins of the analysis
+    // settings as sonalyx-cli spectrum writes them (none while an average is missing).
+    std::optional<analysis::AveragedSpectrum> oneSided;
+    if (view.ShowsLongAnalysis()) {
+        oneSided = view.LongSpectrum();
+        if (!oneSided)
+            return false;
+    }
+    const std::optional<CString> path = AskForName("csv", "spectrum.csv", texts::kCsvFilter);
     if (!path)
         return false;
-    const exporting::FileWriteResult result =
-        exporting::WriteAllOrNothing(QByteArray::fromStdString(path->str()), exporting::SpectrumCsv(view));
+    const QByteArray csv =
+        oneSided ? QByteArray::fromStdString(exporting::AverageSpectrumCsv(*oneSided, analysis::SampleFullScale(view.ShownSource().Facts())))
+                 : exporting::SpectrumCsv(view);
+    const exporting::FileWriteResult result = exporting::WriteAllOrNothing(QByteArray::fromStdString(path->str()), csv);
     if (!result) {
         AfxMessageBox(CString(WriteFailedText(path->str(), result)));
         return false;

@@ -1,7 +1,7 @@
 #include "export/AverageSpectrumCsv.h"
 
 #include "analysis/SampleFullScale.h"
-#include "export/DoubleText.h"
+#include "plot/DoubleText.h"
 
 namespace exporting {
 

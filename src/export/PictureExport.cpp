@@ -21,20 +21,14 @@ namespace {
 constexpr int kPrinterDpi = 600;
 constexpr int kScreenDpi = 96;
 
-// The very paint of the window, or the printed page with its mapping and font.
-void Paint(CSonalyxView& view, QPainter& painter, bool printLayout)
+void Paint(const PicturePainter& draw, QPainter& painter, bool printLayout)
 {
     QtPainterSurface surface(painter);
     CDC dc(&surface);
-    if (printLayout) {
-        CPrintInfo info;
-        view.OnPrint(&dc, &info);
-    } else {
-        view.OnDraw(&dc);
-    }
+    draw(&dc, printLayout);
 }
 
-bool PaintOn(QPaintDevice& device, CSonalyxView& view, bool printLayout, const QSize& whiteArea)
+bool PaintOn(QPaintDevice& device, const PicturePainter& view, bool printLayout, const QSize& whiteArea)
 {
     QPainter painter;
     if (!painter.begin(&device))
@@ -44,7 +38,7 @@ bool PaintOn(QPaintDevice& device, CSonalyxView& view, bool printLayout, const Q
     return painter.end();
 }
 
-bool PaintInto(QBuffer& buffer, CSonalyxView& view, const PictureSettings& settings)
+bool PaintInto(QBuffer& buffer, const PicturePainter& view, const PictureSettings& settings)
 {
     switch (settings.format) {
     case PictureFormat::Png: {
@@ -101,7 +95,25 @@ QSize DefaultPictureSize(QSize screenSize, bool printLayout)
     return QSize(printed.cx, printed.cy);
 }
 
+PicturePainter ViewPainter(CSonalyxView& view)
+{
+    // The very paint of the window, or the printed page with its mapping and font.
+    return [&view](CDC* pDC, bool printLayout) {
+        if (printLayout) {
+            CPrintInfo info;
+            view.OnPrint(pDC, &info);
+        } else {
+            view.OnDraw(pDC);
+        }
+    };
+}
+
 std::optional<QByteArray> PaintPicture(CSonalyxView& view, const PictureSettings& settings)
+{
+    return PaintPicture(ViewPainter(view), settings);
+}
+
+std::optional<QByteArray> PaintPicture(const PicturePainter& view, const PictureSettings& settings)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -114,6 +126,11 @@ std::optional<QByteArray> PaintPicture(CSonalyxView& view, const PictureSettings
 }
 
 PictureExportResult ExportPicture(CSonalyxView& view, const PictureSettings& settings, const QByteArray& path)
+{
+    return ExportPicture(ViewPainter(view), settings, path);
+}
+
+PictureExportResult ExportPicture(const PicturePainter& view, const PictureSettings& settings, const QByteArray& path)
 {
     const std::optional<QByteArray> bytes = PaintPicture(view, settings);
     if (!bytes)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "export/FileWriteResult.h"
@@ -31,8 +32,13 @@ struct PictureSettings {
     QSize size;                // pixels of a PNG or SVG
 };
 
-// Paints view (its OnDraw, or its OnPrint for the printed layout) into memory; nothing
-// when the picture cannot be made. Needs a QGuiApplication.
+// Draws a picture on a device context: as on screen, or in the printed page's layout.
+using PicturePainter = std::function<void(CDC* pDC, bool printLayout)>;
+// The view's: its OnDraw, or its OnPrint for the printed layout.
+PicturePainter ViewPainter(CSonalyxView& view);
+
+// Paints the picture into memory; nothing when it cannot be made. Needs a QGuiApplication.
+std::optional<QByteArray> PaintPicture(const PicturePainter& painter, const PictureSettings& settings);
 std::optional<QByteArray> PaintPicture(CSonalyxView& view, const PictureSettings& settings);
 
 enum class PictureExportError { None, Paint, Write };
@@ -45,6 +51,7 @@ struct PictureExportResult {
 };
 
 // PaintPicture, then the bytes through WriteAllOrNothing to path (raw bytes of the name).
+PictureExportResult ExportPicture(const PicturePainter& painter, const PictureSettings& settings, const QByteArray& path);
 PictureExportResult ExportPicture(CSonalyxView& view, const PictureSettings& settings, const QByteArray& path);
 
 } // namespace exporting

@@ -2,13 +2,12 @@
 
 #include <string>
 
-#include "export/DoubleText.h"
+#include "plot/DoubleText.h"
 
 namespace exporting {
 
-QByteArray SpectrumCsv(CSonalyxView& view)
+QByteArray SpectrumCsv(const CSonalyxView& view)
 {
-    view.AnalyseFrame();
     return SpectrumCsv(view.AnalysedSpectrum());
 }
 

@@ -12,8 +12,7 @@ namespace exporting {
 // One row a bin: bin,frequency_hz,magnitude,dbfs, every number to 17 digits.
 QByteArray SpectrumCsv(const analysis::Spectrum& spectrum);
 
-// Runs the view's window table and FFT on its current frame (m_nWinType, m_nFftPos)
-// and formats the result. dbfs is 20 log10(magnitude / 256 / full scale), -inf for 0.
-QByteArray SpectrumCsv(CSonalyxView& view);
+// The spectrum of the view's current frame (m_nWinType, m_nFftPos), formatted. dbfs is 20 log10(magnitude / 256 / full scale), -inf for 0.
+QByteArray SpectrumCsv(const CSonalyxView& view);
 
 } // namespace exporting

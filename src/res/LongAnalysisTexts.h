@@ -2,16 +2,16 @@
 // frame or an average, the context menu item, the dialog and its progress.
 #pragma once
 
-#include <string>
-
-#include "analysis/LongAnalysis.h"
-
-// "Kaiser窓" for kinds 6..9; the six kinds' captions for the others.
-const char* LongKindCaption(int kind);
-// The caption over a plot of these settings: "Hanning窓  N=65536  全体の平均".
-std::string LongAnalysisCaption(const analysis::LongAnalysisSettings& settings);
-
 namespace analysis_texts {
+
+// The captions of the kinds of long frames, 6..9, as the plot prints them.
+inline constexpr const char* kLongKindCaptions[] = {"Flat-top窓", "Kaiser窓", "Gaussian窓", "Tukey窓"};
+// The plot's caption of an average: "Hanning窓  N=65536  全体の平均", "... 1.5～3秒の中央値".
+inline constexpr const char* kCaptionWhole = "全体の";
+inline constexpr const char* kCaptionSeconds = "秒の";
+inline constexpr const char* kCaptionMean = "平均";
+inline constexpr const char* kCaptionMedian = "中央値";
+inline constexpr const char* kCaptionMax = "最大値";
 
 inline constexpr const char* kMenuItem = "解析設定...";
 inline constexpr const char* kDialogTitle = "解析設定";

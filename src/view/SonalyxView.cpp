@@ -64,6 +64,8 @@ void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers
     TakeBuffers(buffers);
     m_pShownSource = nullptr;
     m_bLoaded = TRUE;
+    m_average.reset();  // of the signal shown before
+    m_averageSettings.reset();
 }
 
 void CSonalyxView::ShowSource(const WaveHeader& header, const SignalSource& source)

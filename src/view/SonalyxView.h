@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,11 +16,15 @@
 #include "analysis/RecordSignalSource.h"
 #include "analysis/Spectrum.h"
 #include "docview/CView.h"
-#include "view/SpectrumPlot.h"
+#include "plot/BinReading.h"
+#include "plot/PeakMarks.h"
+#include "plot/PrintedPage.h"
+#include "plot/SignalHeader.h"
+#include "plot/SpectrumPlot.h"
 #include "analysis/ToneEstimator.h"
 #include "wave/WaveHeader.h"
 #include "wave/WaveLoadResult.h"
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 class CDC;
 class CPrintInfo;
@@ -131,7 +136,7 @@ public:
     // The left channel's frame at m_nFftPos as Fft reads it, with the signal's rate and
     // full scale.
     analysis::Frame AnalysedFrame() const;
-    // What the last AnalyseFrame (or paint) left in m_dSpectrum, as a spectrum value.
+    // The spectrum AnalyseFrame computes, as a value, leaving the record's tables alone.
     analysis::Spectrum AnalysedSpectrum() const;
     // First sample of the analysed frame; 0 for signals shorter than the frame.
     static std::int32_t FrameStart(std::int32_t nFrames, std::int32_t nFftPos);
@@ -141,6 +146,8 @@ public:
 
     // ---- Drawing ----
     void DrawInfo(CDC* pDC, int x, int y);
+    // What the header shows of the record.
+    HeaderFacts GetHeaderFacts() const;
     void DrawSpectrum(CDC* pDC, int x, int y, const double* spec);
     // What the plot reads of the record.
     PlotSettings GetPlotSettings() const;
@@ -156,8 +163,8 @@ public:
     CSonalyxDoc* GetDocument() const;
     // The printed page's mapping, the same on every printer: kPrintWindowExt logical
     // units span kPrintViewportExt device units.
-    static constexpr SIZE kPrintWindowExt{100, 50};
-    static constexpr SIZE kPrintViewportExt{550, 350};
+    static constexpr SIZE kPrintWindowExt = PrintedPage::kWindowExt;
+    static constexpr SIZE kPrintViewportExt = PrintedPage::kViewportExt;
     // A logical extent in device units of the printed page.
     static SIZE PrintedExtent(SIZE logical);
 
@@ -182,36 +189,24 @@ public:
     // Loads path as the load command loads the file chosen in its dialog, then repaints.
     void LoadWaveNamed(const char* path);
 
-    // What the plot shows at one bin: number, frequency and level in dB on the plot's axis.
-    struct BinReading {
-        int bin = 0;
-        double frequencyHz = 0.0;
-        double levelDb = 0.0;
-    };
-    // The bin drawn under the logical point (x, y) of the plot; none outside the plot,
+    // The bin drawn under the logical point (x, y) of the view; none outside the plot,
     // beyond the drawn part of the frequency axis, or before a file is loaded.
-    std::optional<BinReading> BinAt(int x, int y);
-    // "bin 23  990.53 Hz  −21.07 dB", the numbers without the user's locale.
-    static std::string FormatBinReading(const BinReading& reading);
+    std::optional<BinReading> BinAt(int x, int y) const;
 
     // ---- Peak marks: the strongest tones marked on the plot, off by default ----
-    static constexpr int kMaxPeakMarks = 4;
+    static constexpr int kMaxPeakMarks = PeakMarks::kMaxPeakMarks;
     int m_nPeakMarks = 0;  // how many of the strongest tones the paint marks; 0: none
+    // Marks count tones from the next paint on; 0 takes the marks away.
+    void SetPeakMarks(int count);
     // The count strongest tones of the frame at m_nFftPos under the window m_nWinType.
     std::vector<ToneEstimate> EstimateTones(int count) const;
-    // A small marker on each tone's peak and its "1000.00 Hz  −21.07 dBFS", kept inside
-    // the plot whose top-left corner is (x, y).
-    void DrawPeakMarks(CDC* pDC, int x, int y, const std::vector<ToneEstimate>& tones) const;
-    static std::string FormatPeakLabel(const ToneEstimate& tone);
-    // Where a tone's marker tip and label go in the plot at (x, y); labels placed
-    // earlier (in order) are not overlapped while the plot has room.
-    struct PeakMarkPlace {
-        int markerX = 0, markerY = 0;
-        int labelX = 0, labelY = 0;
-    };
-    std::vector<PeakMarkPlace> PlacePeakMarks(int x, int y, const std::vector<ToneEstimate>& tones) const;
-    static constexpr int kPeakLabelWidth = 200;  // holds the label in the view and the print font
-    static constexpr int kPeakLabelHeight = 16;
+
+    // ---- Change notification ----
+    // Called after every change of what the view shows (a setting, a load, the peak
+    // marks), with the view's repaint already asked for: the windows that follow it.
+    void SetChangeListener(std::function<void()> listener);
+    // Asks for the repaint and tells the listener; every change above ends here.
+    void Changed();
 
     // ---- Long frames and averages: off by default, the plain frame ----
     // The analysis settings beyond the plain frame. A kind of the six follows m_nWinType
@@ -234,6 +229,10 @@ public:
     // average; nothing while an average is missing.
     std::optional<analysis::AveragedSpectrum> LongSpectrum() const;
     void DrawLongSpectrum(CDC* pDC, int x, int y) const;
+    // "Kaiser窓" for kinds 6..9, the six kinds' captions for the others.
+    static const char* LongKindCaption(int kind);
+    // The caption over the plot of these settings: "Hanning窓  N=65536  全体の平均".
+    static std::string LongAnalysisCaption(const analysis::LongAnalysisSettings& settings);
 
     DECLARE_MESSAGE_MAP()
 
@@ -245,6 +244,7 @@ private:
 
     bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
     const SignalSource* m_pShownSource = nullptr;  // read in place of the buffers; not owned
+    std::function<void()> m_changeListener;
 
     void ReleaseBuffers();
     // Frees the record's buffers and takes over those of buffers.

@@ -2,6 +2,7 @@
 #include "analysis/Fft256.h"
 #include "analysis/Frame.h"
 #include "analysis/SpectrumLevel.h"
+#include "analysis/ToneEstimator.h"
 #include "analysis/WindowTable.h"
 #include "view/SonalyxView.h"
 
@@ -60,10 +61,15 @@ void CSonalyxView::AnalyseFrame()
 
 analysis::Spectrum CSonalyxView::AnalysedSpectrum() const
 {
-    analysis::Spectrum spectrum;
-    spectrum.magnitudes.assign(m_dSpectrum, m_dSpectrum + kFftLength);
-    spectrum.length = kFftLength;
-    spectrum.sampleRateHz = m_nSampleRate;
-    spectrum.fullScale = SpectrumFullScale(m_nBitsPerSample);
-    return spectrum;
+    return analysis::SpectrumOf(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength));
+}
+
+std::vector<ToneEstimate> CSonalyxView::EstimateTones(int count) const
+{
+    if (!m_bLoaded || count <= 0)
+        return {};
+    // Its own window table and spectrum: the record's two tables may not hold this frame's yet.
+    // The record holds integer samples: their rounding is no tone.
+    return ToneEstimator::Estimate(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength),
+                                   count, 1.0);
 }

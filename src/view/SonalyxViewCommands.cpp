@@ -1,7 +1,7 @@
 // The view's command map and the three settings commands. Each opens its dialog on
 // copies of the settings; only OK writes them back and repaints. The position is
 // shown while the thumb moves and put back on Cancel.
-#include "app/SonalyxDoc.h"
+#include "view/SonalyxDoc.h"
 #include "dialog/CDialogSite.h"
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgRng.h"
@@ -27,7 +27,7 @@ void CSonalyxView::OnCalcWindow()
     dlg.m_nWinSel = m_nWinType;
     if (dlg.DoModal() == IDOK) {
         m_nWinType = dlg.m_nWinSel;
-        InvalidateRect(nullptr, TRUE);
+        Changed();
     }
 }
 
@@ -39,7 +39,7 @@ void CSonalyxView::OnDrawRange()
     if (dlg.DoModal() == IDOK) {
         m_dDbMax = dlg.m_dSpecMax;
         m_dFreqMax = dlg.m_dFreqAxisMax;
-        InvalidateRect(nullptr, TRUE);
+        Changed();
     }
 }
 
@@ -55,9 +55,9 @@ void CSonalyxView::OnCalcFftPos()
     });
     if (dlg.DoModal() == IDOK) {
         m_nFftPos = dlg.m_nPos;
-        InvalidateRect(nullptr, TRUE);
+        Changed();
     } else if (m_nFftPos != nOldPos) {
         m_nFftPos = nOldPos;
-        InvalidateRect(nullptr, TRUE);
+        Changed();
     }
 }

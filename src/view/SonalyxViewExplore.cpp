@@ -1,12 +1,12 @@
-// Direct changes of the settings beside the dialogs (keys, wheel, a dropped file) and
-// the reading of one bin under the pointer. Each change is stored as the dialog's OK
+// Direct changes of the settings beside the dialogs (keys, wheel, a dropped file), the
+// bin under the pointer, and the notice of every change to the windows that follow. Each change is stored as the dialog's OK
 // stores it, so the dialogs then open on the new values.
 #include <algorithm>
-#include <cmath>
 
-#include "view/NumberFormat.h"
+#include "analysis/SampleFullScale.h"
+#include "plot/OneSidedPlot.h"
 #include "view/SonalyxView.h"
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 
 void CSonalyxView::SetFftPos(int nPos)
@@ -15,7 +15,7 @@ void CSonalyxView::SetFftPos(int nPos)
     if (clamped == m_nFftPos)
         return;
     m_nFftPos = clamped;
-    InvalidateRect(nullptr, TRUE);
+    Changed();
 }
 
 void CSonalyxView::StepFftPos(int nDelta)
@@ -30,7 +30,7 @@ void CSonalyxView::SetWindowKind(int nWinType)
     if (nWinType == m_nWinType)
         return;
     m_nWinType = nWinType;
-    InvalidateRect(nullptr, TRUE);
+    Changed();
 }
 
 void CSonalyxView::StepWindowKind(int nDelta)
@@ -43,35 +43,36 @@ void CSonalyxView::StepWindowKind(int nDelta)
 void CSonalyxView::LoadWaveNamed(const char* path)
 {
     LoadWaveAndReport(path);
+    Changed();
+}
+
+std::optional<BinReading> CSonalyxView::BinAt(int x, int y) const
+{
+    if (!m_bLoaded)
+        return std::nullopt;
+    if (ShowsLongAnalysis()) {
+        const std::optional<analysis::AveragedSpectrum> spectrum = LongSpectrum();
+        if (!spectrum)
+            return std::nullopt;
+        return ReadOneSidedBinAt(GetPlotSettings(), OneSidedTraceOf(*spectrum, analysis::SampleFullScale(ShownSource().Facts())),
+                                 x - kPlotLeft, y - kPlotTop);
+    }
+    return ReadBinAt(GetPlotSettings(), AnalysedSpectrum(), x - kPlotLeft, y - kPlotTop);
+}
+
+void CSonalyxView::SetPeakMarks(int count)
+{
+    if (count == m_nPeakMarks)
+        return;
+    m_nPeakMarks = count;
+    Changed();
+}
+
+void CSonalyxView::SetChangeListener(std::function<void()> listener) { m_changeListener = std::move(listener); }
+
+void CSonalyxView::Changed()
+{
     InvalidateRect(nullptr, TRUE);
-}
-
-std::optional<CSonalyxView::BinReading> CSonalyxView::BinAt(int x, int y)
-{
-    if (!m_bLoaded || y < kPlotTop || y > kPlotTop + SpectrumPlot::kHeight || x < kPlotLeft || x > kPlotLeft + SpectrumPlot::kWidth)
-        return std::nullopt;
-    const double scale = (2 * static_cast<double>(m_nSampleRate)) / m_dFreqMax;
-    if (!std::isfinite(scale) || scale <= 0.0)
-        return std::nullopt;
-    const double bin = std::round((x - kPlotLeft) / scale);
-    if (bin < 0.0 || bin > kFftLength - 1 || bin * scale > SpectrumPlot::kWidth)
-        return std::nullopt;
-
-    BinReading reading;
-    reading.bin = static_cast<int>(bin);
-    // The spectrum as the last paint drew it, recomputed: between paints it means nothing.
-    double spectrum[kFftLength];
-    MakeWindow(m_nWinType);
-    Fft(m_pLeft, spectrum);
-    double level[kFftLength];
-    SpectrumPlot(GetPlotSettings()).Levels(spectrum, level);
-    reading.frequencyHz = reading.bin * static_cast<double>(m_nSampleRate) / kFftLength;
-    reading.levelDb = level[reading.bin] * m_dDbMax / SpectrumPlot::kHeight;
-    return reading;
-}
-
-std::string CSonalyxView::FormatBinReading(const BinReading& reading)
-{
-    return "bin " + std::to_string(reading.bin) + "  " + FormatFixedForDisplay(reading.frequencyHz, 2) + " Hz  " +
-           FormatFixedForDisplay(reading.levelDb, 2) + " dB";
+    if (m_changeListener)
+        m_changeListener();
 }

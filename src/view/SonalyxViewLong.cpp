@@ -1,15 +1,47 @@
 // Long frames and averages: the settings beyond the plain frame and their plot.
+#include <string>
+
 #include "analysis/SampleFullScale.h"
+#include "plot/NumberFormat.h"
+#include "plot/OneSidedPlot.h"
 #include "res/LongAnalysisTexts.h"
-#include "view/OneSidedPlot.h"
 #include "view/SonalyxView.h"
+
+const char* CSonalyxView::LongKindCaption(int kind)
+{
+    if (analysis::IsLongFrameKind(kind))
+        return analysis_texts::kLongKindCaptions[kind - analysis::kFlatTopWindow];
+    return WindowKind::Caption(kind);
+}
+
+std::string CSonalyxView::LongAnalysisCaption(const analysis::LongAnalysisSettings& settings)
+{
+    using namespace analysis_texts;
+    std::string caption = std::string(LongKindCaption(settings.kind)) + "  N=" + std::to_string(settings.length);
+    if (!settings.IsAverage())
+        return caption;
+    if (settings.span == analysis::SpanKind::Whole)
+        caption += std::string("  ") + kCaptionWhole;
+    else
+        caption += "  " + (settings.fromSeconds ? FormatGeneral(*settings.fromSeconds, 0, 6) : std::string("0")) + "～" +
+                   (settings.toSeconds ? FormatGeneral(*settings.toSeconds, 0, 6) : std::string()) + kCaptionSeconds;
+    switch (settings.average) {
+    case analysis::AverageKind::Mean:
+        return caption + kCaptionMean;
+    case analysis::AverageKind::Median:
+        return caption + kCaptionMedian;
+    case analysis::AverageKind::Max:
+        return caption + kCaptionMax;
+    }
+    return caption;
+}
 
 void CSonalyxView::SetLongAnalysis(const analysis::LongAnalysisSettings& settings)
 {
     if (settings == m_longAnalysis)
         return;
     m_longAnalysis = settings;
-    InvalidateRect(nullptr);
+    Changed();
 }
 
 analysis::LongAnalysisSettings CSonalyxView::EffectiveLongAnalysis() const
@@ -38,7 +70,7 @@ void CSonalyxView::AdoptAverage(const analysis::LongAnalysisSettings& settings, 
 {
     m_averageSettings = settings;
     m_average = std::make_shared<const analysis::AveragedSpectrum>(std::move(average));
-    InvalidateRect(nullptr);
+    Changed();
 }
 
 bool CSonalyxView::HasAverageOf(const analysis::LongAnalysisSettings& settings) const
@@ -65,13 +97,7 @@ void CSonalyxView::DrawLongSpectrum(CDC* pDC, int x, int y) const
     const analysis::LongAnalysisSettings settings = EffectiveLongAnalysis();
     const std::optional<analysis::AveragedSpectrum> spectrum = LongSpectrum();
     OneSidedTrace trace;
-    if (spectrum) {
-        const double fullScale = analysis::SampleFullScale(ShownSource().Facts());
-        trace.length = spectrum->length;
-        trace.sampleRateHz = spectrum->sampleRateHz;
-        trace.levelsDb.reserve(spectrum->power.size());
-        for (const double p : spectrum->power)
-            trace.levelsDb.push_back(analysis::PowerLevelDb(p, fullScale));
-    }
+    if (spectrum)
+        trace = OneSidedTraceOf(*spectrum, analysis::SampleFullScale(ShownSource().Facts()));
     OneSidedPlot(GetPlotSettings()).Draw(pDC, x, y, LongAnalysisCaption(settings), spectrum ? &trace : nullptr);
 }

@@ -6,7 +6,7 @@
 #include "dialog/CFileDialog.h"
 #include "res/Messages.h"
 #include "wave/LittleEndian.h"
-#include "view/MemoryBudget.h"
+#include "memory/MemoryBudget.h"
 #include "wave/SampleBuffers.h"
 #include "view/SonalyxView.h"
 #include "wave/WaveFileReader.h"
@@ -39,7 +39,7 @@ BOOL CSonalyxView::AllocBuffers()
 void CSonalyxView::OnWaveLoad()
 {
     LoadWave();
-    InvalidateRect(nullptr, TRUE);
+    Changed();
 }
 
 void CSonalyxView::LoadWave()
@@ -86,8 +86,11 @@ WaveLoadResult CSonalyxView::LoadWave(FILE* fp, const MemorySources& memory)
 
     // Two buffers of doubles, the right one also for mono.
     const std::int64_t needBytes = 2 * static_cast<std::int64_t>(sizeof(double)) * header.frames;
-    if (const WaveLoadResult r = MemoryBudget::Check(needBytes, MemoryBudget::Measure(memory)); !r)
-        return r;
+    if (const MemoryCheck room = MemoryBudget::Check(needBytes, MemoryBudget::Measure(memory)); !room)
+        return {.error = WaveError::NotEnoughMemory,
+                .value = room.needBytes,
+                .availableBytes = room.availableBytes,
+                .limit = room.limit};
     SampleBuffers buffers;
     if (!buffers.Allocate(static_cast<std::size_t>(header.frames)))
         return {WaveError::OutOfMemory, header.frames};

@@ -19,7 +19,7 @@ std::int64_t ReadAt(int fd, unsigned char* to, std::size_t n, std::int64_t offse
 {
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t got = pread(fd, to + done, n - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        const ssize_t got = pread(fd, to + done, n - done, offset + static_cast<std::int64_t>(done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;

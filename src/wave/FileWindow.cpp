@@ -12,7 +12,7 @@ std::int64_t StreamSize(FILE* fp)
     const int fd = fileno(fp);
     struct stat st {};
     if (fd >= 0 && fstat(fd, &st) == 0)  // a device or a pipe: its length means nothing
-        return S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+        return S_ISREG(st.st_mode) ? st.st_size : 0;
     // A stream over memory has no descriptor but can seek.
     const off_t here = ftello(fp);
     if (here < 0 || fseeko(fp, 0, SEEK_END) != 0)
@@ -80,7 +80,7 @@ std::int32_t FileWindow::Int16(std::int64_t offset)
 bool FileWindow::SeekTo(std::int64_t offset)
 {
     m_length = 0;  // the stream moves away from the window
-    if (fseeko(m_fp, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    if (fseeko(m_fp, offset, SEEK_SET) != 0) {
         NoteError(errno);
         return false;
     }

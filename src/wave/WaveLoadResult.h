@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "memory/MemoryLimit.h"
+
 enum class WaveError {
     None,
     CannotOpen,      // the file could not be opened for reading; osError says why
@@ -18,14 +20,6 @@ enum class WaveError {
     NoFrames,        // the data chunk holds no whole frame
     NotEnoughMemory, // the sample buffers would not fit: value bytes needed, availableBytes left
     OutOfMemory,     // the sample buffers could not be allocated
-};
-
-// Which limit leaves too little memory for the sample buffers.
-enum class MemoryLimit {
-    None,
-    AddressSpace,  // the process's address-space limit (RLIMIT_AS)
-    Cgroup,        // the memory limit of the process's control group
-    System,        // the memory the system has available, swap included
 };
 
 enum class WaveWarning {

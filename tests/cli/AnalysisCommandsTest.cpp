@@ -94,7 +94,7 @@ TEST(CliSpectrum, CsvOfTheAnalysedFrame)
     std::vector<std::int16_t> samples(frames);
     const double pi = std::acos(-1.0);
     for (std::int32_t n = 0; n < frames / 2; ++n)  // the second half is silent
-        samples[n] = static_cast<std::int16_t>(std::lround(16384 * std::sin(2 * pi * 8 * n / 256.0)));
+        samples[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(std::lround(16384 * std::sin(2 * pi * 8 * n / 256.0)));
     test::WaveSpec s;
     s.sampleRate = 8000;
     s.data = test::Pcm16(samples);

@@ -303,6 +303,58 @@ TEST(CliAverage, TheLongTransformAgreesWithThePlainOneAt256Points)
     }
 }
 
+// peaks reads the frame the options choose: at a sample as at the percentage that
+// starts there, and under the table of a kind of long frames and its parameter.
+TEST(CliPeaksFrame, TheFrameOptionsChooseTheFrameAndItsTable)
+{
+    test::TempFile wav(Wave16(Signal(40000, kRate), kRate));
+    const auto peaks = [&](QStringList options) {
+        const test::CliResult r = RunCli(QStringList{"peaks", Q(wav.path()), "--count", "2"} + options);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Lines(r.out).size(), 3u) << r.out;
+        return r.out;
+    };
+    EXPECT_EQ(peaks({"--at-sample", "20000", "--window", "hann"}), peaks({"--pos", "50", "--window", "hann"}));
+    EXPECT_EQ(peaks({"--at", "2.5", "--window", "hann"}), peaks({"--pos", "50", "--window", "hann"}));
+    EXPECT_NE(peaks({"--at-sample", "20001", "--window", "hann"}), peaks({"--pos", "50", "--window", "hann"}));
+    const std::string kaiser = peaks({"--window", "kaiser"});
+    EXPECT_EQ(peaks({"--window", "kaiser", "--beta", "8.6"}), kaiser);
+    EXPECT_NE(peaks({"--window", "kaiser", "--beta", "3"}), kaiser);
+    EXPECT_NE(kaiser, peaks({}));
+    const test::CliResult past = RunCli({"peaks", Q(wav.path()), "--at", "6"});
+    EXPECT_EQ(past.exitCode, 2);
+    EXPECT_NE(past.err.find("sonalyx-cli: peaks: the frame would start at sample 48000, past the signal's end"),
+              std::string::npos)
+        << past.err;
+}
+
+// render and compare draw the one-sided spectrum of what the options choose.
+TEST(CliPictures, RenderAndCompareDrawLongFramesAndAverages)
+{
+    test::TempFile wav(Wave16(Signal(40000, kRate), kRate));
+    test::TempDir dir;
+    const auto picture = [&](const QStringList& args) {
+        const std::string png = dir.file("out.png");
+        const test::CliResult r = RunCli(args + QStringList{"-o", Q(png)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return test::ReadFileBytes(png);
+    };
+    for (const char* command : {"render", "compare"}) {
+        SCOPED_TRACE(command);
+        const QStringList base{command, Q(wav.path())};
+        const test::Bytes plain = picture(base);
+        const test::Bytes frame = picture(base + QStringList{"--length", "4096"});
+        const test::Bytes average = picture(base + QStringList{"--length", "4096", "--whole"});
+        EXPECT_NE(frame, plain);
+        EXPECT_NE(average, frame);
+        EXPECT_EQ(picture(base + QStringList{"--length", "4096", "--whole", "--overlap", "0.5", "--average", "mean"}), average);
+        EXPECT_NE(picture(base + QStringList{"--length", "4096", "--whole", "--average", "max"}), average);
+    }
+    const test::CliResult idle = RunCli({"render", "--idle", "--length", "4096", "-o", Q(dir.file("idle.png"))});
+    EXPECT_EQ(idle.exitCode, 2);
+    EXPECT_NE(idle.err.find("render: --idle draws no frame"), std::string::npos) << idle.err;
+}
+
 TEST(CliAverage, BadOptionsAreUsageErrors)
 {
     test::TempFile wav(Wave16(Signal(8000, kRate), kRate));

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/SonalyxDoc.h"
+#include "view/SonalyxDoc.h"
 #include "base/AfxStrings.h"
 #include "base/CPlatform.h"
 #include "dialog/AfxMessageBox.h"

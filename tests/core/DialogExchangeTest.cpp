@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/SonalyxDoc.h"
+#include "view/SonalyxDoc.h"
 #include "dialogs/DlgFftPos.h"
 #include "dialogs/DlgRng.h"
 #include "dialogs/DlgWinSel.h"
@@ -301,8 +301,9 @@ TEST(ViewCommandMap, RoutesTheSettingsAndPrintCommands)
         ScriptedDialogHost::Press(dlg, IDOK);
     });
     CSonalyxView view;
-    for (UINT id : {ID_WAVE_LOAD, ID_CALC_WINDOW, ID_DRAW_RANGE, ID_CALC_FFTPOS, ID_FILE_PRINT,
-                    ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW})
+    const UINT commands[] = {ID_WAVE_LOAD,  ID_CALC_WINDOW,       ID_DRAW_RANGE,        ID_CALC_FFTPOS,
+                             ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW};
+    for (UINT id : commands)
         EXPECT_TRUE(view.HasCommandHandler(id)) << id;
     EXPECT_FALSE(view.HasCommandHandler(ID_FILE_SAVE));
     EXPECT_FALSE(view.HasCommandHandler(ID_APP_ABOUT));

@@ -34,7 +34,7 @@ TEST(Fft, ImpulseAtAnyIndexIsFlat)
 {
     for (int at : {0, 1, 77, 128, 255}) {
         std::vector<double> s(256, 0.0);
-        s[at] = 1.0;
+        s[static_cast<std::size_t>(at)] = 1.0;
         FrameFixture f(s);
         for (int k = 0; k < 256; ++k)
             ASSERT_NEAR(f.bin(k), 1.0, 1e-15) << "impulse at " << at << ", bin " << k;
@@ -46,7 +46,7 @@ TEST(Fft, CosineOnBinEightShowsTheAngleConstant)
     const double pi = std::acos(-1.0);
     std::vector<double> s(256);
     for (int n = 0; n < 256; ++n)
-        s[n] = 1000 * std::cos(2 * pi * 8 * n / 256);
+        s[static_cast<std::size_t>(n)] = 1000 * std::cos(2 * pi * 8 * n / 256);
     FrameFixture f(s);
     EXPECT_NEAR(f.bin(8), 128000.0029442, 1e-6);
     EXPECT_NEAR(f.bin(248), 127999.9970558, 1e-6);
@@ -94,7 +94,7 @@ TEST(Fft, TakesTheFrameAtThePosition)
 {
     // A constant frame at 50 % of an otherwise silent signal.
     std::vector<double> s(1000, 0.0);
-    for (int i = 500; i < 756; ++i)
+    for (std::size_t i = 500; i < 756; ++i)
         s[i] = 1.0;
     CSonalyxView view;
     view.m_nFrames = 1000;

@@ -12,7 +12,7 @@
 #include "support/RecordSnapshot.h"
 #include "support/ReferenceWaveReader.h"
 #include "support/WaveBuilder.h"
-#include "view/MemoryBudget.h"
+#include "memory/MemoryBudget.h"
 #include "view/SonalyxView.h"
 
 namespace {
@@ -286,9 +286,10 @@ TEST(HostileWaveBlocks, CutsAcrossBlocksKeepEveryWholeSample)
     const std::size_t dataStart = whole.size() - spec.data.size();
 
     std::vector<std::size_t> cuts = {whole.size()};
+    const std::size_t kDeltas[] = {0, 1, 2, 4, 5};
     for (const std::size_t block : {std::size_t{1} << 16, std::size_t{1} << 20})
         for (const std::size_t n : {block, 2 * block})
-            for (const std::size_t delta : {0, 1, 2, 4, 5})
+            for (const std::size_t delta : kDeltas)
                 cuts.push_back(dataStart + n + delta - 2);
 
     for (const std::size_t n : cuts) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/WaveBuilder.h"
-#include "view/MemoryBudget.h"
+#include "memory/MemoryBudget.h"
 
 namespace {
 
@@ -117,9 +117,9 @@ TEST_F(MemoryBudgetTest, TheTightestLimitRefusesWithBothFigures)
     h.cgroup = 3000;
     h.system = 4000;
     EXPECT_TRUE(MemoryBudget::Check(3000, h));
-    const WaveLoadResult r = MemoryBudget::Check(3001, h);
-    EXPECT_EQ(r.error, WaveError::NotEnoughMemory);
-    EXPECT_EQ(r.value, 3001);
+    const MemoryCheck r = MemoryBudget::Check(3001, h);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.needBytes, 3001);
     EXPECT_EQ(r.availableBytes, 3000);
     EXPECT_EQ(r.limit, MemoryLimit::Cgroup);
 }

@@ -13,7 +13,7 @@
 #include "support/CommaLocale.h"
 #include "support/RecordingSurface.h"
 #include "support/WaveBuilder.h"
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 #include "view/SonalyxView.h"
 
 namespace {

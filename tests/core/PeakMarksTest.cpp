@@ -12,7 +12,7 @@
 #include "support/RecordingSurface.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
-#include "view/SpectrumPlot.h"
+#include "plot/SpectrumPlot.h"
 
 namespace {
 
@@ -37,10 +37,10 @@ TEST(PeakMarks, LabelsReadFrequencyAndLevelWithoutTheLocale)
     ToneEstimate tone;
     tone.frequencyHz = 1000.0;
     tone.levelDbfs = -21.0749;
-    EXPECT_EQ(CSonalyxView::FormatPeakLabel(tone), "1000.00 Hz  \u221221.07 dBFS");
+    EXPECT_EQ(PeakMarks::FormatPeakLabel(tone), "1000.00 Hz  \u221221.07 dBFS");
     tone.frequencyHz = 5499.4904;
     tone.levelDbfs = 0.001;
-    EXPECT_EQ(CSonalyxView::FormatPeakLabel(tone), "5499.49 Hz  0.00 dBFS");
+    EXPECT_EQ(PeakMarks::FormatPeakLabel(tone), "5499.49 Hz  0.00 dBFS");
 }
 
 TEST(PeakMarks, TheDefaultPaintHasNoneAndAskedForTheyAreTheEstimatorsTonesOnScreenAndPaper)
@@ -71,8 +71,8 @@ TEST(PeakMarks, TheDefaultPaintHasNoneAndAskedForTheyAreTheEstimatorsTonesOnScre
         for (std::size_t i = 0; i < plain.ops().size(); ++i)
             EXPECT_EQ(surface.ops()[i].logicalFrom, plain.ops()[i].logicalFrom) << i;
         for (const ToneEstimate& tone : tones) {
-            const test::RecordedOp* label = surface.findText(CSonalyxView::FormatPeakLabel(tone));
-            ASSERT_NE(label, nullptr) << CSonalyxView::FormatPeakLabel(tone);
+            const test::RecordedOp* label = surface.findText(PeakMarks::FormatPeakLabel(tone));
+            ASSERT_NE(label, nullptr) << PeakMarks::FormatPeakLabel(tone);
             EXPECT_TRUE(InPlot(label->logicalFrom.x, label->logicalFrom.y)) << paper;
         }
         const auto marks = surface.linesWithColor(kMark);
@@ -101,12 +101,12 @@ TEST(PeakMarks, MarksAndLabelsStayInsideThePlotWhateverTheTonesAndSettings)
         ToneEstimate tone;
         tone.frequencyHz = c.frequencyHz;
         tone.binLevelDbfs = c.binLevelDbfs;
-        const auto places = view.PlacePeakMarks(CSonalyxView::kPlotLeft, CSonalyxView::kPlotTop, {tone});
+        const auto places = PeakMarks(view.GetPlotSettings()).PlacePeakMarks(CSonalyxView::kPlotLeft, CSonalyxView::kPlotTop, {tone});
         ASSERT_EQ(places.size(), 1u);
         const auto& p = places[0];
         EXPECT_TRUE(InPlot(p.markerX, p.markerY)) << c.freqMaxHz << " " << c.frequencyHz << " " << c.binLevelDbfs;
         EXPECT_TRUE(InPlot(p.labelX, p.labelY)) << c.freqMaxHz << " " << c.frequencyHz;
-        EXPECT_TRUE(InPlot(p.labelX + CSonalyxView::kPeakLabelWidth, p.labelY + CSonalyxView::kPeakLabelHeight))
+        EXPECT_TRUE(InPlot(p.labelX + PeakMarks::kPeakLabelWidth, p.labelY + PeakMarks::kPeakLabelHeight))
             << c.freqMaxHz << " " << c.frequencyHz << " " << c.binLevelDbfs;
     }
 }
@@ -120,11 +120,11 @@ TEST(PeakMarks, LabelsOfNeighbouringTonesDoNotCoverEachOther)
         tones[i].frequencyHz = 3000.0 + 100.0 * static_cast<double>(i);
         tones[i].binLevelDbfs = -40.0 - static_cast<double>(i);
     }
-    const auto places = view.PlacePeakMarks(CSonalyxView::kPlotLeft, CSonalyxView::kPlotTop, tones);
+    const auto places = PeakMarks(view.GetPlotSettings()).PlacePeakMarks(CSonalyxView::kPlotLeft, CSonalyxView::kPlotTop, tones);
     for (std::size_t i = 0; i < places.size(); ++i)
         for (std::size_t j = i + 1; j < places.size(); ++j) {
-            const bool apartX = std::abs(places[i].labelX - places[j].labelX) >= CSonalyxView::kPeakLabelWidth;
-            const bool apartY = std::abs(places[i].labelY - places[j].labelY) >= CSonalyxView::kPeakLabelHeight;
+            const bool apartX = std::abs(places[i].labelX - places[j].labelX) >= PeakMarks::kPeakLabelWidth;
+            const bool apartY = std::abs(places[i].labelY - places[j].labelY) >= PeakMarks::kPeakLabelHeight;
             EXPECT_TRUE(apartX || apartY) << i << " " << j;
         }
 }

@@ -314,8 +314,8 @@ TEST(Reader, LargeFileAcrossManyBlocks)
     ASSERT_TRUE(Load(v, MakeWave(s)));
     ASSERT_EQ(v.m_nFrames, frames);
     for (std::int32_t f = 0; f < frames - 1; ++f) {
-        ASSERT_EQ(v.m_pLeft[f], samples[2 * f]) << f;
-        ASSERT_EQ(v.m_pRight[f], samples[2 * f + 1]) << f;
+        ASSERT_EQ(v.m_pLeft[f], samples[2 * static_cast<std::size_t>(f)]) << f;
+        ASSERT_EQ(v.m_pRight[f], samples[2 * static_cast<std::size_t>(f) + 1]) << f;
     }
     EXPECT_EQ(v.m_pLeft[frames - 1], samples[2 * frames - 2]);
     EXPECT_EQ(v.m_pRight[frames - 1], 0.0);

@@ -7,7 +7,9 @@
 #include "gdi/CDC.h"
 #include "support/RecordingSurface.h"
 #include "support/WaveBuilder.h"
-#include "view/SpectrumComparisonView.h"
+#include "plot/SpectrumComparison.h"
+#include "view/ComparisonSceneOf.h"
+#include "view/SonalyxView.h"
 
 namespace {
 
@@ -24,9 +26,9 @@ const char* const kCaptions[] = {"窓関数なし(Rectangle窓)", "Hanning窓", 
                                  "Blackman窓", "Blackman-Harris窓", "Bartlett窓"};
 
 // Two tones between bins, so that every window draws a trace of its own.
-class SpectrumComparison : public ::testing::Test {
+class ComparisonPlot : public ::testing::Test {
 protected:
-    SpectrumComparison()
+    ComparisonPlot()
     {
         test::MemoryFile f(test::ToneWave16(44100, 1, 4410, {{1000.0, 20000.0}, {5500.0, 10.0}}));
         EXPECT_TRUE(view.LoadWave(f.get()));
@@ -36,7 +38,7 @@ protected:
     {
         surface.clear();
         CDC dc(&surface);
-        view.DrawComparison(&dc, kX, kY);
+        comparison.DrawComparison(&dc, kX, kY, view.GetPlotSettings(), view.AnalysedFrame());
         EXPECT_EQ(dc.GetCurrentPen(), CPen::StockBlackPen());
     }
 
@@ -63,7 +65,8 @@ protected:
         return out;
     }
 
-    CSpectrumComparisonView view;
+    CSonalyxView view;
+    SpectrumComparison comparison;
     RecordingSurface surface;
 };
 
@@ -77,13 +80,13 @@ bool SameLines(const std::vector<RecordedOp>& a, const std::vector<RecordedOp>& 
     return true;
 }
 
-TEST_F(SpectrumComparison, SixTracesOfTheSameFrameInSixColours)
+TEST_F(ComparisonPlot, SixTracesOfTheSameFrameInSixColours)
 {
     Draw();
     std::set<COLORREF> colours;
     for (int kind = 0; kind < 6; ++kind) {
         SCOPED_TRACE(kind);
-        const COLORREF c = CSpectrumComparisonView::TraceColor(kind);
+        const COLORREF c = SpectrumComparison::TraceColor(kind);
         colours.insert(c);
         EXPECT_NE(c, kGrey);
         EXPECT_NE(c, kBlack);
@@ -94,11 +97,11 @@ TEST_F(SpectrumComparison, SixTracesOfTheSameFrameInSixColours)
     }
     EXPECT_EQ(colours.size(), 6u);
     // Windows with different side lobes draw different traces.
-    EXPECT_FALSE(SameLines(TraceOf(surface, CSpectrumComparisonView::TraceColor(1)),
-                           TraceOf(surface, CSpectrumComparisonView::TraceColor(4))));
+    EXPECT_FALSE(SameLines(TraceOf(surface, SpectrumComparison::TraceColor(1)),
+                           TraceOf(surface, SpectrumComparison::TraceColor(4))));
 }
 
-TEST_F(SpectrumComparison, SameLabelsGridAndFrameAsThePlot)
+TEST_F(ComparisonPlot, SameLabelsGridAndFrameAsThePlot)
 {
     Draw();
     const RecordingSurface plot = Plot(0);
@@ -109,28 +112,28 @@ TEST_F(SpectrumComparison, SameLabelsGridAndFrameAsThePlot)
     for (const RecordedOp& op : surface.texts())
         texts.push_back(op.text + "@" + std::to_string(op.logicalFrom.x) + "," + std::to_string(op.logicalFrom.y));
     ASSERT_EQ(texts.size(), plotTexts.size() + 6);
-    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + plotTexts.size()), plotTexts);
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(plotTexts.size())), plotTexts);
     for (COLORREF c : {kGrey, kBlack}) {
         EXPECT_TRUE(SameLines(surface.linesWithColor(c), plot.linesWithColor(c)));
         EXPECT_EQ(surface.linesWithColor(c).empty(), false);
     }
 }
 
-TEST_F(SpectrumComparison, LegendHasThePlotsCaptionsBesideStrokesOfTheirColours)
+TEST_F(ComparisonPlot, LegendHasThePlotsCaptionsBesideStrokesOfTheirColours)
 {
     Draw();
     const std::vector<RecordedOp> texts = surface.texts();
     ASSERT_GE(texts.size(), 6u);
     for (int kind = 0; kind < 6; ++kind) {
         SCOPED_TRACE(kind);
-        const RecordedOp& caption = texts[texts.size() - 6 + kind];
+        const RecordedOp& caption = texts[texts.size() - 6 + static_cast<std::size_t>(kind)];
         EXPECT_EQ(caption.text, kCaptions[kind]);
         EXPECT_EQ(caption.text, CSonalyxView::WindowCaption(kind));
         // Three rows of two columns under the frequency labels (at y + 170).
         const POINT at{kX + 40 + (kind / 3) * 280, kY + 200 + (kind % 3) * 20};
         EXPECT_EQ(caption.logicalFrom, at);
         std::vector<RecordedOp> strokes;
-        for (const RecordedOp& op : surface.linesWithColor(CSpectrumComparisonView::TraceColor(kind)))
+        for (const RecordedOp& op : surface.linesWithColor(SpectrumComparison::TraceColor(kind)))
             if (op.pen.nLogicalWidth != 1)
                 strokes.push_back(op);
         ASSERT_EQ(strokes.size(), 1u);
@@ -139,45 +142,46 @@ TEST_F(SpectrumComparison, LegendHasThePlotsCaptionsBesideStrokesOfTheirColours)
     }
 }
 
-TEST_F(SpectrumComparison, ChosenWindowsInTheirOrder)
+TEST_F(ComparisonPlot, ChosenWindowsInTheirOrder)
 {
-    ASSERT_EQ(view.SetWindows({3, 1}), ComparisonWindowsResult::Ok);
+    ASSERT_EQ(comparison.SetWindows({3, 1}), ComparisonWindowsResult::Ok);
     Draw();
     std::vector<COLORREF> order;  // colours of the plot's traces as drawn
     for (const RecordedOp& op : surface.lines())
         if (op.pen.crColor != kGrey && op.pen.crColor != kBlack && op.pen.nLogicalWidth == 1 &&
             (order.empty() || order.back() != op.pen.crColor))
             order.push_back(op.pen.crColor);
-    EXPECT_EQ(order, (std::vector<COLORREF>{CSpectrumComparisonView::TraceColor(3),
-                                            CSpectrumComparisonView::TraceColor(1)}));
+    EXPECT_EQ(order, (std::vector<COLORREF>{SpectrumComparison::TraceColor(3),
+                                            SpectrumComparison::TraceColor(1)}));
     const std::vector<RecordedOp> texts = surface.texts();
     EXPECT_EQ(texts[texts.size() - 2].text, "Blackman窓");
     EXPECT_EQ(texts[texts.size() - 1].text, "Hanning窓");
     EXPECT_EQ(texts[texts.size() - 1].logicalFrom, (POINT{kX + 40, kY + 220}));
-    EXPECT_TRUE(surface.linesWithColor(CSpectrumComparisonView::TraceColor(0)).empty());
+    EXPECT_TRUE(surface.linesWithColor(SpectrumComparison::TraceColor(0)).empty());
     // The view's own window setting is left alone.
     EXPECT_EQ(view.m_nWinType, 0);
 }
 
-TEST_F(SpectrumComparison, WindowListsThatAreRefusedChangeNothing)
+TEST_F(ComparisonPlot, WindowListsThatAreRefusedChangeNothing)
 {
     const std::vector<int> all{0, 1, 2, 3, 4, 5};
-    EXPECT_EQ(view.GetWindows(), all);
-    EXPECT_EQ(view.SetWindows({}), ComparisonWindowsResult::Empty);
-    EXPECT_EQ(view.SetWindows({1, 2, 1}), ComparisonWindowsResult::Repeated);
-    EXPECT_EQ(view.SetWindows({0, 7}), ComparisonWindowsResult::Repeated);  // 7 is the rectangle
-    EXPECT_EQ(view.GetWindows(), all);
-    EXPECT_EQ(view.SetWindows({-1, 5}), ComparisonWindowsResult::Ok);
-    EXPECT_EQ(view.GetWindows(), (std::vector<int>{0, 5}));
-    EXPECT_EQ(CSpectrumComparisonView::TraceColor(-1), CSpectrumComparisonView::TraceColor(0));
+    EXPECT_EQ(comparison.GetWindows(), all);
+    EXPECT_EQ(comparison.SetWindows({}), ComparisonWindowsResult::Empty);
+    EXPECT_EQ(comparison.SetWindows({1, 2, 1}), ComparisonWindowsResult::Repeated);
+    EXPECT_EQ(comparison.SetWindows({0, 7}), ComparisonWindowsResult::Repeated);  // 7 is the rectangle
+    EXPECT_EQ(comparison.GetWindows(), all);
+    EXPECT_EQ(comparison.SetWindows({-1, 5}), ComparisonWindowsResult::Ok);
+    EXPECT_EQ(comparison.GetWindows(), (std::vector<int>{0, 5}));
+    EXPECT_EQ(SpectrumComparison::TraceColor(-1), SpectrumComparison::TraceColor(0));
 }
 
 TEST(SpectrumComparisonPaint, HeaderAndComparisonOnceLoadedIdleScreenBefore)
 {
-    CSpectrumComparisonView view;
+    CSonalyxView view;
+    const SpectrumComparison comparison;
     RecordingSurface idle;
     CDC dc(&idle);
-    view.OnDraw(&dc);
+    comparison.Draw(&dc, ComparisonSceneOf(view));
     EXPECT_EQ(idle.texts().size(), 4u);
     EXPECT_NE(idle.findText("Sonalyx.exe"), nullptr);
     EXPECT_TRUE(idle.lines().empty());
@@ -186,7 +190,7 @@ TEST(SpectrumComparisonPaint, HeaderAndComparisonOnceLoadedIdleScreenBefore)
     ASSERT_TRUE(view.LoadWave(f.get()));
     RecordingSurface screen;
     CDC dc2(&screen);
-    view.OnDraw(&dc2);
+    comparison.Draw(&dc2, ComparisonSceneOf(view));
     EXPECT_NE(screen.findText("Sampling Freq"), nullptr);
     EXPECT_NE(screen.findText("Bartlett窓"), nullptr);
     EXPECT_EQ(screen.findText("Bartlett窓")->logicalFrom, (POINT{60 + 40 + 280, 100 + 240}));

@@ -140,12 +140,12 @@ TEST_F(SpectrumPlot, SevenPlusElevenDottedGridLinesAndTheFrameWhateverTheSetting
         const std::vector<RecordedOp> grid = surface.linesWithColor(kGrey);
         ASSERT_EQ(grid.size(), 18u);
         for (int i = 1; i <= 7; ++i) {
-            EXPECT_EQ(grid[i - 1].logicalFrom, (POINT{kX, kY + 20 * i}));
-            EXPECT_EQ(grid[i - 1].logicalTo, (POINT{kX + 510, kY + 20 * i}));
+            EXPECT_EQ(grid[static_cast<std::size_t>(i - 1)].logicalFrom, (POINT{kX, kY + 20 * i}));
+            EXPECT_EQ(grid[static_cast<std::size_t>(i - 1)].logicalTo, (POINT{kX + 510, kY + 20 * i}));
         }
         for (int i = 0; i <= 10; ++i) {
-            EXPECT_EQ(grid[7 + i].logicalFrom, (POINT{kX + 51 * i, kY}));
-            EXPECT_EQ(grid[7 + i].logicalTo, (POINT{kX + 51 * i, kY + 160}));
+            EXPECT_EQ(grid[static_cast<std::size_t>(7 + i)].logicalFrom, (POINT{kX + 51 * i, kY}));
+            EXPECT_EQ(grid[static_cast<std::size_t>(7 + i)].logicalTo, (POINT{kX + 51 * i, kY + 160}));
         }
         for (const RecordedOp& g : grid)
             EXPECT_EQ(g.pen, (DevicePen{PS_DOT, 1, kGrey, 1}));
@@ -155,9 +155,9 @@ TEST_F(SpectrumPlot, SevenPlusElevenDottedGridLinesAndTheFrameWhateverTheSetting
         const POINT ends[4][2] = {{{60, 100}, {570, 100}}, {{60, 260}, {570, 260}},
                                   {{60, 100}, {60, 260}}, {{570, 100}, {570, 260}}};
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(frame[i].logicalFrom, ends[i][0]) << i;
-            EXPECT_EQ(frame[i].logicalTo, ends[i][1]) << i;
-            EXPECT_EQ(frame[i].pen, (DevicePen{PS_SOLID, 1, RGB(0, 0, 0), 1}));
+            EXPECT_EQ(frame[static_cast<std::size_t>(i)].logicalFrom, ends[i][0]) << i;
+            EXPECT_EQ(frame[static_cast<std::size_t>(i)].logicalTo, ends[i][1]) << i;
+            EXPECT_EQ(frame[static_cast<std::size_t>(i)].pen, (DevicePen{PS_SOLID, 1, RGB(0, 0, 0), 1}));
         }
     }
 }

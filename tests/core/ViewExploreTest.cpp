@@ -1,7 +1,9 @@
 // The view's direct changes and the bin reading, without a window.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,68 @@ TEST(ViewExplore, OnlyAChangeRepaints)
     EXPECT_EQ(view.m_nFftPos, 100);
     view.SetWindowKind(2);
     EXPECT_EQ(view.GetInvalidateCount(), 2);
+}
+
+TEST(ViewExplore, EveryChangeAndOnlyAChangeTellsTheListener)
+{
+    test::TempFile wave(test::ToneWave16(44100, 1, 2000, {{1000.0, 8000.0}}));
+    CSonalyxView view;
+    int heard = 0;
+    view.SetChangeListener([&heard] { ++heard; });
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int told;  // how many times the listener hears of it
+    };
+    const Step steps[] = {
+        {"load", [&] { view.LoadWaveNamed(wave.path().c_str()); }, 1},
+        {"position", [&] { view.SetFftPos(55); }, 1},
+        {"same position", [&] { view.SetFftPos(55); }, 0},
+        {"step", [&] { view.StepFftPos(-10); }, 1},
+        {"kind", [&] { view.SetWindowKind(3); }, 1},
+        {"same kind", [&] { view.SetWindowKind(3); }, 0},
+        {"peak marks", [&] { view.SetPeakMarks(CSonalyxView::kMaxPeakMarks); }, 1},
+        {"same peak marks", [&] { view.SetPeakMarks(CSonalyxView::kMaxPeakMarks); }, 0},
+        {"marks off", [&] { view.SetPeakMarks(0); }, 1},
+    };
+    for (const Step& step : steps) {
+        const int before = heard;
+        const int repaints = view.GetInvalidateCount();
+        step.change();
+        EXPECT_EQ(heard - before, step.told) << step.what;
+        EXPECT_EQ(view.GetInvalidateCount() - repaints, step.told) << step.what;
+    }
+    view.SetChangeListener(nullptr);
+    view.SetFftPos(0);
+    EXPECT_EQ(view.m_nFftPos, 0);
+}
+
+TEST(ViewExplore, TonesReadBeforeAnyPaintAreThoseThePaintMarks)
+{
+    test::TempFile wave(test::ToneWave16(44100, 1, 4000, {{1000.0, 8000.0}, {5000.0, 900.0}}));
+    CSonalyxView view;
+    ASSERT_TRUE(view.LoadWave(wave.path().c_str()));
+    view.m_nWinType = 1;
+    // What the tables hold must not matter: nothing has been analysed into them yet.
+    for (int i = 0; i < CSonalyxView::kFftLength; ++i) {
+        view.m_dWindow[i] = std::numeric_limits<double>::quiet_NaN();
+        view.m_dSpectrum[i] = std::numeric_limits<double>::quiet_NaN();
+    }
+    const std::vector<ToneEstimate> before = view.EstimateTones(2);
+    EXPECT_TRUE(std::isnan(view.m_dSpectrum[0]));  // the record's tables are left alone
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_NEAR(before[0].frequencyHz, 1000.0, 0.01);
+    view.AnalyseFrame();
+    const std::vector<ToneEstimate> after = view.EstimateTones(2);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].frequencyHz, before[i].frequencyHz);
+        EXPECT_EQ(after[i].binLevelDbfs, before[i].binLevelDbfs);
+    }
+    // The bin reading is the analysed spectrum's too, also before a paint.
+    const auto reading = view.BinAt(CSonalyxView::kPlotLeft + 12, 150);
+    ASSERT_TRUE(reading);
+    EXPECT_TRUE(std::isfinite(reading->levelDb));
 }
 
 TEST(ViewExplore, TheBinUnderAPointFollowsThePlotsFrequencyScale)
@@ -91,7 +155,7 @@ TEST(ViewExplore, TheReadingIsTheLevelAsPlotted)
 TEST(ViewExplore, ReadingsAreFormattedWithoutTheLocale)
 {
     struct Case {
-        CSonalyxView::BinReading reading;
+        BinReading reading;
         const char* text;
     };
     const double inf = std::numeric_limits<double>::infinity();
@@ -103,7 +167,7 @@ TEST(ViewExplore, ReadingsAreFormattedWithoutTheLocale)
         {{3, 516.796875, std::nan("")}, "bin 3  516.80 Hz  nan dB"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CSonalyxView::FormatBinReading(c.reading), c.text);
+        EXPECT_EQ(FormatBinReading(c.reading), c.text);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <climits>
 #include <optional>
 
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 namespace {
 

@@ -18,6 +18,11 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QMimeData>
@@ -32,6 +37,10 @@
 #include <gtest/gtest.h>
 
 #include "analysis/WindowTable.h"
+#include "explore/AnalysisSettingsDialog.h"
+#include "view/LongAnalysisStore.h"
+#include "docview/CSettingsStore.h"
+#include "docview/CWinApp.h"
 #include "app/Sonalyx.h"
 #include "cli/CliRunner.h"
 #include "dialog/CDialog.h"
@@ -52,7 +61,7 @@
 #include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 namespace {
 
@@ -361,8 +370,8 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QString() : action->text());
-    EXPECT_EQ(texts, (QStringList{"ピーク表示", "", "窓関数の比較...", "窓関数の特性...", "", "画像として保存...",
-                                  "スペクトルをCSVで保存..."}));
+    EXPECT_EQ(texts, (QStringList{"ピーク表示", "", "窓関数の比較...", "窓関数の特性...", "解析設定...", "",
+                                  "画像として保存...", "スペクトルをCSVで保存..."}));
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isCheckable());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isChecked());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isEnabled());
@@ -425,7 +434,7 @@ TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
     PaintCounter comparisonPaints(comparison);
     QTest::keyClick(Widget(), Qt::Key_PageUp);
     EXPECT_TRUE(QTest::qWaitFor([&] { return comparisonPaints.count > 0; }, 2000)) << "the comparison did not follow";
-    EXPECT_EQ(comparison->Comparison().m_nFftPos, 90);
+    EXPECT_EQ(comparison->Scene().fftPos, 90);
     EXPECT_EQ(PixelsDifferingFromCli(comparison, {"compare", test::Q(wave->path()), "--pos", "90"}), 0);
 
     // A new file is shown too; the old samples are never read again.
@@ -433,7 +442,7 @@ TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
     const int before = comparisonPaints.count;
     View()->LoadWaveNamed(other.path().c_str());
     EXPECT_TRUE(QTest::qWaitFor([&] { return comparisonPaints.count > before; }, 2000));
-    EXPECT_EQ(comparison->Comparison().m_nSampleRate, 22050);
+    EXPECT_EQ(comparison->Scene().header.sampleRateHz, 22050);
     EXPECT_EQ(PixelsDifferingFromCli(comparison, {"compare", test::Q(other.path()), "--pos", "90"}), 0);
 }
 
@@ -551,6 +560,33 @@ TEST_F(SaveTest, TheCsvIsWhatSpectrumPrints)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const test::Bytes csv = test::ReadFileBytes(dir.file("bins.csv"));
     EXPECT_EQ(std::string(csv.begin(), csv.end()), r.out);
+    EXPECT_TRUE(messages.empty());
+}
+
+// With analysis settings, the CSV and the picture are what spectrum and render give for them.
+TEST_F(SaveTest, WithLongFramesTheCsvAndPictureAreSpectrumsAndRenders)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_2);
+    analysis::LongAnalysisSettings settings;
+    settings.length = 2048;
+    settings.span = analysis::SpanKind::Range;
+    settings.fromSeconds = 0.25;
+    settings.toSeconds = 0.75;
+    settings.overlap = 0.25;
+    settings.average = analysis::AverageKind::Max;
+    ViewExplorer::Of(Window())->ApplyAnalysisSettings(settings);
+    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    const QStringList same{"--window", "2", "--length", "2048", "--from", "0.25", "--to", "0.75", "--overlap", "0.25",
+                           "--average", "max"};
+    Save(ViewExplorer::Item::SaveCsv, dir.file("bins.csv"));
+    const test::CliResult r = test::RunCli(QStringList{"spectrum", test::Q(wave->path())} + same);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const test::Bytes csv = test::ReadFileBytes(dir.file("bins.csv"));
+    EXPECT_EQ(std::string(csv.begin(), csv.end()), r.out);
+    Save(ViewExplorer::Item::SavePicture, dir.file("long.png"));
+    EXPECT_EQ(test::ReadFileBytes(dir.file("long.png")),
+              CliOutput(QStringList{"render", test::Q(wave->path())} + same, dir.file("cli-long.png")));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -684,10 +720,10 @@ TEST_F(ExploreTest, HoveringThePlotShowsTheBinUnderThePointer)
     Load(ToneFile());
     // 1000 Hz lies near bin 5.8 of 256 at 44100 Hz: x = 60 + 2 * 6.
     const QString reading = hover(QPoint(72, 150));
-    const std::optional<CSonalyxView::BinReading> expected = View()->BinAt(72, 150);
+    const std::optional<BinReading> expected = View()->BinAt(72, 150);
     ASSERT_TRUE(expected);
     EXPECT_EQ(expected->bin, 6);
-    EXPECT_EQ(reading.toStdString(), CSonalyxView::FormatBinReading(*expected));
+    EXPECT_EQ(reading.toStdString(), FormatBinReading(*expected));
     EXPECT_TRUE(reading.startsWith(QStringLiteral("bin 6  1033.59 Hz  "))) << reading.toStdString();
     EXPECT_TRUE(hidesAt(QPoint(30, 150)));   // left of the plot
     EXPECT_EQ(hover(QPoint(72, 150)), reading);
@@ -713,6 +749,130 @@ TEST(QtTranslationTest, QtsOwnTextsAreJapaneseUnderAnEnglishLocale)
         EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print").toStdString(), "印刷");
     }
     QLocale::setDefault(previous);
+}
+
+// ---- Analysis settings ----
+
+class AnalysisSettingsTest : public ContextMenuTest {
+protected:
+    // Opens 解析設定... from the context menu; act fills the dialog (and accepts or rejects it).
+    void UseDialog(const std::function<void(AnalysisSettingsDialog*)>& act)
+    {
+        test::WhenModal<AnalysisSettingsDialog> user([&](AnalysisSettingsDialog* dialog) { act(dialog); });
+        OpenByRightButton();
+        Explorer()->Action(ViewExplorer::Item::AnalysisSettings)->trigger();
+    }
+};
+
+TEST_F(AnalysisSettingsTest, TheWholeFilesAverageIsSonalyxClisPictureAndIsRemembered)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_1);  // Hanning, from the window dialog's kinds
+    UseDialog([](AnalysisSettingsDialog* dialog) {
+        EXPECT_EQ(dialog->LengthBox()->value(), 256);
+        EXPECT_TRUE(dialog->FrameButton()->isChecked());
+        EXPECT_FALSE(dialog->OverlapBox()->isEnabled());
+        dialog->LengthBox()->setValue(4096);
+        dialog->WholeButton()->setChecked(true);
+        EXPECT_TRUE(dialog->OverlapBox()->isEnabled());
+        dialog->AverageBox()->setCurrentIndex(1);  // 中央値
+        dialog->accept();
+    });
+    ASSERT_TRUE(View()->ShowsLongAnalysis());
+    EXPECT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    EXPECT_EQ(View()->EffectiveLongAnalysis().kind, 1);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "1", "--length", "4096",
+                                                "--whole", "--average", "median"}),
+              0);
+
+    CSettingsStore& store = AfxGetApp()->GetSettingsStore();
+    EXPECT_EQ(std::string(store.GetString("Analysis", "Length", "").GetString()), "4096");
+    const analysis::LongAnalysisSettings stored = LoadLongAnalysis(store);
+    EXPECT_EQ(stored, View()->GetLongAnalysis());
+    EXPECT_EQ(stored.average, analysis::AverageKind::Median);
+
+    // Back to the defaults: the plain picture again.
+    UseDialog([](AnalysisSettingsDialog* dialog) {
+        dialog->LengthBox()->setValue(256);
+        dialog->FrameButton()->setChecked(true);
+        dialog->accept();
+    });
+    EXPECT_FALSE(View()->ShowsLongAnalysis());
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "1"}), 0);
+}
+
+TEST_F(AnalysisSettingsTest, AKindOfLongFramesWithItsParameterDrawsAsTheCliDraws)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_End);
+    UseDialog([](AnalysisSettingsDialog* dialog) {
+        EXPECT_FALSE(dialog->ParameterBox()->isEnabled());
+        dialog->KindBox()->setCurrentIndex(2);  // Kaiser窓
+        EXPECT_TRUE(dialog->ParameterBox()->isEnabled());
+        EXPECT_DOUBLE_EQ(dialog->ParameterBox()->value(), 8.6);
+        dialog->ParameterBox()->setValue(12.5);
+        dialog->LengthBox()->setValue(1000);
+        dialog->accept();
+    });
+    EXPECT_EQ(View()->GetLongAnalysis().parameters.kaiserBeta, 12.5);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "kaiser", "--beta", "12.5",
+                                                "--length", "1000", "--pos", "100"}),
+              0);
+    // A cancelled dialog changes nothing.
+    UseDialog([](AnalysisSettingsDialog* dialog) {
+        dialog->LengthBox()->setValue(512);
+        dialog->reject();
+    });
+    EXPECT_EQ(View()->GetLongAnalysis().length, 1000);
+}
+
+TEST_F(AnalysisSettingsTest, ACancelledAverageLeavesThePlotWithoutATraceAndTheViewResponsive)
+{
+    // Long enough that the cancel comes first: 2 minutes at 48 kHz, frames of 2^20 points
+    // stepping by a hundredth of their length.
+    test::TempDir dir;
+    test::WaveSpec spec;
+    spec.sampleRate = 48000;
+    const std::int64_t frames = std::int64_t{48000} * 120;
+    spec.dataSizeOverride = frames * 2;
+    const std::string path = dir.file("long.wav");
+    test::WriteSparseFile(path, test::MakeWave(spec), 44 + frames * 2);
+    wave.reset();
+    ASSERT_TRUE(View()->LoadWave(path.c_str()));
+    int paintsWhileAveraging = 0;
+    test::WhenModal<AnalysisSettingsDialog> user([](AnalysisSettingsDialog* dialog) {
+        dialog->LengthBox()->setValue(1 << 20);
+        dialog->OverlapBox()->setValue(0.99);
+        dialog->WholeButton()->setChecked(true);
+        dialog->accept();
+    });
+    // Once the progress shows: the UI thread paints while the average runs, then the user cancels.
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* progress = qobject_cast<QProgressDialog*>(Explorer()->AverageProgressDialog());
+        if (progress == nullptr || !progress->isVisible())
+            return;
+        Widget()->repaint();
+        ++paintsWhileAveraging;
+        progress->cancel();
+        watch.stop();
+    });
+    watch.start();
+    OpenByRightButton();
+    Explorer()->Action(ViewExplorer::Item::AnalysisSettings)->trigger();
+    EXPECT_EQ(paintsWhileAveraging, 1);
+    EXPECT_TRUE(View()->ShowsLongAnalysis());
+    EXPECT_FALSE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    EXPECT_EQ(Explorer()->AverageProgressDialog(), nullptr);
+    // Not started again by the next paint.
+    Widget()->repaint();
+    QTest::qWait(50);
+    EXPECT_EQ(Explorer()->AverageProgressDialog(), nullptr);
+    EXPECT_FALSE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
 }
 
 } // namespace

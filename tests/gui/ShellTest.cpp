@@ -208,10 +208,11 @@ TEST_F(ShellTest, StartUpShowsTheUntitledWindowWithItsMenusStatusBarAndIdleText)
     const QList<QAction*> popups = window->menuBar()->actions();
     ASSERT_EQ(popups.size(), static_cast<qsizetype>(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(popups[i]->text(), expected[i].first);
-        ASSERT_NE(popups[i]->menu(), nullptr);
+        const QAction* popup = popups[static_cast<qsizetype>(i)];
+        EXPECT_EQ(popup->text(), expected[i].first);
+        ASSERT_NE(popup->menu(), nullptr);
         QStringList items;
-        for (QAction* item : popups[i]->menu()->actions())
+        for (QAction* item : popup->menu()->actions())
             items << (item->isSeparator() ? QString() : item->text());
         EXPECT_EQ(items, expected[i].second) << expected[i].first.toStdString();
     }

@@ -46,15 +46,32 @@ const Built& TheBuilt()
     return built;
 }
 
+// The locale the test run built once (CTest's fixture), when it is there.
+const std::string& Prebuilt()
+{
+    static const std::string dir = [] {
+        const char* given = std::getenv("SONALYX_COMMA_LOCALE_DIR");
+        const std::string d = given != nullptr ? given : "";
+        return !d.empty() && std::filesystem::exists(d + "/" + CommaLocale::kName + "/LC_NUMERIC") ? d : std::string();
+    }();
+    return dir;
+}
+
 } // namespace
 
 const std::string& CommaLocale::Dir()
 {
     static const std::string none;
+    if (!Prebuilt().empty())
+        return Prebuilt();
     return TheBuilt().ok ? TheBuilt().dir.path() : none;
 }
 
-const std::string& CommaLocale::why() { return TheBuilt().why; }
+const std::string& CommaLocale::why()
+{
+    static const std::string none;
+    return Prebuilt().empty() ? TheBuilt().why : none;
+}
 
 ScopedCommaNumeric::ScopedCommaNumeric() : m_saved(std::setlocale(LC_NUMERIC, nullptr))
 {

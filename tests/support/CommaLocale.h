@@ -1,6 +1,7 @@
 // A locale whose decimal point is a comma, as on a German desktop: de_DE.UTF-8, built
-// with localedef (from the locale sources of Debian's `locales`) into a temporary
-// directory once per process, so that no test depends on what the machine has installed.
+// with localedef (from the locale sources of Debian's `locales`) once per test run (the
+// directory in SONALYX_COMMA_LOCALE_DIR), or into a temporary directory once per process
+// run without it, so that no test depends on what the machine has installed.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "support/RecordSnapshot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -46,7 +47,7 @@ std::string LoadedRecordFault(const CSonalyxView& v, std::size_t fileBytes)
         return {};
     const double low = bps == 2 ? -32768.0 : -128.0;
     const double high = bps == 2 ? 32767.0 : 128.0;
-    const std::size_t filled = fileBytes < static_cast<std::size_t>(v.m_nFrames) ? fileBytes : v.m_nFrames;
+    const std::size_t filled = std::min(fileBytes, static_cast<std::size_t>(v.m_nFrames));
     for (std::size_t i = 0; i < filled; ++i) {
         for (const double s : {v.m_pLeft[i], v.m_pRight[i]}) {
             if (!(s >= low && s <= high))

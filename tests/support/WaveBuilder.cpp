@@ -133,7 +133,7 @@ TempDir::~TempDir()
 void WriteSparseFile(const std::string& path, const Bytes& head, std::int64_t totalBytes)
 {
     WriteFileBytes(path, head);
-    if (truncate(path.c_str(), static_cast<off_t>(totalBytes)) != 0)
+    if (truncate(path.c_str(), totalBytes) != 0)
         throw std::runtime_error("cannot extend " + path);
 }
 

@@ -1,4 +1,4 @@
-#include "app/SonalyxDoc.h"
+#include "view/SonalyxDoc.h"
 
 #include "docview/CArchive.h"
 

@@ -1,4 +1,4 @@
-#include "view/MemoryBudget.h"
+#include "memory/MemoryBudget.h"
 
 #include <charconv>
 #include <fstream>
@@ -160,7 +160,7 @@ std::optional<std::uint64_t> SoftAddressSpaceLimit()
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return std::nullopt;
-    return static_cast<std::uint64_t>(limit.rlim_cur);
+    return limit.rlim_cur;
 }
 
 } // namespace
@@ -182,9 +182,10 @@ MemoryHeadroom MemoryBudget::Measure(const MemorySources& s)
     return headroom;
 }
 
-WaveLoadResult MemoryBudget::Check(std::int64_t needBytes, const MemoryHeadroom& headroom)
+MemoryCheck MemoryBudget::Check(std::int64_t needBytes, const MemoryHeadroom& headroom)
 {
-    WaveLoadResult tightest;
+    MemoryCheck tightest;
+    tightest.needBytes = needBytes;
     auto consider = [&](const std::optional<std::int64_t>& left, MemoryLimit kind) {
         if (left && (tightest.limit == MemoryLimit::None || *left < tightest.availableBytes)) {
             tightest.limit = kind;
@@ -195,8 +196,6 @@ WaveLoadResult MemoryBudget::Check(std::int64_t needBytes, const MemoryHeadroom&
     consider(headroom.cgroup, MemoryLimit::Cgroup);
     consider(headroom.system, MemoryLimit::System);
     if (tightest.limit == MemoryLimit::None || needBytes <= tightest.availableBytes)
-        return {};
-    tightest.error = WaveError::NotEnoughMemory;
-    tightest.value = needBytes;
+        return {.needBytes = needBytes};
     return tightest;
 }

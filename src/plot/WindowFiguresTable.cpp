@@ -1,9 +1,9 @@
-#include "view/WindowFiguresTable.h"
+#include "plot/WindowFiguresTable.h"
 
 #include "analysis/Fft256.h"
 #include "analysis/WindowTable.h"
-#include "view/NumberFormat.h"
-#include "view/WindowKind.h"
+#include "plot/NumberFormat.h"
+#include "plot/WindowKind.h"
 
 namespace {
 

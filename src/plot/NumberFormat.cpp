@@ -1,4 +1,4 @@
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 
 #include <charconv>
 #include <cmath>

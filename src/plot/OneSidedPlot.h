@@ -5,10 +5,13 @@
 // column the trace joins each column's highest level, so no peak is lost.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "view/SpectrumPlot.h"
+#include "analysis/WelchAverage.h"
+#include "plot/BinReading.h"
+#include "plot/SpectrumPlot.h"
 
 class CDC;
 
@@ -18,12 +21,22 @@ struct OneSidedTrace {
     double sampleRateHz = 0.0;
 };
 
+// The trace of a one-sided spectrum, its levels against fullScale (a full-scale sine reads 0 dB).
+OneSidedTrace OneSidedTraceOf(const analysis::AveragedSpectrum& spectrum, double fullScale);
+
+// The bin drawn under (x, y) from the plot's top-left corner: of the bins of that pixel
+// column the highest, as the trace draws it, else the nearest; none outside the plot or
+// beyond the drawn part of the frequency axis.
+std::optional<BinReading> ReadOneSidedBinAt(const PlotSettings& settings, const OneSidedTrace& trace, int x, int y);
+
 class OneSidedPlot {
 public:
     explicit OneSidedPlot(const PlotSettings& settings) : m_settings(settings) {}
 
     // The whole plot at (x, y), caption given, the trace (if any) in red on top.
     void Draw(CDC* pDC, int x, int y, const std::string& caption, const OneSidedTrace* trace) const;
+    // The trace alone, with the pen the context holds.
+    void DrawTrace(CDC* pDC, int x, int y, const OneSidedTrace& trace) const;
     // Each point of the trace: x offsets in logical units and levels positive upwards,
     // one point a bin or (for many bins a column) a pixel column.
     void Points(const OneSidedTrace& trace, std::vector<int>& xs, std::vector<double>& levels) const;

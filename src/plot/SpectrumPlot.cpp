@@ -1,5 +1,5 @@
 // The plot in logical units of the device context.
-#include "view/SpectrumPlot.h"
+#include "plot/SpectrumPlot.h"
 
 #include <climits>
 #include <cmath>
@@ -9,9 +9,9 @@
 
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 #include "analysis/SpectrumLevel.h"
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 // A zero range or full scale divides by zero: IEEE arithmetic makes that an infinity
 // or a NaN, which the trace clamps or skips.

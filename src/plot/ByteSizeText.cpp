@@ -1,4 +1,4 @@
-#include "res/ByteSizeText.h"
+#include "plot/ByteSizeText.h"
 
 #include <charconv>
 

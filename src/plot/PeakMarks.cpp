@@ -1,17 +1,13 @@
 // Peak marks: the strongest tones of the frame, estimated by the tone estimator and
 // marked on the plot with their frequency and level, on screen, on paper and in files.
+#include "plot/PeakMarks.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/WindowTable.h"
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
-#include "view/NumberFormat.h"
-#include "view/SonalyxView.h"
-#include "analysis/SpectrumLevel.h"
-#include "view/SpectrumPlot.h"
-
-static_assert(ToneEstimator::kFrameLength == CSonalyxView::kFftLength, "the estimator reads the view's frame");
+#include "plot/NumberFormat.h"
 
 namespace {
 
@@ -32,34 +28,23 @@ int TruncToPlot(double v, int low, int high)
 
 } // namespace
 
-std::vector<ToneEstimate> CSonalyxView::EstimateTones(int count) const
-{
-    if (!m_bLoaded || count <= 0)
-        return {};
-    // Its own window table and spectrum: the record's two tables may not hold this frame's yet.
-    // The record holds integer samples: their rounding is no tone.
-    return ToneEstimator::Estimate(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength),
-                                   count, 1.0);
-}
-
-std::string CSonalyxView::FormatPeakLabel(const ToneEstimate& tone)
+std::string PeakMarks::FormatPeakLabel(const ToneEstimate& tone)
 {
     return FormatFixedForDisplay(tone.frequencyHz, 2) + " Hz  " + FormatFixedForDisplay(tone.levelDbfs, 2) + " dBFS";
 }
 
-std::vector<CSonalyxView::PeakMarkPlace> CSonalyxView::PlacePeakMarks(int x, int y,
-                                                                      const std::vector<ToneEstimate>& tones) const
+std::vector<PeakMarks::Place> PeakMarks::PlacePeakMarks(int x, int y, const std::vector<ToneEstimate>& tones) const
 {
     const int W = SpectrumPlot::kWidth;
     const int H = SpectrumPlot::kHeight;
-    const double scale = (2 * static_cast<double>(m_nSampleRate)) / m_dFreqMax;
-    std::vector<PeakMarkPlace> places;
+    const double scale = (2 * static_cast<double>(m_settings.sampleRateHz)) / m_settings.freqMaxHz;
+    std::vector<Place> places;
     for (const ToneEstimate& tone : tones) {
-        PeakMarkPlace p;
+        Place p;
         // The tone's frequency along the axis, on the trace's height at its bin; a tone
         // off either end of the drawn axis or range sits on the plot's edge.
-        const double binsFromLeft = tone.frequencyHz * kFftLength / m_nSampleRate;
-        const double level = tone.binLevelDbfs * H / m_dDbMax;
+        const double binsFromLeft = tone.frequencyHz * SpectrumPlot::kBins / m_settings.sampleRateHz;
+        const double level = tone.binLevelDbfs * H / m_settings.dbMax;
         p.markerX = x + TruncToPlot(binsFromLeft * scale, kInset, W - kInset);
         p.markerY = y + TruncToPlot(-level, kMarkerHeight + kInset, H - kInset);
 
@@ -82,7 +67,7 @@ std::vector<CSonalyxView::PeakMarkPlace> CSonalyxView::PlacePeakMarks(int x, int
         // Below the labels already placed that it would cover, while the plot has room.
         for (bool moved = true; moved;) {
             moved = false;
-            for (const PeakMarkPlace& q : places) {
+            for (const Place& q : places) {
                 const bool overlaps = std::abs(q.labelX - p.labelX) < kPeakLabelWidth &&
                                       std::abs(q.labelY - p.labelY) < kPeakLabelHeight;
                 if (overlaps && q.labelY + kPeakLabelHeight <= labelBottom) {
@@ -96,14 +81,14 @@ std::vector<CSonalyxView::PeakMarkPlace> CSonalyxView::PlacePeakMarks(int x, int
     return places;
 }
 
-void CSonalyxView::DrawPeakMarks(CDC* pDC, int x, int y, const std::vector<ToneEstimate>& tones) const
+void PeakMarks::DrawPeakMarks(CDC* pDC, int x, int y, const std::vector<ToneEstimate>& tones) const
 {
-    const std::vector<PeakMarkPlace> places = PlacePeakMarks(x, y, tones);
+    const std::vector<Place> places = PlacePeakMarks(x, y, tones);
     CPen pen;
     pen.CreatePen(PS_SOLID, 1, kMarkColor);
     CPen* pOldPen = pDC->SelectObject(&pen);
     for (std::size_t i = 0; i < places.size(); ++i) {
-        const PeakMarkPlace& p = places[i];
+        const Place& p = places[i];
         // A small triangle pointing down at the peak.
         const int top = p.markerY - kMarkerHeight;
         pDC->MoveTo(p.markerX - kMarkerHalfWidth, top);

@@ -1,10 +1,10 @@
-#include "view/SpectrumComparisonView.h"
+#include "plot/SpectrumComparison.h"
 
 #include "analysis/Fft256.h"
 #include "analysis/WindowTable.h"
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
-#include "view/SpectrumPlot.h"
+#include "plot/PrintedPage.h"
 
 namespace {
 
@@ -21,13 +21,13 @@ constexpr int kCaptionOffset = 40;
 
 } // namespace
 
-CSpectrumComparisonView::CSpectrumComparisonView()
+SpectrumComparison::SpectrumComparison()
 {
     for (int kind = 0; kind < WindowKind::kCount; ++kind)
         m_windows.push_back(kind);
 }
 
-ComparisonWindowsResult CSpectrumComparisonView::SetWindows(const std::vector<int>& kinds)
+ComparisonWindowsResult SpectrumComparison::SetWindows(const std::vector<int>& kinds)
 {
     if (kinds.empty())
         return ComparisonWindowsResult::Empty;
@@ -43,31 +43,41 @@ ComparisonWindowsResult CSpectrumComparisonView::SetWindows(const std::vector<in
     return ComparisonWindowsResult::Ok;
 }
 
-void CSpectrumComparisonView::OnDraw(CDC* pDC)
+void SpectrumComparison::Draw(CDC* pDC, const ComparisonScene& scene) const
 {
-    if (!m_bLoaded) {
-        CSonalyxView::OnDraw(pDC);
+    if (!scene.loaded) {
+        DrawIdleScreen(pDC);
         return;
     }
-    DrawInfo(pDC, 80, 20);
-    DrawComparison(pDC, 60, 100);
+    DrawSignalHeader(pDC, 80, 20, scene.header);
+    if (scene.oneSided.empty())
+        DrawComparison(pDC, 60, 100, scene.plot, scene.frame);
+    else
+        DrawComparison(pDC, 60, 100, scene.plot, scene.oneSided);
 }
 
-void CSpectrumComparisonView::DrawComparison(CDC* pDC, int x, int y)
+void SpectrumComparison::Print(CDC* pDC, const ComparisonScene& scene) const
 {
-    const SpectrumPlot plot(GetPlotSettings());
+    PrintedPage::Draw(pDC, [&] { Draw(pDC, scene); });
+}
+
+void SpectrumComparison::DrawComparison(CDC* pDC, int x, int y, const PlotSettings& settings,
+                                        const analysis::Frame& frame) const
+{
+    const SpectrumPlot plot(settings);
     plot.DrawFrequencyLabels(pDC, x, y);
     plot.DrawLevelLabels(pDC, x, y);
     CPen pen;
     plot.DrawGridAndFrame(pDC, x, y, pen);
 
     // Every trace is the same frame: only the window changes between them.
-    const analysis::Frame frame = AnalysedFrame();
+    std::vector<double> samples = frame.samples;
+    samples.resize(SpectrumPlot::kBins, 0.0);
     double spectrum[SpectrumPlot::kBins];
     double level[SpectrumPlot::kBins];
     for (int kind : m_windows) {
-        const std::vector<double> window = analysis::MakeWindowTable(kind, kFftLength);
-        analysis::Fft256Magnitudes(frame.samples.data(), window.data(), spectrum);
+        const std::vector<double> window = analysis::MakeWindowTable(kind, SpectrumPlot::kBins);
+        analysis::Fft256Magnitudes(samples.data(), window.data(), spectrum);
         plot.Levels(spectrum, level);
         pen.CreatePen(PS_SOLID, 1, WindowKind::TraceColor(kind));
         CPen* pOldPen = pDC->SelectObject(&pen);
@@ -78,7 +88,26 @@ void CSpectrumComparisonView::DrawComparison(CDC* pDC, int x, int y)
     DrawLegend(pDC, x, y + kLegendTop);
 }
 
-void CSpectrumComparisonView::DrawLegend(CDC* pDC, int x, int y)
+void SpectrumComparison::DrawComparison(CDC* pDC, int x, int y, const PlotSettings& settings,
+                                        const std::vector<OneSidedTrace>& traces) const
+{
+    const SpectrumPlot plot(settings);
+    plot.DrawFrequencyLabels(pDC, x, y);
+    plot.DrawLevelLabels(pDC, x, y);
+    CPen pen;
+    plot.DrawGridAndFrame(pDC, x, y, pen);
+    const OneSidedPlot oneSided(settings);
+    for (std::size_t i = 0; i < m_windows.size() && i < traces.size(); ++i) {
+        pen.CreatePen(PS_SOLID, 1, WindowKind::TraceColor(m_windows[i]));
+        CPen* pOldPen = pDC->SelectObject(&pen);
+        oneSided.DrawTrace(pDC, x, y, traces[i]);
+        pDC->SelectObject(pOldPen);
+        pen.DeleteObject();
+    }
+    DrawLegend(pDC, x, y + kLegendTop);
+}
+
+void SpectrumComparison::DrawLegend(CDC* pDC, int x, int y) const
 {
     for (std::size_t i = 0; i < m_windows.size(); ++i) {
         const int kind = m_windows[i];

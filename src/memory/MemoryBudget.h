@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "wave/WaveLoadResult.h"
+#include "memory/MemoryLimit.h"
 
 // Where the limits are read from; tests point them at files and values of their own.
 struct MemorySources {
@@ -28,10 +28,20 @@ struct MemoryHeadroom {
     std::optional<std::int64_t> system;        // MemAvailable plus free swap
 };
 
+// What a check found: room for the need, or the tightest limit and what it leaves.
+struct MemoryCheck {
+    std::int64_t needBytes = 0;
+    std::int64_t availableBytes = 0;  // by the tightest limit, when one is short
+    MemoryLimit limit = MemoryLimit::None;  // the limit that leaves too little; None: it fits
+
+    bool fits() const { return limit == MemoryLimit::None; }
+    explicit operator bool() const { return fits(); }
+};
+
 class MemoryBudget {
 public:
     static MemoryHeadroom Measure(const MemorySources& sources);
-    // None when needBytes fits under every limit; otherwise NotEnoughMemory with the
-    // need, the tightest limit and what it leaves.
-    static WaveLoadResult Check(std::int64_t needBytes, const MemoryHeadroom& headroom);
+    // Fits when needBytes fits under every limit; otherwise the need, the tightest limit
+    // and what it leaves.
+    static MemoryCheck Check(std::int64_t needBytes, const MemoryHeadroom& headroom);
 };

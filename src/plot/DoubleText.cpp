@@ -1,8 +1,8 @@
-#include "export/DoubleText.h"
+#include "plot/DoubleText.h"
 
 #include <cmath>
 
-#include "view/NumberFormat.h"
+#include "plot/NumberFormat.h"
 
 namespace exporting {
 

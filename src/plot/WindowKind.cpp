@@ -1,4 +1,4 @@
-#include "view/WindowKind.h"
+#include "plot/WindowKind.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
-#include "view/OneSidedPlot.h"
+#include "plot/OneSidedPlot.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
+#include "analysis/SampleFullScale.h"
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
 
@@ -19,6 +20,43 @@ int ClampedInt(double v)
 }
 
 } // namespace
+
+OneSidedTrace OneSidedTraceOf(const analysis::AveragedSpectrum& spectrum, double fullScale)
+{
+    OneSidedTrace trace;
+    trace.length = spectrum.length;
+    trace.sampleRateHz = spectrum.sampleRateHz;
+    trace.levelsDb.reserve(spectrum.power.size());
+    for (const double p : spectrum.power)
+        trace.levelsDb.push_back(analysis::PowerLevelDb(p, fullScale));
+    return trace;
+}
+
+std::optional<BinReading> ReadOneSidedBinAt(const PlotSettings& settings, const OneSidedTrace& trace, int x, int y)
+{
+    if (y < 0 || y > SpectrumPlot::kHeight || x < 0 || x > SpectrumPlot::kWidth || trace.levelsDb.empty())
+        return std::nullopt;
+    const double binsPerPixel = settings.freqMaxHz / 512.0 / (trace.sampleRateHz / trace.length);
+    if (!std::isfinite(binsPerPixel) || binsPerPixel <= 0.0)
+        return std::nullopt;
+    const double last = static_cast<double>(trace.levelsDb.size() - 1);
+    const double first = std::ceil(x * binsPerPixel);
+    const double end = std::min(std::ceil((x + 1) * binsPerPixel) - 1.0, last);
+    double bin = std::round(x * binsPerPixel);
+    if (first <= end) {
+        bin = first;
+        for (double k = first + 1; k <= end; ++k)
+            if (trace.levelsDb[static_cast<std::size_t>(k)] > trace.levelsDb[static_cast<std::size_t>(bin)])
+                bin = k;
+    }
+    if (bin > last || bin / binsPerPixel > SpectrumPlot::kWidth)
+        return std::nullopt;
+    BinReading reading;
+    reading.bin = static_cast<int>(bin);
+    reading.frequencyHz = bin * trace.sampleRateHz / trace.length;
+    reading.levelDb = trace.levelsDb[static_cast<std::size_t>(bin)];
+    return reading;
+}
 
 void OneSidedPlot::Points(const OneSidedTrace& trace, std::vector<int>& xs, std::vector<double>& levels) const
 {
@@ -60,13 +98,18 @@ void OneSidedPlot::Draw(CDC* pDC, int x, int y, const std::string& caption, cons
 
     pen.CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     CPen* pOldPen = pDC->SelectObject(&pen);
+    DrawTrace(pDC, x, y, *trace);
+    pDC->SelectObject(pOldPen);
+    pen.DeleteObject();
+}
+
+void OneSidedPlot::DrawTrace(CDC* pDC, int x, int y, const OneSidedTrace& trace) const
+{
     std::vector<int> xs;
     std::vector<double> levels;
-    Points(*trace, xs, levels);
+    Points(trace, xs, levels);
     for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
         pDC->MoveTo(ClampedInt(x + static_cast<double>(xs[i])), ClampedInt(y - std::trunc(levels[i])));
         pDC->LineTo(ClampedInt(x + static_cast<double>(xs[i + 1])), ClampedInt(y - std::trunc(levels[i + 1])));
     }
-    pDC->SelectObject(pOldPen);
-    pen.DeleteObject();
 }

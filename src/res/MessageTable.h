@@ -1,0 +1,17 @@
+// The messages of the load and of a failed write, once for both front ends: each entry
+// holds the English text of sonalyx-cli and the Japanese text of the window.
+#pragma once
+
+#include <string>
+
+#include "wave/WaveLoadResult.h"
+
+enum class MessageLanguage { English, Japanese };
+
+// Why a load was refused; empty for an accepted one.
+std::string LoadReasonText(const WaveLoadResult& result, MessageLanguage language);
+// What an accepted load lacks; empty when it lacks nothing. The Japanese text names
+// the file (path), the English one is said after it.
+std::string LoadWarningText(const char* path, const WaveLoadResult& result, MessageLanguage language);
+// Why writing a file failed, by its errno.
+std::string WriteFailureReason(int error, MessageLanguage language);

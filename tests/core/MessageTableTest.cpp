@@ -1,0 +1,104 @@
+// The load's and the write's messages in both languages from the one table, each text
+// as the user reads it.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "res/MessageTable.h"
+#include "res/Messages.h"
+
+namespace {
+
+WaveLoadResult Refused(WaveError error, std::int64_t value = 0, int osError = 0)
+{
+    WaveLoadResult r;
+    r.error = error;
+    r.value = value;
+    r.osError = osError;
+    return r;
+}
+
+TEST(MessageTable, EveryRefusalHasItsEnglishAndItsJapaneseText)
+{
+    WaveLoadResult memory = Refused(WaveError::NotEnoughMemory, 1600000000);
+    memory.availableBytes = 900000000;
+    memory.limit = MemoryLimit::AddressSpace;
+    WaveLoadResult cgroup = memory;
+    cgroup.limit = MemoryLimit::Cgroup;
+    const std::string eio = std::strerror(EIO);
+    struct Case {
+        WaveLoadResult result;
+        std::string english, japanese;
+    };
+    const Case cases[] = {
+        {Refused(WaveError::None), "", ""},
+        {Refused(WaveError::CannotOpen, 0, ENOENT), "cannot be opened: not found", "ファイルが見つかりません"},
+        {Refused(WaveError::CannotOpen, 0, EPERM), "cannot be opened: permission denied", "ファイルへのアクセスが拒否されました"},
+        {Refused(WaveError::CannotOpen, 0, ENAMETOOLONG), "cannot be opened: name too long", "ファイル名が長すぎます"},
+        {Refused(WaveError::CannotOpen, 0, EIO), "cannot be opened: " + eio, "ファイルを開けません (" + eio + ")"},
+        {Refused(WaveError::IsDirectory), "is a directory", "フォルダーは読み込めません (is a directory)"},
+        {Refused(WaveError::NotRegularFile, S_IFIFO), "not a regular file (a FIFO)", "通常のファイルではありません (FIFO)"},
+        {Refused(WaveError::NotRegularFile, S_IFBLK), "not a regular file (a block device)",
+         "通常のファイルではありません (ブロックデバイス)"},
+        {Refused(WaveError::ReadError, 0, EIO), "read error: " + eio, "読み取りに失敗しました (" + eio + ")"},
+        {Refused(WaveError::NoDataChunk), "no data chunk", "data チャンクがありません (no data chunk)"},
+        {Refused(WaveError::BadChannels, 0), "channel count below 1 (channels = 0)", "チャンネル数が不正です (channels = 0)"},
+        {Refused(WaveError::BadBitsPerSample, 4), "fewer than 8 bits per sample (bits_per_sample = 4)",
+         "ビット長が 8 未満です (bits_per_sample = 4)"},
+        {Refused(WaveError::BadBytesPerSample, 72), "more than 8 bytes per sample (bits_per_sample = 72)",
+         "1 サンプルが 8 バイトを超えています (bits_per_sample = 72)"},
+        {Refused(WaveError::BadSampleRate, -5), "sample rate below 1 (sample_rate = -5)",
+         "サンプリング周波数が不正です (sample_rate = -5)"},
+        {Refused(WaveError::NoFrames, 3), "no whole frame of samples (data_bytes = 3)", "サンプルがありません (data_bytes = 3)"},
+        {memory, "not enough memory for the samples: needs 1.6 GB, 900 MB available (the process's address-space limit)",
+         "メモリが足りません: 1.6 GB 必要ですが、使えるのは 900 MB です (プロセスのアドレス空間の制限)"},
+        {cgroup, "not enough memory for the samples: needs 1.6 GB, 900 MB available (the cgroup's memory limit)",
+         "メモリが足りません: 1.6 GB 必要ですが、使えるのは 900 MB です (cgroup のメモリ制限)"},
+        {Refused(WaveError::OutOfMemory, 7), "the sample buffers cannot be allocated (frames = 7)",
+         "サンプル用のメモリを確保できません (frames = 7)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LoadReasonText(c.result, MessageLanguage::English), c.english);
+        EXPECT_EQ(LoadReasonText(c.result, MessageLanguage::Japanese), c.japanese);
+        EXPECT_EQ(WaveLoadReasonText(c.result).str(), c.japanese);
+    }
+}
+
+TEST(MessageTable, TheCutDataWarningInBothLanguagesAndNoneWithoutIt)
+{
+    WaveLoadResult cut;
+    cut.warning = WaveWarning::DataCut;
+    cut.dataBytesInFile = 2147491648;
+    EXPECT_EQ(LoadWarningText("a%1.wav", cut, MessageLanguage::English),
+              "warning: the data chunk holds 2147491648 bytes; only the first 2147483647 are loaded");
+    EXPECT_EQ(LoadWarningText("a%1.wav", cut, MessageLanguage::Japanese),
+              "a%1.wav の data チャンクは 2147491648 バイトあります。読み込んだのは先頭の 2147483647 バイトだけです。");
+    EXPECT_EQ(LoadWarningText("a.wav", WaveLoadResult{}, MessageLanguage::English), "");
+    EXPECT_EQ(WaveLoadMessageText("a.wav", WaveLoadResult{}).str(), "");
+    EXPECT_EQ(WaveLoadMessageText("a.wav", Refused(WaveError::NoDataChunk)).str(),
+              "a.wav を読み込めません: data チャンクがありません (no data chunk)");
+}
+
+TEST(MessageTable, WriteFailuresByTheirErrno)
+{
+    struct Case {
+        int error;
+        std::string japanese;
+    };
+    const Case cases[] = {
+        {ENOSPC, "ディスクの空きが足りません。"}, {EDQUOT, "ディスクの空きが足りません。"},
+        {EACCES, "書き込む権限がありません。"},   {ENOTDIR, "フォルダーがありません。"},
+        {EROFS, "読み取り専用の場所です。"},     {EISDIR, "フォルダーには書き込めません。"},
+        {EFBIG, "ファイルが大きすぎます。"},     {EIO, "エラー番号 " + std::to_string(EIO)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WriteFailureReason(c.error, MessageLanguage::Japanese), c.japanese) << c.error;
+        EXPECT_EQ(WriteFailureReason(c.error, MessageLanguage::English), std::strerror(c.error));
+    }
+}
+
+} // namespace
