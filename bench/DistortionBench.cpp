@@ -189,6 +189,20 @@ std::string Cell(double v, int decimals, double goal)
 
 double Db(double r) { return 10.0 * std::log10(r); }
 
+// 16-bit samples at 48 kHz under window, as the readout takes them.
+ToneFrame FrameOf(const std::vector<double>& x, const std::vector<double>& window)
+{
+    ToneFrame f;
+    f.samples = x.data();
+    f.sampleCount = static_cast<int>(x.size());
+    f.window = window.data();
+    f.sampleRateHz = 48000.0;
+    f.fullScale = 32768.0;
+    f.length = static_cast<int>(x.size());
+    f.quantum = 1.0;
+    return f;
+}
+
 // The cost rows: peaks of 4 tones at 256 points is in ToneBench; these are the rest.
 void RunCount64(benchmark::State& state)
 {
@@ -202,14 +216,7 @@ void RunCount64(benchmark::State& state)
             v += 16000.0 / h * std::sin(2 * kPi * 2.7 * h * i / n);
         x[static_cast<std::size_t>(i)] = std::nearbyint(v);
     }
-    ToneFrame f;
-    f.samples = x.data();
-    f.sampleCount = n;
-    f.window = window.data();
-    f.sampleRateHz = 48000.0;
-    f.fullScale = 32768.0;
-    f.length = n;
-    f.quantum = 1.0;
+    const ToneFrame f = FrameOf(x, window);
     std::size_t found = 0;
     for (auto _ : state) {
         const std::vector<ToneEstimate> tones = ToneEstimator::Estimate(f, 64);
@@ -227,14 +234,7 @@ void RunLongFrame(benchmark::State& state)
     for (int i = 0; i < n; ++i)
         x[static_cast<std::size_t>(i)] = std::nearbyint(16000.0 * std::cos(2 * kPi * 0.0213 * i) + 800.0 * std::cos(2 * kPi * 0.1877 * i) +
                                                         50.0 * std::cos(2 * kPi * 0.3011 * i) + 5.0 * std::cos(2 * kPi * 0.4123 * i));
-    ToneFrame f;
-    f.samples = x.data();
-    f.sampleCount = n;
-    f.window = window.data();
-    f.sampleRateHz = 48000.0;
-    f.fullScale = 32768.0;
-    f.length = n;
-    f.quantum = 1.0;
+    const ToneFrame f = FrameOf(x, window);
     for (auto _ : state)
         benchmark::DoNotOptimize(ToneEstimator::Estimate(f, 4).data());
 }

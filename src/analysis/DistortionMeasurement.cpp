@@ -6,7 +6,9 @@
 #include <thread>
 #include <utility>
 
+#include "analysis/Cholesky.h"
 #include "analysis/CosSinTable.h"
+#include "analysis/OnCores.h"
 #include "analysis/Frame.h"
 #include "analysis/RealFft.h"
 #include "analysis/ToneEstimator.h"
@@ -59,38 +61,7 @@ double Dot(const double* p, const double* q, int n)
     return (s0 + s1) + (s2 + s3);
 }
 
-// Solves a x = b (n x n, symmetric positive definite) by Cholesky; false when it is not.
-bool Solve(std::vector<double> a, std::vector<double>& b, int n)
-{
-    for (int j = 0; j < n; ++j) {
-        double d = a[Idx(j * n + j)];
-        for (int k = 0; k < j; ++k)
-            d -= a[Idx(j * n + k)] * a[Idx(j * n + k)];
-        if (!(d > 0.0))
-            return false;
-        d = std::sqrt(d);
-        a[Idx(j * n + j)] = d;
-        for (int i = j + 1; i < n; ++i) {
-            double s = a[Idx(i * n + j)];
-            for (int k = 0; k < j; ++k)
-                s -= a[Idx(i * n + k)] * a[Idx(j * n + k)];
-            a[Idx(i * n + j)] = s / d;
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        double s = b[Idx(i)];
-        for (int k = 0; k < i; ++k)
-            s -= a[Idx(i * n + k)] * b[Idx(k)];
-        b[Idx(i)] = s / a[Idx(i * n + i)];
-    }
-    for (int i = n - 1; i >= 0; --i) {
-        double s = b[Idx(i)];
-        for (int k = i + 1; k < n; ++k)
-            s -= a[Idx(k * n + i)] * b[Idx(k)];
-        b[Idx(i)] = s / a[Idx(i * n + i)];
-    }
-    return true;
-}
+bool Solve(std::vector<double> a, std::vector<double>& b, int n) { return SolveCholesky(a, b, n); }
 
 // The columns of the model for a run of samples: the constant, then cos and sin of
 // h omega t for h = 1..orders (t from t0), by the Chebyshev recurrence on the first.
@@ -302,14 +273,7 @@ Fit FitSpan(const SignalSource& source, const DistortionRequest& r, double omega
             part.squares.Add(Dot(x.data(), x.data(), n));
         }
     };
-    {
-        std::vector<std::thread> pool;
-        for (int t = 1; t < used; ++t)
-            pool.emplace_back(work, t);
-        work(0);
-        for (std::thread& thread : pool)
-            thread.join();
-    }
+    RunOnCores(used, work);
     std::vector<Total> first(Idx(p)), second(Idx(p));
     Total squares;
     for (const Partial& part : parts) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "analysis/Frame.h"
+#include "analysis/OnCores.h"
 #include "analysis/ToneEstimator.h"
 
 namespace analysis {
@@ -68,14 +69,7 @@ SpanTonesResult TonesOverSpan(const SignalSource& source, const SpanTonesRequest
                 parts[static_cast<std::size_t>(t)].push_back({e.frequencyHz, e.levelDbfs, e.snrDb});
         }
     };
-    {
-        std::vector<std::thread> pool;
-        for (int t = 1; t < used; ++t)
-            pool.emplace_back(work, t);
-        work(0);
-        for (std::thread& thread : pool)
-            thread.join();
-    }
+    RunOnCores(used, work);
     for (SourceError e : errors)
         if (e != SourceError::None) {
             result.error = e;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <numeric>
 
+#include "analysis/Cholesky.h"
 #include "analysis/CosSinTable.h"
 #include "analysis/RealFft.h"
 #include "analysis/SpectrumLevel.h"
@@ -46,43 +47,6 @@ struct Tone {
     double b = 0.0;
     double omega = 0.0;
 };
-
-// Solves a x = b for the symmetric positive definite a (n x n, row-major) in place by
-// Cholesky; false when a is not positive definite.
-bool SolveCholesky(std::vector<double>& a, std::vector<double>& b, int n, int rhs = 1)
-{
-    for (int j = 0; j < n; ++j) {
-        double d = a[Idx(j * n + j)];
-        for (int k = 0; k < j; ++k)
-            d -= a[Idx(j * n + k)] * a[Idx(j * n + k)];
-        if (!(d > 0.0))
-            return false;
-        d = std::sqrt(d);
-        a[Idx(j * n + j)] = d;
-        for (int i = j + 1; i < n; ++i) {
-            double s = a[Idx(i * n + j)];
-            for (int k = 0; k < j; ++k)
-                s -= a[Idx(i * n + k)] * a[Idx(j * n + k)];
-            a[Idx(i * n + j)] = s / d;
-        }
-    }
-    for (int r = 0; r < rhs; ++r) {
-        double* v = &b[Idx(r * n)];
-        for (int i = 0; i < n; ++i) {
-            double s = v[i];
-            for (int k = 0; k < i; ++k)
-                s -= a[Idx(i * n + k)] * v[k];
-            v[i] = s / a[Idx(i * n + i)];
-        }
-        for (int i = n - 1; i >= 0; --i) {
-            double s = v[i];
-            for (int k = i + 1; k < n; ++k)
-                s -= a[Idx(k * n + i)] * v[k];
-            v[i] = s / a[Idx(i * n + i)];
-        }
-    }
-    return true;
-}
 
 double Dot(const double* p, const double* q, int n)
 {
@@ -247,7 +211,7 @@ bool DampedStep(const std::vector<double>& gram, const std::vector<double>& grad
         a[Idx(r * n + r)] += lambda * own + std::max(1e-14 * own, 1e-30 * largest);
         b[Idx(r)] = gradient[Idx(map[Idx(r)])];
     }
-    if (!SolveCholesky(a, b, n))
+    if (!analysis::SolveCholesky(a, b, n))
         return false;
     std::fill(step.begin(), step.end(), 0.0);
     for (int r = 0; r < n; ++r)
@@ -516,7 +480,7 @@ public:
             for (int i = 0; i < n; ++i)
                 inverse[Idx(i * n + i)] = 1.0;
             std::vector<double> factor = gram;
-            if (!SolveCholesky(factor, inverse, n, n))
+            if (!analysis::SolveCholesky(factor, inverse, n, n))
                 continue;  // collinear: nothing in this group stands out
             std::vector<double> temp(Idx(n * n), 0.0), cov(Idx(n * n), 0.0);
             for (int i = 0; i < n; ++i)
