@@ -570,4 +570,44 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
     return result;
 }
 
+namespace {
+
+// A frame in memory as a source of one channel.
+class FrameSource final : public SignalSource {
+public:
+    explicit FrameSource(const Frame& frame) : m_frame(frame)
+    {
+        m_facts.frames = frame.Length();
+        m_facts.sampleRateHz = frame.sampleRateHz;
+        m_facts.channels = 1;
+    }
+    const SignalFacts& Facts() const override { return m_facts; }
+    SourceError Read(const ChannelChoice&, std::int64_t start, std::size_t count, double* out) const override
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int64_t at = start + static_cast<std::int64_t>(i);
+            out[i] = at >= 0 && at < m_facts.frames ? m_frame.samples[Idx(at)] : 0.0;
+        }
+        return SourceError::None;
+    }
+
+private:
+    const Frame& m_frame;
+    SignalFacts m_facts;
+};
+
+} // namespace
+
+DistortionResult MeasureFrameDistortion(const Frame& frame, const std::vector<double>& window, int harmonics, double quantum)
+{
+    const FrameSource source(frame);
+    DistortionRequest request;
+    request.count = frame.Length();
+    request.window = window;
+    request.harmonics = harmonics;
+    request.fullScale = frame.fullScale;
+    request.quantum = quantum;
+    return MeasureDistortion(source, request);
+}
+
 } // namespace analysis

@@ -65,4 +65,8 @@ struct DistortionResult {
 
 DistortionResult MeasureDistortion(const SignalSource& source, const DistortionRequest& request);
 
+struct Frame;
+// The same for one frame held in memory under window (its length): the view's frame.
+DistortionResult MeasureFrameDistortion(const Frame& frame, const std::vector<double>& window, int harmonics, double quantum);
+
 } // namespace analysis

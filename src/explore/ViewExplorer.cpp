@@ -243,6 +243,9 @@ void ViewExplorer::BuildContextMenu()
     m_pPeakMarksAction = m_pMenu->addAction(QString::fromUtf8(texts::kPeakMarksItem));
     m_pPeakMarksAction->setCheckable(true);
     connect(m_pPeakMarksAction, &QAction::triggered, this, [this](bool on) { SetPeakMarks(on); });
+    m_pHarmonicMarksAction = m_pMenu->addAction(QString::fromUtf8(texts::kHarmonicMarksItem));
+    m_pHarmonicMarksAction->setCheckable(true);
+    connect(m_pHarmonicMarksAction, &QAction::triggered, this, [this](bool on) { SetHarmonicMarks(on); });
     m_pMenu->addSeparator();
     m_pComparisonAction = m_pMenu->addAction(QString::fromUtf8(texts::kComparisonItem), this, [this] { ShowComparison(); });
     m_pFiguresAction = m_pMenu->addAction(QString::fromUtf8(texts::kFiguresItem), this, [this] { ShowFigures(); });
@@ -262,6 +265,7 @@ QAction* ViewExplorer::Action(Item item) const
 {
     switch (item) {
     case Item::PeakMarks: return m_pPeakMarksAction;
+    case Item::HarmonicMarks: return m_pHarmonicMarksAction;
     case Item::Comparison: return m_pComparisonAction;
     case Item::Figures: return m_pFiguresAction;
     case Item::AnalysisSettings: return m_pAnalysisAction;
@@ -280,6 +284,8 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     const bool loaded = view != nullptr && view->m_bLoaded;
     m_pPeakMarksAction->setEnabled(loaded);
     m_pPeakMarksAction->setChecked(view != nullptr && view->m_nPeakMarks > 0);
+    m_pHarmonicMarksAction->setEnabled(loaded);
+    m_pHarmonicMarksAction->setChecked(view != nullptr && view->m_bHarmonicMarks);
     m_pComparisonAction->setEnabled(loaded);
     m_pAnalysisAction->setEnabled(!m_bAveraging);
     m_pSaveCsvAction->setEnabled(loaded);
@@ -292,6 +298,12 @@ void ViewExplorer::SetPeakMarks(bool on)
     if (view == nullptr)
         return;
     view->SetPeakMarks(on ? CSonalyxView::kMaxPeakMarks : 0);
+}
+
+void ViewExplorer::SetHarmonicMarks(bool on)
+{
+    if (CSonalyxView* view = View())
+        view->SetHarmonicMarks(on);
 }
 
 void ViewExplorer::ShowComparison()

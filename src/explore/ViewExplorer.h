@@ -37,7 +37,7 @@ public:
     QtViewWidget* ViewWidget() const;
 
     // ---- Context menu ----
-    enum class Item { PeakMarks, Comparison, Figures, AnalysisSettings, SavePicture, SaveCsv };
+    enum class Item { PeakMarks, HarmonicMarks, Comparison, Figures, AnalysisSettings, SavePicture, SaveCsv };
     QMenu* ContextMenu() const { return m_pMenu; }
     QAction* Action(Item item) const;
     // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
@@ -47,6 +47,7 @@ public:
     FiguresWindow* Figures() const;
     // Marks the strongest tones on the plot, or takes the marks away.
     void SetPeakMarks(bool on);
+    void SetHarmonicMarks(bool on);
     void ShowComparison();
     void ShowFigures();
     // The analysis settings dialog; on OK applies and stores its settings, and averages
@@ -83,6 +84,7 @@ private:
     const QObject* m_pWatchedView = nullptr;
     QMenu* m_pMenu = nullptr;
     QAction* m_pPeakMarksAction = nullptr;
+    QAction* m_pHarmonicMarksAction = nullptr;
     QAction* m_pComparisonAction = nullptr;
     QAction* m_pFiguresAction = nullptr;
     QAction* m_pAnalysisAction = nullptr;

@@ -6,6 +6,7 @@
 namespace texts {
 
 inline constexpr const char* kPeakMarksItem = "ピーク表示";
+inline constexpr const char* kHarmonicMarksItem = "高調波表示";
 inline constexpr const char* kComparisonItem = "窓関数の比較...";
 inline constexpr const char* kFiguresItem = "窓関数の特性...";
 inline constexpr const char* kSavePictureItem = "画像として保存...";

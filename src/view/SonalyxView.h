@@ -17,6 +17,7 @@
 #include "analysis/Spectrum.h"
 #include "docview/CView.h"
 #include "plot/BinReading.h"
+#include "analysis/DistortionMeasurement.h"
 #include "plot/PeakMarks.h"
 #include "plot/PrintedPage.h"
 #include "plot/SignalHeader.h"
@@ -198,8 +199,14 @@ public:
     int m_nPeakMarks = 0;  // how many of the strongest tones the paint marks; 0: none
     // Marks count tones from the next paint on; 0 takes the marks away.
     void SetPeakMarks(int count);
+    // The harmonics of the frame's fundamental and the measurement's summary on the plot.
+    bool m_bHarmonicMarks = false;
+    void SetHarmonicMarks(bool on);
     // The count strongest tones of the frame at m_nFftPos under the window m_nWinType.
     std::vector<ToneEstimate> EstimateTones(int count) const;
+    // The frame's distortion measurement and its marks on the plot.
+    analysis::DistortionResult MeasureFrame() const;
+    void DrawHarmonicMarks(CDC* pDC) const;
 
     // ---- Change notification ----
     // Called after every change of what the view shows (a setting, a load, the peak

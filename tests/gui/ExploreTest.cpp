@@ -370,11 +370,12 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QString() : action->text());
-    EXPECT_EQ(texts, (QStringList{"ピーク表示", "", "窓関数の比較...", "窓関数の特性...", "解析設定...", "",
+    EXPECT_EQ(texts, (QStringList{"ピーク表示", "高調波表示", "", "窓関数の比較...", "窓関数の特性...", "解析設定...", "",
                                   "画像として保存...", "スペクトルをCSVで保存..."}));
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isCheckable());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isChecked());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isEnabled());
+    EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::HarmonicMarks)->isEnabled());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::Comparison)->isEnabled());
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Figures)->isEnabled());
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::SavePicture)->isEnabled());  // the idle screen, as render --idle
@@ -387,6 +388,7 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "no context menu";
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Comparison)->isEnabled());
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isEnabled());
+    EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::HarmonicMarks)->isEnabled());
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::SaveCsv)->isEnabled());
     menu->hide();
     // The main window's menus did not take the items.
@@ -417,6 +419,30 @@ TEST_F(ContextMenuTest, PeakMarksAreRendersPeaksAndGoAwayAgain)
     EXPECT_EQ(View()->m_nPeakMarks, 0);
     ExpectRepaintAfter(before, "peak marks off");
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--pos", "100"}), 0);
+}
+
+TEST_F(ContextMenuTest, HarmonicMarksAreRendersHarmonicsAndGoAwayAgain)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_4);
+    OpenByRightButton()->hide();
+    QAction* harmonics = Explorer()->Action(ViewExplorer::Item::HarmonicMarks);
+    ASSERT_NE(harmonics, nullptr);
+    EXPECT_EQ(harmonics->text(), QStringLiteral("高調波表示"));
+    EXPECT_FALSE(harmonics->isChecked());  // off by default: the plain screen
+    int before = paints->count;
+    harmonics->trigger();
+    EXPECT_TRUE(View()->m_bHarmonicMarks);
+    ExpectRepaintAfter(before, "harmonic marks on");
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--harmonics"}), 0);
+    EXPECT_GT(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4"}), 0);
+    OpenByRightButton()->hide();
+    EXPECT_TRUE(harmonics->isChecked());
+    before = paints->count;
+    harmonics->trigger();
+    EXPECT_FALSE(View()->m_bHarmonicMarks);
+    ExpectRepaintAfter(before, "harmonic marks off");
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4"}), 0);
 }
 
 TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
