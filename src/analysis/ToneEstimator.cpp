@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <numeric>
 
 #include "analysis/Cholesky.h"
@@ -17,18 +18,21 @@ constexpr double kPi = 3.14159265358979323846;
 // Tones the fit may take in beyond those asked for: a strong neighbour left out would
 // leak into the fit of the others (the rectangle's side lobes fall only 6 dB/octave).
 constexpr int kExtraTones = 2;
-constexpr int kMaxPasses = 6;
+constexpr int kMaxPasses = 8;
 constexpr int kMaxSweeps = 40;
 constexpr int kMaxIterations = 100;
 constexpr double kMaxLambda = 1e12;
 constexpr double kSettledFraction = 1e-12;
 constexpr double kResolution = 1e-15;  // of the target's energy: the error's rounding
 constexpr int kMaxRejected = 8;
+constexpr int kPolishSteps = 3;
+constexpr int kMultiStartTones = 4;  // undamped steps after the damped ones, next to 0 or half the rate
 // Tones closer than this many bins are fitted together; farther ones in turn, each against
 // what the others leave (their coupling is weak, so the turns converge in a few sweeps).
 constexpr double kGroupBins = 6.0;
 constexpr int kMaxGroupTones = 8;
 constexpr int kJointLength = 4096;
+constexpr int kMaxShortGroupTones = 24;
 // A tone that reaches this close to 0 or half the rate has become the constant or the
 // half-rate component, which the model holds on their own.
 constexpr double kEdgeBins = 0.1;
@@ -36,9 +40,10 @@ constexpr double kEdgeStartBins = 3.0;  // a new tone this close to an end start
 constexpr double kMergeBins = 0.3;  // two tones this close are one
 constexpr double kFirstFitRange = 1e-3;  // 30 dB below the strongest maximum
 constexpr double kLobeBins = 4.0;   // bins around a tone its own fit shapes (widest main lobe)
-// Noise below these is not noise but the arithmetic's own residue: 160 dB under the
-// frame's largest sample (the fit of a double-precision tone leaves about 200 dB under).
-constexpr double kResidueFraction = 1e-8;
+// Noise below these is not noise but the arithmetic's own residue: 140 dB under the
+// frame's largest sample (the fit stops where its error's rounding hides a decrease, and
+// what it leaves there may read up to about 150 dB under).
+constexpr double kResidueFraction = 1e-7;
 
 std::size_t Idx(int i) { return static_cast<std::size_t>(i); }
 
@@ -224,7 +229,7 @@ bool DampedStep(const std::vector<double>& gram, const std::vector<double>& grad
 // its very ends. Once the steps are small the Gram matrix barely changes and is kept: the
 // exact gradient alone still leads to the same minimum. Leaves the fit's model and
 // residual at the returned parameters.
-double Refine(SinusoidFit& fit, std::vector<double>& theta, double binRad, bool amplitudesFirst)
+double Refine(SinusoidFit& fit, std::vector<double>& theta, double binRad, bool amplitudesFirst, int polishSteps = 0)
 {
     const int params = fit.Params();
     const int count = fit.Tones();
@@ -293,7 +298,7 @@ double Refine(SinusoidFit& fit, std::vector<double>& theta, double binRad, bool 
     }
     // Undamped steps at the end: along a valley the damping creeps (a tone against the
     // constant or the half-rate term next to it), where Gauss-Newton goes straight down.
-    for (int polish = 0; stepped && polish < 3; ++polish) {
+    for (int polish = 0; stepped && polish < polishSteps; ++polish) {
         if (!atTheta)
             fit.Evaluate(theta);
         atTheta = true;
@@ -322,6 +327,15 @@ double Refine(SinusoidFit& fit, std::vector<double>& theta, double binRad, bool 
     return cost;
 }
 
+// A transform of length n, kept for the thread's next frame of the same length.
+analysis::RealFft& Transform(int n)
+{
+    thread_local std::unique_ptr<analysis::RealFft> kept;
+    if (kept == nullptr || kept->Length() != n)
+        kept = std::make_unique<analysis::RealFft>(n);
+    return *kept;
+}
+
 // The median of values, as an estimate of their mean when they are the powers of noise
 // bins (exponentially distributed: the median is ln 2 times the mean).
 double NoiseMean(std::vector<double>& values)
@@ -331,6 +345,17 @@ double NoiseMean(std::vector<double>& values)
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
     return *middle / std::log(2.0);
+}
+
+// The same from the lower quartile: where tones stand close, most bins of a stretch may be
+// theirs (for exponential powers the quartile is ln(4/3) times the mean).
+double LowQuartileMean(std::vector<double>& values)
+{
+    if (values.empty())
+        return 0.0;
+    const auto quartile = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 4);
+    std::nth_element(values.begin(), quartile, values.end());
+    return *quartile / std::log(4.0 / 3.0);
 }
 
 // The whole frame's fit: tones, the constant and the half-rate component.
@@ -371,6 +396,8 @@ public:
             double cost = 0.0;
             for (std::size_t g = 0; g < m_groups.size(); ++g)
                 FitGroup(g, sweep == 0, moved, cost);
+            if (m_groups.size() == 1 && m_dcInGroup && m_halfRateInGroup)
+                break;  // the one group was the whole joint fit
             // Done when a sweep no longer lowers the error: what a parameter still moves is
             // then far below what the noise lets it vary by.
             if (moved < 1e-9 * m_binRad || (lastCost >= 0.0 && lastCost - cost <= 1e-7 * lastCost))
@@ -411,7 +438,7 @@ public:
         for (int n = 0; n < m_length; ++n)
             r[Idx(n)] = m_w[n] * (m_x[n] - m_model[Idx(n)]);
         std::vector<double> power(Idx(m_half + 1));
-        analysis::RealFft(m_n).Power(r.data(), power.data());
+        Transform(m_n).Power(r.data(), power.data());
         return power;
     }
 
@@ -529,7 +556,10 @@ private:
     void MakeGroups()
     {
         m_groups.clear();
-        const int perGroup = std::clamp((2097152 / std::max(m_length, 1) - 2) / 3, 1, kMaxGroupTones);
+        // Short frames take larger groups: their columns are short, and the rectangle's
+        // coupling of close tones makes the turns between groups slow.
+        const int most = m_length <= kJointLength ? kMaxShortGroupTones : kMaxGroupTones;
+        const int perGroup = std::clamp((2097152 / std::max(m_length, 1) - 2) / 3, 1, most);
         // A few tones in a short frame: one joint fit costs less than the turns.
         const bool joint = static_cast<int>(m_tones.size()) <= kMaxGroupTones && m_length <= kJointLength;
         for (int i = 0; i < static_cast<int>(m_tones.size()); ++i) {
@@ -622,15 +652,16 @@ private:
         const bool nearHalf = highest > kPi - kEdgeStartBins * m_binRad;
         const int edge = nearZero ? 0 : group.count - 1;
         const std::size_t at = Idx(fit.ToneParam(edge) + 2);
-        if (first && (nearZero || nearHalf) && theta[at - 2] == 0.0 && theta[at - 1] == 0.0) {
+        // (In a small group: with many tones each start is a costly fit.)
+        if (first && (nearZero || nearHalf) && group.count <= kMultiStartTones && theta[at - 2] == 0.0 && theta[at - 1] == 0.0) {
             // Next to 0 or half the rate a new tone's lobe merges with its mirror and the
             // error has more than one valley: it starts from several places.
             std::vector<double> best = theta;
-            double bestCost = Refine(fit, best, m_binRad, true);
+            double bestCost = Refine(fit, best, m_binRad, true, kPolishSteps);
             for (const double bins : {0.4, 0.7, 1.0, 1.4, 2.0, 3.0}) {
                 std::vector<double> trial = GroupTheta(g);
                 trial[at] = nearZero ? bins * m_binRad : kPi - bins * m_binRad;
-                const double trialCost = Refine(fit, trial, m_binRad, true);
+                const double trialCost = Refine(fit, trial, m_binRad, true, kPolishSteps);
                 if (trialCost < bestCost) {
                     bestCost = trialCost;
                     best = trial;
@@ -639,7 +670,7 @@ private:
             theta = best;
             fit.Evaluate(theta);
         } else {
-            Refine(fit, theta, m_binRad, first);
+            Refine(fit, theta, m_binRad, first, nearZero || nearHalf ? kPolishSteps : 0);
         }
         std::size_t p = 0;
         if (group.dc)
@@ -754,7 +785,7 @@ std::vector<Candidate> StandingMaxima(const std::vector<double>& power, int half
             lo = std::max(0, to - stretch + 1);
         }
         std::vector<double> values(power.begin() + lo, power.begin() + hi + 1);
-        const double mean = std::max(NoiseMean(values), floor);
+        const double mean = std::max(LowQuartileMean(values), floor);
         for (int k = from; k <= to; ++k)
             noise[Idx(k)] = mean;
     }
@@ -819,7 +850,7 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         std::vector<double> windowed(Idx(n), 0.0);
         for (int i = 0; i < length; ++i)
             windowed[Idx(i)] = frame.samples[i] * frame.window[i];
-        analysis::RealFft(n).Magnitude(windowed.data(), magnitude.data());
+        Transform(n).Magnitude(windowed.data(), magnitude.data());
     }
     std::vector<double> power(Idx(half + 1));
     for (int k = 0; k <= half; ++k)
@@ -871,6 +902,17 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         fitAll();
         residual = fit.ResidualPower();
+        // Tones the fit left out show in what it leaves: a weak tone near a strong one can
+        // hide in the strong one's skirt and show no maximum of its own in the spectrum.
+        // They go in first: left out, they would count as the others' noise.
+        bool changed = false;
+        if (static_cast<int>(tones.size()) < most && pass + 1 < kMaxPasses) {
+            const std::vector<Tone> current = tones;
+            // In what the fit leaves a maximum reads close to the snr its fit would have.
+            changed = takeApart(StandingMaxima(residual, half, threshold / 1.25, fit.NoiseFloorPerBin(), current, binRad));
+        }
+        if (changed)
+            continue;
         significance = fit.Significance();
         // Tones that do not stand out are noise the fit took in: out, and fit again.
         std::vector<Tone> kept;
@@ -879,22 +921,12 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
             if (significance[j] / variance > threshold)
                 kept.push_back(tones[j]);
         }
-        bool changed = kept.size() != tones.size();
-        tones.swap(kept);
-        // Tones the fit left out show in what it leaves: a weak tone near a strong one can
-        // hide in the strong one's skirt and show no maximum of its own in the spectrum.
-        if (!changed && static_cast<int>(tones.size()) < most) {
-            const std::vector<Tone> current = tones;
-            // In what the fit leaves a maximum reads close to the snr its fit would have.
-            changed = takeApart(StandingMaxima(residual, half, threshold / 1.25, fit.NoiseFloorPerBin(), current, binRad));
-        }
-        if (!changed)
+        if (kept.size() == tones.size())
             break;
-        if (pass + 1 == kMaxPasses) {
-            fitAll();
-            residual = fit.ResidualPower();
-            significance = fit.Significance();
-        }
+        tones.swap(kept);
+        fitAll();
+        residual = fit.ResidualPower();
+        significance = fit.Significance();
     }
 
     const double centre = 0.5 * (length - 1);
