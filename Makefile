@@ -3,9 +3,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 ASAN_BUILD ?= build-asan
+CLANG_BUILD ?= build-clang
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test test-asan bench fuzz package clean
+.PHONY: all deps configure build run test build-clang test-clang test-asan bench fuzz package clean
 
 all: build
 
@@ -23,6 +24,14 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole tree again with clang (the fuzzer's compiler), every warning an error.
+build-clang: deps
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(CLANG_BUILD) -DSONALYX_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(CLANG_BUILD) -j $(JOBS)
+
+test-clang: build-clang
+	@cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Load, paint and analysis timings; ends with a table of medians and ratios.
 bench: build
@@ -49,4 +58,4 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan $(CLANG_BUILD) build-fuzz

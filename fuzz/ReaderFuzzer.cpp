@@ -11,6 +11,7 @@
 
 #include "gdi/CDC.h"
 #include "docview/CPrintInfo.h"
+#include "support/FileSourceCheck.h"
 #include "support/RecordSnapshot.h"
 #include "support/ReferenceWaveReader.h"
 #include "support/WaveBuilder.h"
@@ -92,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const WaveLoadResult facts = WaveFileReader(again.get()).ReadFacts(header);
     if (const std::string fault = test::HeaderFactsFault(facts, header, result, view); !fault.empty())
         Fail("header only", fault);
+    if (const std::string fault = test::FileSourceFault(bytes, result, view); !fault.empty())
+        Fail("the file read in place", fault);
     if ((result.error == WaveError::NoDataChunk) == reference.FoundData())
         Fail("walk", reference.FoundData() ? "refused, yet the data chunk can be reached" : "found a data chunk the walk cannot reach");
     if (!result) {

@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -20,13 +21,31 @@ std::mutex& PlannerLock()
 }
 
 // One plan per length for the life of the process: a plan is small beside its buffers,
-// and making one again for every analysis would cost more than the transforms of short spans.
+// and making one again for every analysis would cost more than the transforms of short
+// spans. They go with the process's static objects, when no transform runs any more.
+struct PlanCache {
+    std::map<int, fftw_plan> plans;
+    ~PlanCache()
+    {
+        for (const auto& entry : plans)
+            fftw_destroy_plan(entry.second);
+        fftw_cleanup();
+    }
+};
+
 fftw_plan SharedPlan(int length)
 {
-    static std::map<int, fftw_plan> plans;
+    static PlanCache cache;
+    std::map<int, fftw_plan>& plans = cache.plans;
     const std::lock_guard<std::mutex> hold(PlannerLock());
     if (const auto found = plans.find(length); found != plans.end())
         return found->second;
+    // FFTW's planner ends the process when its own allocations fail: ask first for
+    // more than its tables of this length take, so that a memory limit is a bad_alloc.
+    void* room = std::malloc(static_cast<std::size_t>(length) * 4 * sizeof(double));
+    if (room == nullptr)
+        throw std::bad_alloc();
+    std::free(room);
     double* buffer = fftw_alloc_real(2 * static_cast<std::size_t>(length / 2 + 1));
     if (buffer == nullptr)
         throw std::bad_alloc();
@@ -40,6 +59,8 @@ fftw_plan SharedPlan(int length)
 }
 
 } // namespace
+
+void RealFft::Prepare(int length) { SharedPlan(std::clamp(length, kMinLength, kMaxLength)); }
 
 RealFft::RealFft(int length)
     : m_length(std::clamp(length, kMinLength, kMaxLength)),

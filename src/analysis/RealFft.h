@@ -15,6 +15,9 @@ public:
 
     // length must lie in kMinLength..kMaxLength.
     explicit RealFft(int length);
+    // Makes the shared plan of a length now (before the threads that use it take their
+    // memory); std::bad_alloc when the memory for it is not there.
+    static void Prepare(int length);
     ~RealFft();
     RealFft(const RealFft&) = delete;
     RealFft& operator=(const RealFft&) = delete;

@@ -284,16 +284,33 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
         std::min<std::int64_t>({cores, frames, static_cast<std::int64_t>(kThreadBudgetBytes / perThread)}), 1, 256));
 
     const FrameReader reader(source, request);
-    SharedFailure failure;
     std::vector<double> raw;
+    const auto run = [&](int threadCount, SharedFailure& failure) {
+        try {
+            if (request.average == AverageKind::Median)
+                raw = Median(reader, threadCount, frames, progress, failure);
+            else
+                raw = SumOrMax(reader, threadCount, frames, request.average == AverageKind::Max, progress, failure);
+        } catch (const std::bad_alloc&) {
+            failure.Set(AverageError::OutOfMemory);
+        }
+    };
+    SharedFailure failed;
     try {
-        if (request.average == AverageKind::Median)
-            raw = Median(reader, threads, frames, progress, failure);
-        else
-            raw = SumOrMax(reader, threads, frames, request.average == AverageKind::Max, progress, failure);
+        RealFft::Prepare(length);
+        run(threads, failed);
     } catch (const std::bad_alloc&) {
-        failure.Set(AverageError::OutOfMemory);
+        failed.Set(AverageError::OutOfMemory);
     }
+    // Under a memory limit every thread's stack and buffers may not fit where one does.
+    SharedFailure retried;
+    const bool retry = failed.Error() == AverageError::OutOfMemory && threads > 1;
+    if (retry) {
+        if (progress != nullptr)
+            progress->done.store(0, std::memory_order_relaxed);
+        run(1, retried);
+    }
+    const SharedFailure& failure = retry ? retried : failed;
     if (failure.Failed()) {
         result.error = failure.Error();
         result.osError = failure.OsError();

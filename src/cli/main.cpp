@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
@@ -86,5 +87,12 @@ int main(int argc, char** argv)
     // whose failure then comes with its errno.
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-    return cli::FinishStdout(Run(argc, argv));
+    // A memory limit met anywhere (a long frame's tables, a large CSV) is a failure to
+    // report, not an end by std::terminate.
+    try {
+        return cli::FinishStdout(Run(argc, argv));
+    } catch (const std::bad_alloc&) {
+        cli::PrintError("not enough memory");
+        return cli::FinishStdout(cli::kFileError);
+    }
 }

@@ -78,11 +78,9 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
         view->SetLongAnalysis(LoadLongAnalysis(AfxGetApp()->GetSettingsStore()));
 }
 
-ViewExplorer::~ViewExplorer()
-{
-    if (CSonalyxView* view = View())
-        view->SetChangeListener(nullptr);
-}
+// The view's listener holds only a guarded pointer: it goes quiet with the explorer, and
+// the main window it would be reached through may already be half torn down here.
+ViewExplorer::~ViewExplorer() = default;
 
 ViewExplorer* ViewExplorer::Of(const QtMainWindow* window)
 {
@@ -283,9 +281,9 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     const CSonalyxView* view = View();
     const bool loaded = view != nullptr && view->m_bLoaded;
     m_pPeakMarksAction->setEnabled(loaded);
-    m_pPeakMarksAction->setChecked(view != nullptr && view->m_nPeakMarks > 0);
+    m_pPeakMarksAction->setChecked(view != nullptr && view->GetPeakMarks() > 0);
     m_pHarmonicMarksAction->setEnabled(loaded);
-    m_pHarmonicMarksAction->setChecked(view != nullptr && view->m_bHarmonicMarks);
+    m_pHarmonicMarksAction->setChecked(view != nullptr && view->GetHarmonicMarks());
     m_pComparisonAction->setEnabled(loaded);
     m_pAnalysisAction->setEnabled(!m_bAveraging);
     m_pSaveCsvAction->setEnabled(loaded);
@@ -367,10 +365,19 @@ bool ViewExplorer::RunAverage()
     auto progress = std::make_shared<analysis::AverageProgress>();
     auto result = std::make_shared<analysis::AveragedSpectrum>();
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([source, request, progress, result, finished] {
-        *result = analysis::AverageSpectrum(source, request, progress.get());
-        finished->store(true);
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([source, request, progress, result, finished] {
+            *result = analysis::AverageSpectrum(source, request, progress.get());
+            finished->store(true);
+        });
+    } catch (const std::exception&) {  // no thread to be had: as short of memory
+        m_bAveraging = false;
+        m_pDeclinedSignal = view->m_pLeft;
+        QMessageBox::warning(m_pWindow, QString::fromUtf8(analysis_texts::kDialogTitle),
+                             QString::fromUtf8(analysis_texts::kOutOfMemory));
+        return false;
+    }
 
     QProgressDialog dialog(QString::fromUtf8(analysis_texts::kProgress), QString::fromUtf8(analysis_texts::kCancel), 0, 1000,
                            m_pWindow);

@@ -196,11 +196,13 @@ public:
 
     // ---- Peak marks: the strongest tones marked on the plot, off by default ----
     static constexpr int kMaxPeakMarks = PeakMarks::kMaxPeakMarks;
-    int m_nPeakMarks = 0;  // how many of the strongest tones the paint marks; 0: none
+    // How many of the strongest tones the paint marks; 0: none.
+    int GetPeakMarks() const { return m_nPeakMarks; }
     // Marks count tones from the next paint on; 0 takes the marks away.
     void SetPeakMarks(int count);
-    // The harmonics of the frame's fundamental and the measurement's summary on the plot.
-    bool m_bHarmonicMarks = false;
+    // Whether the paint marks the harmonics of the frame's fundamental with the
+    // measurement's summary (THD, THD+N, SNR, SINAD); off by default.
+    bool GetHarmonicMarks() const { return m_bHarmonicMarks; }
     void SetHarmonicMarks(bool on);
     // The count strongest tones of the frame at m_nFftPos under the window m_nWinType.
     std::vector<ToneEstimate> EstimateTones(int count) const;
@@ -248,7 +250,8 @@ private:
     std::optional<analysis::LongAnalysisSettings> m_averageSettings;  // what m_average was made with
     std::shared_ptr<const analysis::AveragedSpectrum> m_average;
     mutable RecordSignalSource m_recordSource{nullptr, nullptr, SignalFacts{}};  // what ShownSource gives for the record
-
+    int m_nPeakMarks = 0;
+    bool m_bHarmonicMarks = false;
     bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
     const SignalSource* m_pShownSource = nullptr;  // read in place of the buffers; not owned
     std::function<void()> m_changeListener;

@@ -404,6 +404,35 @@ TEST(CliAverage, ALostOutputIsAFailure)
     EXPECT_NE(r.err.find("sonalyx-cli: standard output: No space left on device"), std::string::npos) << r.err;
 }
 
+// Under an address-space limit a long frame's average either fits or fails with a
+// message and exit 1: never an abort in the FFT library or an uncaught bad_alloc.
+TEST(CliAverage, AMemoryLimitIsAFailureNotAnAbort)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit lets it start";
+#endif
+    test::TempFile wav(Wave16(Signal(3 * 65536, kRate), kRate));
+    const std::vector<std::string> args{SONALYX_CLI_PATH, "spectrum", wav.path(), "--whole", "--length", "1048576"};
+    const test::CliResult free = test::RunProgramBytes(SONALYX_CLI_PATH, {args.begin() + 1, args.end()});
+    ASSERT_EQ(free.exitCode, 0) << free.err;
+    int failures = 0;
+    for (int mb = 90; mb <= 330; mb += 15) {
+        SCOPED_TRACE(std::to_string(mb) + " MB");
+        std::vector<std::string> limited{"--as=" + std::to_string(mb * 1000000)};
+        limited.insert(limited.end(), args.begin(), args.end());
+        const test::CliResult r = test::RunProgramBytes("prlimit", limited);
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << "exit " << r.exitCode << ": " << r.err;
+        if (r.exitCode == 0) {
+            EXPECT_EQ(r.out, free.out);
+        } else {
+            ++failures;
+            EXPECT_NE(r.err.find("not enough memory"), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    EXPECT_GT(failures, 0) << "no limit was tight enough to test";
+}
+
 struct WindowCase {
     const char* kind;
     const char* scipyName;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileSourceCheck.h"
 #include "support/RecordSnapshot.h"
 #include "support/ReferenceWaveReader.h"
 #include "support/WaveBuilder.h"
@@ -49,6 +50,8 @@ TEST(FuzzRegression, EveryInputLoadsOrIsRefusedAndPaints)
 
         WaveHeader header;
         EXPECT_EQ(test::HeaderFactsFault(WaveFileReader::ReadFacts(path.c_str(), header), header, result, fromFile), "");
+
+        EXPECT_EQ(test::FileSourceFault(bytes, result, fromFile), "");
 
         const test::ReferenceWaveReader reference(bytes);
         EXPECT_EQ(result.error == WaveError::NoDataChunk, !reference.FoundData());

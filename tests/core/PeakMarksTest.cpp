@@ -53,7 +53,7 @@ TEST(PeakMarks, TheDefaultPaintHasNoneAndAskedForTheyAreTheEstimatorsTonesOnScre
     view.OnDraw(&plainDc);
     EXPECT_TRUE(plain.linesWithColor(kMark).empty());
 
-    view.m_nPeakMarks = 3;
+    view.SetPeakMarks(3);
     const std::vector<ToneEstimate> tones = view.EstimateTones(3);
     ASSERT_EQ(tones.size(), 3u);
     EXPECT_NEAR(tones[0].frequencyHz, 1000.0, 0.5);

@@ -403,7 +403,7 @@ TEST_F(ContextMenuTest, PeakMarksAreRendersPeaksAndGoAwayAgain)
     QAction* peaks = Explorer()->Action(ViewExplorer::Item::PeakMarks);
     int before = paints->count;
     peaks->trigger();
-    EXPECT_EQ(View()->m_nPeakMarks, CSonalyxView::kMaxPeakMarks);
+    EXPECT_EQ(View()->GetPeakMarks(), CSonalyxView::kMaxPeakMarks);
     ExpectRepaintAfter(before, "peak marks on");
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--peaks", "4"}), 0);
     OpenByRightButton()->hide();
@@ -416,7 +416,7 @@ TEST_F(ContextMenuTest, PeakMarksAreRendersPeaksAndGoAwayAgain)
 
     before = paints->count;
     peaks->trigger();
-    EXPECT_EQ(View()->m_nPeakMarks, 0);
+    EXPECT_EQ(View()->GetPeakMarks(), 0);
     ExpectRepaintAfter(before, "peak marks off");
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--pos", "100"}), 0);
 }
@@ -432,7 +432,7 @@ TEST_F(ContextMenuTest, HarmonicMarksAreRendersHarmonicsAndGoAwayAgain)
     EXPECT_FALSE(harmonics->isChecked());  // off by default: the plain screen
     int before = paints->count;
     harmonics->trigger();
-    EXPECT_TRUE(View()->m_bHarmonicMarks);
+    EXPECT_TRUE(View()->GetHarmonicMarks());
     ExpectRepaintAfter(before, "harmonic marks on");
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--harmonics"}), 0);
     EXPECT_GT(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4"}), 0);
@@ -440,7 +440,7 @@ TEST_F(ContextMenuTest, HarmonicMarksAreRendersHarmonicsAndGoAwayAgain)
     EXPECT_TRUE(harmonics->isChecked());
     before = paints->count;
     harmonics->trigger();
-    EXPECT_FALSE(View()->m_bHarmonicMarks);
+    EXPECT_FALSE(View()->GetHarmonicMarks());
     ExpectRepaintAfter(before, "harmonic marks off");
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4"}), 0);
 }
@@ -781,6 +781,14 @@ TEST(QtTranslationTest, QtsOwnTextsAreJapaneseUnderAnEnglishLocale)
 
 class AnalysisSettingsTest : public ContextMenuTest {
 protected:
+    // The suite's settings outlive a test: the next one starts with the defaults stored.
+    void TearDown() override
+    {
+        if (AfxGetApp() != nullptr)
+            SaveLongAnalysis(AfxGetApp()->GetSettingsStore(), analysis::LongAnalysisSettings{});
+        ContextMenuTest::TearDown();
+    }
+
     // Opens 解析設定... from the context menu; act fills the dialog (and accepts or rejects it).
     void UseDialog(const std::function<void(AnalysisSettingsDialog*)>& act)
     {
