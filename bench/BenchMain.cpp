@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "DecodeBench.h"
 #include "ExploreBench.h"
 #include "LoadBench.h"
+#include "DistortionBench.h"
 #include "ToneBench.h"
 #include "RefusalBench.h"
 #include "SpectrogramBench.h"
@@ -186,6 +188,12 @@ void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files, const Re
         std::printf(" %s", Cell(r.MedianMs("Tone/Estimate_count4/" + std::to_string(kind)) * 1e3, 1).c_str());
     std::printf(" us\n");
     PrintToneAccuracy();
+    double count64[6];
+    for (int kind = 0; kind <= 5; ++kind)
+        count64[kind] = r.MedianMs("Tone/Estimate_count64/" + std::to_string(kind)) * 1e3;
+    PrintDistortionCost(count64, r.MedianMs("Tone/Estimate_long_count4/4096") * 1e3,
+                        r.MedianMs("Tone/Estimate_long_count4/65536") * 1e3, r.MedianMs("Distortion/measure_whole_5min_48k"));
+    PrintDistortionAccuracy();
     std::printf("\nAt once on any size (goals: under %s ms, info under %s MB peak):\n", Cell(kGoalAtOnceMs, 0).c_str(),
                 Cell(kGoalInfoPeakMb, 0).c_str());
     std::printf("  3 GiB of zeros refused: %s ms\n", Within(r.MedianMs("refuse/zeros_3GiB"), 3, kGoalAtOnceMs).c_str());
@@ -238,6 +246,11 @@ int main(int argc, char** argv)
     RegisterToneBenchmarks();
     const DecodeBenchFiles decodes(kDurationS);
     RegisterDecodeBenchmarks(decodes);
+    QTemporaryDir distortionDir;
+    if (!distortionDir.isValid() || !RegisterDistortionBenchmarks(distortionDir.path())) {
+        std::fprintf(stderr, "the 5-minute file cannot be written\n");
+        return 1;
+    }
     RefusalBenchFiles refusals;
     if (!VerifyRefusals(refusals))
         return 1;

@@ -4,9 +4,9 @@
 #include "analysis/ToneEstimator.h"
 
 std::vector<ToneEstimate> ToneEstimator::Estimate(const analysis::Frame& frame, const std::vector<double>& window,
-                                                  int count)
+                                                  int count, double quantum)
 {
-    if (frame.Length() != kFrameLength || window.size() != frame.samples.size())
+    if (frame.Length() < kMinLength || frame.Length() > kMaxLength || window.size() != frame.samples.size())
         return {};
     const analysis::Spectrum spectrum = analysis::SpectrumOf(frame, window);
     ToneFrame tones;
@@ -16,5 +16,7 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const analysis::Frame& frame, 
     tones.spectrum = spectrum.magnitudes.data();
     tones.sampleRateHz = frame.sampleRateHz;
     tones.fullScale = frame.fullScale;
+    tones.length = frame.Length();
+    tones.quantum = quantum;
     return Estimate(tones, count);
 }

@@ -13,5 +13,6 @@ int RunRender(const QStringList& args);
 int RunCompare(const QStringList& args);
 int RunPeaks(const QStringList& args);
 int RunSpectrogram(const QStringList& args);
+int RunMeasure(const QStringList& args);
 
 } // namespace cli

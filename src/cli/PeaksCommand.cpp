@@ -1,15 +1,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "cli/ChannelOption.h"
 #include "analysis/WindowTable.h"
+#include "analysis/SampleFullScale.h"
+#include "analysis/SampleQuantum.h"
+#include "analysis/SpanTones.h"
+#include "cli/ChannelOption.h"
+#include "cli/FrameSpanOptions.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-#include "cli/FrameSpanOptions.h"
 #include "plot/NumberFormat.h"
 #include "analysis/ToneEstimator.h"
 
@@ -26,12 +32,12 @@ std::string Fixed(double value, int decimals)
 
 void PrintTable(const std::vector<ToneEstimate>& tones)
 {
-    std::printf("%14s %11s %14s %10s %4s %16s %14s\n", "frequency_hz", "level_dbfs", "amplitude", "phase_rad", "bin",
-                "bin_frequency_hz", "bin_level_dbfs");
+    std::printf("%14s %11s %14s %10s %4s %16s %14s %8s\n", "frequency_hz", "level_dbfs", "amplitude", "phase_rad", "bin",
+                "bin_frequency_hz", "bin_level_dbfs", "snr_db");
     for (const ToneEstimate& t : tones)
-        std::printf("%14s %11s %14s %10s %4d %16s %14s\n", Fixed(t.frequencyHz, 4).c_str(), Fixed(t.levelDbfs, 4).c_str(),
+        std::printf("%14s %11s %14s %10s %4d %16s %14s %8s\n", Fixed(t.frequencyHz, 4).c_str(), Fixed(t.levelDbfs, 4).c_str(),
                     Fixed(t.amplitude, 3).c_str(), Fixed(t.phaseRad, 4).c_str(), t.bin, Fixed(t.binFrequencyHz, 4).c_str(),
-                    Fixed(t.binLevelDbfs, 4).c_str());
+                    Fixed(t.binLevelDbfs, 4).c_str(), Fixed(t.snrDb, 2).c_str());
 }
 
 void PrintJson(const std::vector<ToneEstimate>& tones)
@@ -45,7 +51,42 @@ void PrintJson(const std::vector<ToneEstimate>& tones)
         o["phase_rad"] = t.phaseRad;
         o["bin"] = t.bin;
         o["bin_frequency_hz"] = t.binFrequencyHz;
-        o["bin_level_dbfs"] = t.binLevelDbfs;
+        if (std::isfinite(t.binLevelDbfs))  // a zero bin has no level: the key is left out
+            o["bin_level_dbfs"] = t.binLevelDbfs;
+        o["snr_db"] = t.snrDb;
+        array.append(o);
+    }
+    std::fputs(QJsonDocument(array).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void PrintSpanTable(const analysis::SpanTonesResult& result)
+{
+    std::string out;
+    char line[256];
+    std::snprintf(line, sizeof line, "%14s %11s %19s %15s %8s %8s\n", "frequency_hz", "level_dbfs", "frequency_spread_hz",
+                  "level_spread_db", "frames", "snr_db");
+    out += line;
+    for (const analysis::SpanTone& t : result.tones) {
+        std::snprintf(line, sizeof line, "%14s %11s %19s %15s %8lld %8s\n", Fixed(t.frequencyHz, 4).c_str(),
+                      Fixed(t.levelDbfs, 4).c_str(), Fixed(t.frequencySpreadHz, 4).c_str(), Fixed(t.levelSpreadDb, 4).c_str(),
+                      static_cast<long long>(t.frames), Fixed(t.snrDb, 2).c_str());
+        out += line;
+    }
+    std::fputs(out.c_str(), stdout);
+}
+
+void PrintSpanJson(const analysis::SpanTonesResult& result)
+{
+    QJsonArray array;
+    for (const analysis::SpanTone& t : result.tones) {
+        QJsonObject o;
+        o["frequency_hz"] = t.frequencyHz;
+        o["level_dbfs"] = t.levelDbfs;
+        o["frequency_spread_hz"] = t.frequencySpreadHz;
+        o["level_spread_db"] = t.levelSpreadDb;
+        o["frames"] = static_cast<double>(t.frames);
+        o["snr_db"] = t.snrDb;
         array.append(o);
     }
     std::fputs(QJsonDocument(array).toJson(QJsonDocument::Compact).constData(), stdout);
@@ -64,20 +105,23 @@ int RunPeaks(const QStringList& args)
     AddChannelOption(parser);
     parser.addOption({"count", "How many tones, strongest first (default 1).", "N", "1"});
     parser.addOption({"json", "A JSON array instead of a table."});
-    AddFrameSpanOptions(parser, kFrameLength | kWindowParameter | kFrameAt);
+    AddFrameSpanOptions(parser);
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
     if (parser.positionalArguments().size() != 1) {
         PrintError("peaks: give exactly one FILE");
         return kUsageError;
     }
-    const std::optional<FrameSpanOptions> frame =
-        ReadFrameSpanOptions(parser, "peaks", kFrameLength | kWindowParameter | kFrameAt);
-    if (!frame)
+    const std::optional<FrameSpanOptions> options = ReadFrameSpanOptions(parser, "peaks", kAllFrameSpanFeatures);
+    if (!options)
         return kUsageError;
     const std::optional<ChannelChoice> channel = ReadChannelOption(parser, "peaks");
     if (!channel)
         return kUsageError;
+    if (parser.isSet("average")) {
+        PrintError("peaks: --average does not apply: each frame of a span is fitted");
+        return kUsageError;
+    }
     bool ok = false;
     const int count = parser.value("count").toInt(&ok);
     if (!ok || count < 1 || count > kMaxCount) {
@@ -89,19 +133,47 @@ int RunPeaks(const QStringList& args)
     const std::unique_ptr<SoundFileSource> source = OpenOrReport(path, *channel);
     if (!source)
         return kFileError;
-    if (!CheckAgainstSignal(*frame, source->Facts(), "peaks"))
-        return kUsageError;
-    // The plain frame as before; a frame of another length, at a sample or under a kind
-    // of long frames, with its own table.
-    const bool plain = frame->IsPlainFrame();
-    const std::optional<analysis::Frame> samples =
-        plain ? ReadFrameOrReport(path, *source, frame->pos, *channel)
-              : ReadFrameAtOrReport(path, *source, frame->FrameStart(source->Facts()), frame->length, *channel);
-    if (!samples)
-        return kFileError;
-    const std::vector<ToneEstimate> tones = ToneEstimator::Estimate(
-        *samples, plain ? analysis::MakeWindowTable(WindowKind::Normal(frame->kind), CSonalyxView::kFftLength) : frame->Window(),
-        count);
+    const SignalFacts& facts = source->Facts();
+    const double quantum = analysis::SampleQuantum(facts);
+    std::vector<ToneEstimate> tones;
+    if (options->IsPlainFrame()) {
+        const std::optional<analysis::Frame> samples = ReadFrameOrReport(path, *source, options->pos, *channel);
+        if (!samples)
+            return kFileError;
+        tones = ToneEstimator::Estimate(
+            *samples, analysis::MakeWindowTable(WindowKind::Normal(options->kind), CSonalyxView::kFftLength), count, quantum);
+    } else {
+        if (!CheckAgainstSignal(*options, facts, "peaks"))
+            return kUsageError;
+        const FrameSpanOptions::Samples span = options->AnalysedSamples(facts);
+        if (options->IsAverage()) {
+            // Each frame fitted; each tone's median frequency and level and their spread.
+            analysis::SpanTonesRequest request;
+            request.start = span.start;
+            request.count = span.count;
+            request.window = options->Window();
+            request.overlap = options->overlap;
+            request.channel = *channel;
+            request.fullScale = analysis::SampleFullScale(facts);
+            request.quantum = quantum;
+            request.tones = count;
+            const analysis::SpanTonesResult result = analysis::TonesOverSpan(*source, request);
+            if (result.error != SourceError::None) {
+                PrintFileError(path, QString("read error: ") + std::strerror(source->OsError() != 0 ? source->OsError() : EIO));
+                return kFileError;
+            }
+            if (parser.isSet("json"))
+                PrintSpanJson(result);
+            else
+                PrintSpanTable(result);
+            return kOk;
+        }
+        std::optional<analysis::Frame> samples = ReadFrameAtOrReport(path, *source, span.start, options->length, *channel);
+        if (!samples)
+            return kFileError;
+        samples->fullScale = analysis::SampleFullScale(facts);
+        tones = ToneEstimator::Estimate(*samples, options->Window(), count, quantum);
+    }
 
     if (parser.isSet("json"))
         PrintJson(tones);

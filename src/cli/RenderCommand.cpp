@@ -45,6 +45,7 @@ int RunRender(const QStringList& args)
     AddPictureOptions(parser);
     parser.addOption({"idle", "The screen before any file is loaded; no FILE."});
     parser.addOption({"peaks", "Mark the N strongest tones on the plot, as the window's peak marks do (1 to 4).", "N"});
+    parser.addOption({"harmonics", "Mark the harmonics of the frame's fundamental with THD, THD+N, SNR and SINAD, as the window's harmonic marks do."});
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
 
@@ -102,6 +103,7 @@ int RunRender(const QStringList& args)
             return status;
     }
     view.SetPeakMarks(peakMarks);
+    view.SetHarmonicMarks(parser.isSet("harmonics"));
 
     return WritePicture(view, *picture);
 }

@@ -314,9 +314,12 @@ void ViewExplorer::BuildContextMenu()
     m_pPeakMarksAction = m_pMenu->addAction(QString::fromUtf8(texts::kPeakMarksItem));
     m_pPeakMarksAction->setCheckable(true);
     connect(m_pPeakMarksAction, &QAction::triggered, this, [this](bool on) { SetPeakMarks(on); });
+    m_pHarmonicMarksAction = m_pMenu->addAction(QString::fromUtf8(texts::kHarmonicMarksItem));
+    m_pHarmonicMarksAction->setCheckable(true);
+    connect(m_pHarmonicMarksAction, &QAction::triggered, this, [this](bool on) { SetHarmonicMarks(on); });
     m_pChannelMenu = m_pMenu->addMenu(QString::fromUtf8(texts::kChannelMenu));
     FillChannelMenu();
-    m_pOverviewAction = m_pMenu->addAction(QStringLiteral("全体表示"));
+    m_pOverviewAction = m_pMenu->addAction(QString::fromUtf8(texts::kOverviewItem));
     m_pOverviewAction->setCheckable(true);
     connect(m_pOverviewAction, &QAction::triggered, this, [this](bool on) { SetOverview(on); });
     m_pMenu->addSeparator();
@@ -338,6 +341,7 @@ QAction* ViewExplorer::Action(Item item) const
 {
     switch (item) {
     case Item::PeakMarks: return m_pPeakMarksAction;
+    case Item::HarmonicMarks: return m_pHarmonicMarksAction;
     case Item::Channel: return m_pChannelMenu->menuAction();
     case Item::Overview: return m_pOverviewAction;
     case Item::Comparison: return m_pComparisonAction;
@@ -359,6 +363,8 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     m_pPeakMarksAction->setEnabled(loaded);
     m_pPeakMarksAction->setChecked(view != nullptr && view->GetPeakMarks() > 0);
     m_pOverviewAction->setChecked(m_pOverviewDock && m_pOverviewDock->isVisible());
+    m_pHarmonicMarksAction->setEnabled(loaded);
+    m_pHarmonicMarksAction->setChecked(view != nullptr && view->GetHarmonicMarks());
     m_pComparisonAction->setEnabled(loaded);
     m_pAnalysisAction->setEnabled(!m_bAveraging);
     m_pSaveCsvAction->setEnabled(loaded);
@@ -412,7 +418,13 @@ void ViewExplorer::SetChannel(const QString& name)
     (void)view->SetChannel(*choice);
     if (CWinApp* app = AfxGetApp())
         app->GetSettingsStore().WriteString(kSettingsSection, kChannelEntry, name.toStdString().c_str());
-    view->InvalidateRect(nullptr, TRUE);
+    view->Changed();  // the overview and the other windows follow the channel too
+}
+
+void ViewExplorer::SetHarmonicMarks(bool on)
+{
+    if (CSonalyxView* view = View())
+        view->SetHarmonicMarks(on);
 }
 
 void ViewExplorer::ShowComparison()

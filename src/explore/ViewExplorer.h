@@ -44,7 +44,7 @@ public:
     QtViewWidget* ViewWidget() const;
 
     // ---- Context menu ----
-    enum class Item { PeakMarks, Channel, Overview, Comparison, Figures, AnalysisSettings, SavePicture, SaveCsv };
+    enum class Item { PeakMarks, HarmonicMarks, Channel, Overview, Comparison, Figures, AnalysisSettings, SavePicture, SaveCsv };
     QMenu* ContextMenu() const { return m_pMenu; }
     QAction* Action(Item item) const;
     // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
@@ -59,6 +59,7 @@ public:
     void SetChannel(const QString& name);
     // The channel submenu's items, as the last ShowContextMenu built them.
     QMenu* ChannelMenu() const { return m_pChannelMenu; }
+    void SetHarmonicMarks(bool on);
     void ShowComparison();
     void ShowFigures();
     // Shows the overview pane beside the view, or takes it away; remembered for the next start.
@@ -108,6 +109,7 @@ private:
     QAction* m_pOverviewAction = nullptr;
     QMenu* m_pChannelMenu = nullptr;
     void FillChannelMenu();
+    QAction* m_pHarmonicMarksAction = nullptr;
     QAction* m_pComparisonAction = nullptr;
     QAction* m_pFiguresAction = nullptr;
     QAction* m_pAnalysisAction = nullptr;

@@ -11,12 +11,14 @@
 namespace texts {
 
 inline constexpr const char* kPeakMarksItem = "ピーク表示";
+inline constexpr const char* kHarmonicMarksItem = "高調波表示";
 inline constexpr const char* kComparisonItem = "窓関数の比較...";
 inline constexpr const char* kFiguresItem = "窓関数の特性...";
 inline constexpr const char* kSavePictureItem = "画像として保存...";
 inline constexpr const char* kSaveCsvItem = "スペクトルをCSVで保存...";
 // The channel submenu: its title, its items, and "チャンネル N" for the channels beyond two.
 inline constexpr const char* kChannelMenu = "チャンネル";
+inline constexpr const char* kOverviewItem = "全体表示";
 inline constexpr const char* kLeftItem = "左";
 inline constexpr const char* kRightItem = "右";
 inline constexpr const char* kMidItem = "ミッド (L+R)/2";

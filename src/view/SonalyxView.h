@@ -19,6 +19,7 @@
 #include "analysis/Spectrum.h"
 #include "docview/CView.h"
 #include "plot/BinReading.h"
+#include "analysis/DistortionMeasurement.h"
 #include "plot/PeakMarks.h"
 #include "plot/PrintedPage.h"
 #include "plot/SignalHeader.h"
@@ -230,8 +231,15 @@ public:
     int GetPeakMarks() const { return m_nPeakMarks; }
     // Marks count tones from the next paint on; 0 takes the marks away.
     void SetPeakMarks(int count);
+    // Whether the paint marks the harmonics of the frame's fundamental with the
+    // measurement's summary (THD, THD+N, SNR, SINAD); off by default.
+    bool GetHarmonicMarks() const { return m_bHarmonicMarks; }
+    void SetHarmonicMarks(bool on);
     // The count strongest tones of the frame at m_nFftPos under the window m_nWinType.
     std::vector<ToneEstimate> EstimateTones(int count) const;
+    // The frame's distortion measurement and its marks on the plot.
+    analysis::DistortionResult MeasureFrame() const;
+    void DrawHarmonicMarks(CDC* pDC) const;
 
     // ---- Change notification ----
     // Called after every change of what the view shows (a setting, a load, the peak
@@ -281,6 +289,7 @@ private:
     std::vector<double> m_chosen;                    // the chosen mix or channel, when not a buffer
     bool m_bChosenValid = false;
     int m_nPeakMarks = 0;
+    bool m_bHarmonicMarks = false;
     bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
     const SignalSource* m_pShownSource = nullptr;  // read in place of the buffers; not owned
     std::function<void()> m_changeListener;

@@ -4,7 +4,10 @@
 #include "analysis/SpectrumLevel.h"
 #include "analysis/ToneEstimator.h"
 #include "analysis/WindowTable.h"
+#include "plot/HarmonicMarks.h"
 #include "view/SonalyxView.h"
+
+#include <cmath>
 
 static_assert(analysis::kFft256Length == CSonalyxView::kFftLength, "the record's tables hold one transform");
 
@@ -69,6 +72,29 @@ std::vector<ToneEstimate> CSonalyxView::EstimateTones(int count) const
     if (!m_bLoaded || count <= 0)
         return {};
     // Its own window table and spectrum: the record's two tables may not hold this frame's yet.
+    // The record holds integer samples: their rounding is no tone.
     return ToneEstimator::Estimate(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength),
-                                   count);
+                                   count, 1.0);
+}
+
+analysis::DistortionResult CSonalyxView::MeasureFrame() const
+{
+    if (!m_bLoaded)
+        return {analysis::DistortionError::TooShort, {}};
+    // The record holds integer samples: their rounding is no tone.
+    return analysis::MeasureFrameDistortion(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength),
+                                            HarmonicMarks::kHarmonics, 1.0);
+}
+
+void CSonalyxView::DrawHarmonicMarks(CDC* pDC) const
+{
+    const analysis::DistortionResult result = MeasureFrame();
+    if (result.error != analysis::DistortionError::None)
+        return;
+    const analysis::Spectrum spectrum = AnalysedSpectrum();
+    const auto levelAt = [&](double hz) {
+        const int bin = static_cast<int>(std::lround(hz * kFftLength / m_nSampleRate));
+        return bin >= 0 && bin <= kFftLength / 2 ? spectrum.LevelDbfs(bin) : -1e9;
+    };
+    HarmonicMarks(GetPlotSettings()).Draw(pDC, kPlotLeft, kPlotTop, result.reading, levelAt);
 }

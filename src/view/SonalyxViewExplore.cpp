@@ -68,6 +68,14 @@ void CSonalyxView::SetPeakMarks(int count)
     Changed();
 }
 
+void CSonalyxView::SetHarmonicMarks(bool on)
+{
+    if (on == m_bHarmonicMarks)
+        return;
+    m_bHarmonicMarks = on;
+    Changed();
+}
+
 void CSonalyxView::SetChangeListener(std::function<void()> listener) { m_changeListener = std::move(listener); }
 
 void CSonalyxView::Changed()

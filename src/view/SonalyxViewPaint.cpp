@@ -24,6 +24,8 @@ void CSonalyxView::OnDraw(CDC* pDC)
     // Only when asked for: without them the paint is the plain analysis screen.
     if (m_nPeakMarks > 0)
         PeakMarks(GetPlotSettings(), m_dSpectrum).DrawPeakMarks(pDC, kPlotLeft, kPlotTop, EstimateTones(m_nPeakMarks));
+    if (m_bHarmonicMarks)
+        DrawHarmonicMarks(pDC);
 }
 
 BOOL CSonalyxView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }

@@ -53,7 +53,7 @@ TEST(CliPeaks, JsonOfTwoKnownTonesStrongestFirst)
         const QJsonArray tones = ParseArray(r.out);
         ASSERT_EQ(tones.size(), 2);
         const std::set<QString> keys = {"frequency_hz", "level_dbfs", "amplitude", "phase_rad",
-                                        "bin", "bin_frequency_hz", "bin_level_dbfs"};
+                                        "bin", "bin_frequency_hz", "bin_level_dbfs", "snr_db"};
         const double hzPerBin = 8000.0 / 256;
         const struct {
             double hz, amplitude;
@@ -126,6 +126,50 @@ TEST(CliPeaks, BadOptionsAndFiles)
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_NE(p.readAllStandardError().indexOf("sonalyx-cli: standard output: No space left on device"), -1);
+}
+
+TEST(CliPeaks, LongFramesAndSpans)
+{
+    // Two sines at 48 kHz: a thousandth of a bin and a hundredth of a dB at any length;
+    // over a span, each frame fitted, the median of each tone and a spread near zero.
+    test::TempFile file(test::ToneWave16(48000, 1, 96000, {{1234.567, 12000.0}, {7777.7, 300.0}}));
+    const struct {
+        QStringList options;
+        int length;
+        int frames;  // 0: one frame
+    } cases[] = {
+        {{"--length", "1000", "--window", "hamming", "--at", "0.5"}, 1000, 0},
+        {{"--length", "4096", "--window", "hann"}, 4096, 0},
+        {{"--length", "65536", "--window", "blackman-harris", "--at-sample", "7"}, 65536, 0},
+        {{"--length", "2048", "--window", "blackman", "--whole"}, 2048, (96000 - 2048) / 1024 + 1},
+        {{"--length", "4096", "--window", "hann", "--from", "0.5", "--to", "1.5", "--overlap", "0.75"}, 4096,
+         (48000 - 4096) / 1024 + 1},
+    };
+    const double truth[][2] = {{1234.567, 20 * std::log10(12000.0 / 32768)}, {7777.7, 20 * std::log10(300.0 / 32768)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        QStringList args = {"peaks", Q(file.path()), "--count", "2", "--json"};
+        args << c.options;
+        const auto r = RunCli(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const QJsonArray tones = ParseArray(r.out);
+        ASSERT_EQ(tones.size(), 2);
+        const double binHz = 48000.0 / c.length;
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject t = tones[i].toObject();
+            EXPECT_NEAR(t["frequency_hz"].toDouble(), truth[i][0], 0.001 * binHz);
+            EXPECT_NEAR(t["level_dbfs"].toDouble(), truth[i][1], 0.01);
+            EXPECT_GT(t["snr_db"].toDouble(), 40.0);
+            if (c.frames > 0) {
+                EXPECT_EQ(t["frames"].toInt(), c.frames);
+                EXPECT_LT(t["frequency_spread_hz"].toDouble(), 0.001 * binHz);
+                EXPECT_LT(t["level_spread_db"].toDouble(), 0.01);
+            }
+        }
+    }
+    const auto average = RunCli({"peaks", Q(file.path()), "--whole", "--average", "max"});
+    EXPECT_EQ(average.exitCode, 2);
+    EXPECT_NE(average.err.find("--average"), std::string::npos);
 }
 
 } // namespace

@@ -139,17 +139,21 @@ TEST(ToneEstimator, NonFiniteValuesGiveOnlyFiniteEstimates)
 
 TEST(ToneEstimator, MoreTonesAskedThanPresentComeStrongestFirst)
 {
-    // One tone and 16-bit noise: the tone first, then the noise's own maxima, far below.
-    const auto f = std::make_unique<Frame>(0, std::vector<TrueTone>{{30.4, -10.0, 1.0}});
-    const std::vector<ToneEstimate> found = f->Estimate(4);
-    ASSERT_GE(found.size(), 2u);
-    EXPECT_NEAR(Bins(found[0]), 30.4, kBinTolerance);
-    for (std::size_t i = 1; i < found.size(); ++i) {
-        EXPECT_GE(found[i - 1].amplitude, found[i].amplitude);
-        EXPECT_LT(found[i].levelDbfs, -80.0);
+    // One tone and its 16-bit rounding: the tone alone, however many are asked for (the
+    // rounding's residue is no tone), and it reads the same.
+    for (int kind = 0; kind <= 5; ++kind) {
+        const auto f = std::make_unique<Frame>(kind, std::vector<TrueTone>{{30.4, -10.0, 1.0}});
+        const std::vector<ToneEstimate> found = f->Estimate(4);
+        ASSERT_EQ(found.size(), 1u) << kind;
+        EXPECT_NEAR(Bins(found[0]), 30.4, kBinTolerance);
+        EXPECT_NEAR(Bins(f->Estimate(1)[0]), Bins(found[0]), 1e-4);
     }
-    // The strongest tone reads the same however many are asked for.
-    EXPECT_NEAR(Bins(f->Estimate(1)[0]), Bins(found[0]), 1e-4);
+    // Two tones, four asked: strongest first.
+    const auto two = std::make_unique<Frame>(2, std::vector<TrueTone>{{20.2, -30.0, 0.0}, {70.7, -10.0, 1.0}});
+    const std::vector<ToneEstimate> found = two->Estimate(4);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_GE(found[0].amplitude, found[1].amplitude);
+    EXPECT_NEAR(Bins(found[0]), 70.7, kBinTolerance);
 }
 
 } // namespace

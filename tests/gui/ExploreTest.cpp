@@ -400,11 +400,12 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QString() : action->text());
-    EXPECT_EQ(texts, (QStringList{"ピーク表示", "チャンネル", "全体表示", "", "窓関数の比較...", "窓関数の特性...", "解析設定...",
-                                  "", "画像として保存...", "スペクトルをCSVで保存..."}));
+    EXPECT_EQ(texts, (QStringList{"ピーク表示", "高調波表示", "チャンネル", "全体表示", "", "窓関数の比較...", "窓関数の特性...",
+                                  "解析設定...", "", "画像として保存...", "スペクトルをCSVで保存..."}));
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isCheckable());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isChecked());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isEnabled());
+    EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::HarmonicMarks)->isEnabled());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::Comparison)->isEnabled());
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Figures)->isEnabled());
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::SavePicture)->isEnabled());  // the idle screen, as render --idle
@@ -417,6 +418,7 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << "no context menu";
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Comparison)->isEnabled());
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isEnabled());
+    EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::HarmonicMarks)->isEnabled());
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::SaveCsv)->isEnabled());
     menu->hide();
     // The main window's menus did not take the items.
@@ -663,6 +665,30 @@ TEST_F(ContextMenuTest, TheOverviewZoomsPansAndFollowsTheView)
     EXPECT_EQ(pane->ToFrame(), 16000);
     ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
     Explorer()->SetOverview(false);
+}
+
+TEST_F(ContextMenuTest, HarmonicMarksAreRendersHarmonicsAndGoAwayAgain)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_4);
+    OpenByRightButton()->hide();
+    QAction* harmonics = Explorer()->Action(ViewExplorer::Item::HarmonicMarks);
+    ASSERT_NE(harmonics, nullptr);
+    EXPECT_EQ(harmonics->text(), QStringLiteral("高調波表示"));
+    EXPECT_FALSE(harmonics->isChecked());  // off by default: the plain screen
+    int before = paints->count;
+    harmonics->trigger();
+    EXPECT_TRUE(View()->GetHarmonicMarks());
+    ExpectRepaintAfter(before, "harmonic marks on");
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4", "--harmonics"}), 0);
+    EXPECT_GT(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4"}), 0);
+    OpenByRightButton()->hide();
+    EXPECT_TRUE(harmonics->isChecked());
+    before = paints->count;
+    harmonics->trigger();
+    EXPECT_FALSE(View()->GetHarmonicMarks());
+    ExpectRepaintAfter(before, "harmonic marks off");
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4"}), 0);
 }
 
 TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)

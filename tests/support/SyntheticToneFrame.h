@@ -57,6 +57,8 @@ struct SyntheticToneFrame {
         f.spectrum = view.m_dSpectrum;
         f.sampleRateHz = sampleRateHz;
         f.fullScale = kFullScale;
+        f.length = kN;
+        f.quantum = 1.0;  // rounded to integers
         return f;
     }
 
