@@ -42,7 +42,8 @@ fftw_plan SharedPlan(int length)
         return found->second;
     // FFTW's planner ends the process when its own allocations fail: ask first for
     // more than its tables of this length take, so that a memory limit is a bad_alloc.
-    void* room = std::malloc(static_cast<std::size_t>(length) * 4 * sizeof(double));
+    // The pointer goes through a volatile, or the compiler may drop the pair (clang does).
+    void* volatile room = std::malloc(static_cast<std::size_t>(length) * 4 * sizeof(double));
     if (room == nullptr)
         throw std::bad_alloc();
     std::free(room);
