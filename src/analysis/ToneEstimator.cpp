@@ -930,6 +930,19 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
     }
 
     const double centre = 0.5 * (length - 1);
+    // The level the plot shows at a bin: the 256-point frame's own formula; a long frame's
+    // one-sided level against a full-scale sine, as its CSV's level_dbfs (scipy's
+    // scaling='spectrum').
+    double windowSum = 0.0;
+    for (int i = 0; i < n; ++i)
+        windowSum += frame.window[i];
+    const auto binLevel = [&](int bin) {
+        if (n == kFrameLength)
+            return SpectrumLevelDbfs(magnitude[Idx(bin)], n, frame.fullScale);
+        const double sides = bin == 0 || bin == half ? 1.0 : 2.0;
+        const double binPower = sides * magnitude[Idx(bin)] * magnitude[Idx(bin)] / (windowSum * windowSum);
+        return 10.0 * std::log10(binPower / (0.5 * frame.fullScale * frame.fullScale));
+    };
     auto add = [&](double omega, double amplitude, double phase, double snr) {
         ToneEstimate e;
         e.frequencyHz = omega / (2.0 * kPi) * frame.sampleRateHz;
@@ -938,7 +951,7 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         e.phaseRad = phase;
         e.bin = std::clamp(static_cast<int>(std::lround(omega / binRad)), 0, half);
         e.binFrequencyHz = static_cast<double>(e.bin) * frame.sampleRateHz / n;
-        e.binLevelDbfs = SpectrumLevelDbfs(magnitude[Idx(e.bin)], n, frame.fullScale);
+        e.binLevelDbfs = binLevel(e.bin);
         e.snrDb = 10.0 * std::log10(snr);
         if (std::isfinite(e.frequencyHz) && std::isfinite(e.levelDbfs) && std::isfinite(e.phaseRad) && std::isfinite(e.snrDb))
             result.push_back(e);

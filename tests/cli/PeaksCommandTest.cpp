@@ -160,6 +160,19 @@ TEST(CliPeaks, LongFramesAndSpans)
             EXPECT_NEAR(t["frequency_hz"].toDouble(), truth[i][0], 0.001 * binHz);
             EXPECT_NEAR(t["level_dbfs"].toDouble(), truth[i][1], 0.01);
             EXPECT_GT(t["snr_db"].toDouble(), 40.0);
+            if (c.frames == 0) {
+                // The bin's level is the one `spectrum` gives for the same frame.
+                QStringList spectrum = {"spectrum", Q(file.path())};
+                spectrum << c.options;
+                const auto rows = Lines(RunCli(spectrum).out);
+                const int bin = t["bin"].toInt();
+                ASSERT_GT(rows.size(), static_cast<std::size_t>(bin + 1));
+                std::istringstream row(rows[static_cast<std::size_t>(bin + 1)]);
+                std::string cell;
+                for (int k = 0; k < 3; ++k)
+                    std::getline(row, cell, ',');
+                EXPECT_NEAR(t["bin_level_dbfs"].toDouble(), std::stod(cell), 1e-9);
+            }
             if (c.frames > 0) {
                 EXPECT_EQ(t["frames"].toInt(), c.frames);
                 EXPECT_LT(t["frequency_spread_hz"].toDouble(), 0.001 * binHz);
