@@ -35,21 +35,9 @@ ChannelChoice AnalysedChannel(const CSonalyxView& view)
 
 // What the pictures read: the record's buffers for the first two channels and their
 // mix, the view's samples of the chosen channel beyond them (the record keeps two).
-struct OverviewSignal {
-    RecordSignalSource source;
-    ChannelChoice channel;
-};
+using OverviewSignal = CSonalyxView::AnalysedRecord;
 
-OverviewSignal SignalOf(const CSonalyxView& view)
-{
-    const ChannelChoice chosen = AnalysedChannel(view);
-    RecordSignalSource record = view.RecordSource();
-    if (chosen.kind != ChannelChoice::Kind::Index || chosen.index < 2)
-        return {record, chosen};
-    SignalFacts facts = record.Facts();
-    facts.channels = 1;
-    return {RecordSignalSource(view.AnalysedSignal(), nullptr, facts), ChannelChoice{}};
-}
+OverviewSignal SignalOf(const CSonalyxView& view) { return view.AnalysedRecordSource(); }
 
 } // namespace
 

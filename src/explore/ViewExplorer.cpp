@@ -532,7 +532,7 @@ bool ViewExplorer::RunAverage()
     const analysis::LongAnalysisSettings settings = view->EffectiveLongAnalysis();
     // The worker reads the record through its own copy of the source; the progress
     // dialog is modal to the window, so no load frees the record while it reads.
-    const RecordSignalSource source = view->RecordSource();
+    const RecordSignalSource source = view->AnalysedRecordSource().source;
     const analysis::AverageRequest request = view->LongAverageRequest();
     auto progress = std::make_shared<analysis::AverageProgress>();
     auto result = std::make_shared<analysis::AveragedSpectrum>();

@@ -81,6 +81,18 @@ void CSonalyxView::ShowSource(const WaveHeader& header, const SignalSource& sour
     m_pShownSource = &source;
 }
 
+CSonalyxView::AnalysedRecord CSonalyxView::AnalysedRecordSource() const
+{
+    const ChannelChoice chosen = HasChannel(m_channel) ? m_channel : ChannelChoice{};
+    RecordSignalSource record = RecordSource();
+    if (chosen.kind != ChannelChoice::Kind::Index || chosen.index < 2)
+        return {record, chosen};
+    SignalFacts facts = record.Facts();
+    facts.channels = 1;
+    // Both pointers set: a record source without a right buffer reads as silence.
+    return {RecordSignalSource(AnalysedSignal(), AnalysedSignal(), facts), ChannelChoice{}};
+}
+
 RecordSignalSource CSonalyxView::RecordSource() const
 {
     SignalFacts facts;

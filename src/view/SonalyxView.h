@@ -147,6 +147,14 @@ public:
     const double* AnalysedSignal() const;
     // The record's signal as the analysis reads it; valid until the next load.
     RecordSignalSource RecordSource() const;
+    // The record with the channel an analysis reads from it: the record's two channels
+    // and their mix as they are, a chosen channel beyond them as the one channel of the
+    // analysed samples (the record keeps two). Valid until the next load or channel change.
+    struct AnalysedRecord {
+        RecordSignalSource source;
+        ChannelChoice channel;
+    };
+    AnalysedRecord AnalysedRecordSource() const;
     // Shows a signal read in place instead of the record's buffers: the header's facts
     // as a load takes them, and every frame the view analyses read from source, which
     // the caller keeps while the view shows it. The next load shows its own record again.

@@ -57,13 +57,16 @@ const SignalSource& CSonalyxView::ShownSource() const
     if (m_pShownSource != nullptr)
         return *m_pShownSource;
     // Rebuilt on each call: the record's buffers change with every load.
-    m_recordSource = RecordSource();
+    m_recordSource = AnalysedRecordSource().source;
     return m_recordSource;
 }
 
 analysis::AverageRequest CSonalyxView::LongAverageRequest() const
 {
-    return analysis::MakeAverageRequest(EffectiveLongAnalysis(), ShownSource().Facts(), m_nFftPos, ChannelChoice{});
+    // The channel the plain frame reads too: the chosen one where the signal has it.
+    const ChannelChoice channel = m_pShownSource != nullptr ? (HasChannel(m_channel) ? m_channel : ChannelChoice{})
+                                                            : AnalysedRecordSource().channel;
+    return analysis::MakeAverageRequest(EffectiveLongAnalysis(), ShownSource().Facts(), m_nFftPos, channel);
 }
 
 void CSonalyxView::AdoptAverage(const analysis::LongAnalysisSettings& settings, analysis::AveragedSpectrum average)

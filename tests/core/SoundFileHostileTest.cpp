@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/LongAnalysis.h"
+#include "analysis/RecordSignalSource.h"
+#include "analysis/WelchAverage.h"
 #include "res/Messages.h"
 #include "support/RecordSnapshot.h"
 #include "support/SoundFixtures.h"
@@ -156,12 +159,37 @@ TEST_F(SoundFileHostile, TheViewAnalysesAnyChannelOfAMultichannelFile)
             {{ChannelChoice::Kind::Mid, 0}, [](double l, double r, double) { return (l + r) / 2.0; }},
             {{ChannelChoice::Kind::Side, 0}, [](double l, double r, double) { return (l - r) / 2.0; }},
         };
+        // A long frame and a whole-file average of the analysis settings read the chosen
+        // channel too (the average as the window's worker makes it).
+        analysis::LongAnalysisSettings longFrame;
+        longFrame.kind = 1;
+        longFrame.length = 1024;
+        analysis::LongAnalysisSettings whole = longFrame;
+        whole.span = analysis::SpanKind::Whole;
         for (const Row& row : rows) {
             ASSERT_EQ(view.SetChannel(row.choice), SourceError::None);
             const double* analysed = view.AnalysedSignal();
             for (const int frame : {0, 1, 1234, 3999})
                 EXPECT_EQ(analysed[frame], row.expected(sample(frame, 0), sample(frame, 1), sample(frame, 2))) << frame;
+            std::vector<double> expected(4000);
+            for (int frame = 0; frame < 4000; ++frame)
+                expected[static_cast<std::size_t>(frame)] = row.expected(sample(frame, 0), sample(frame, 1), sample(frame, 2));
+            SignalFacts facts = view.RecordSource().Facts();
+            facts.channels = 1;
+            const RecordSignalSource alone(expected.data(), expected.data(), facts);
+            for (const analysis::LongAnalysisSettings& settings : {longFrame, whole}) {
+                view.SetLongAnalysis(settings);
+                if (settings.IsAverage())
+                    view.AdoptAverage(view.EffectiveLongAnalysis(),
+                                      analysis::AverageSpectrum(view.AnalysedRecordSource().source, view.LongAverageRequest()));
+                const analysis::AveragedSpectrum want = analysis::AverageSpectrum(
+                    alone, analysis::MakeAverageRequest(view.EffectiveLongAnalysis(), facts, view.m_nFftPos, ChannelChoice{}));
+                const std::optional<analysis::AveragedSpectrum> got = view.LongSpectrum();
+                ASSERT_TRUE(got);
+                EXPECT_EQ(got->power, want.power) << settings.IsAverage();
+            }
         }
+        view.SetLongAnalysis({});
         EXPECT_EQ(view.SetChannel({ChannelChoice::Kind::Index, 3}), SourceError::NoSuchChannel);
         EXPECT_EQ(view.AnalysedSignal(), view.m_pLeft);  // an absent channel: the left one
         (void)view.SetChannel({});
