@@ -1,5 +1,7 @@
 #include "cli/CliCommon.h"
 
+#include <cmath>
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cerrno>
@@ -230,6 +232,31 @@ std::optional<double> ParseNumber(const QString& text)
 }
 
 } // namespace
+
+std::optional<double> ParseFiniteNumber(const QString& text)
+{
+    const std::optional<double> v = ParseNumber(text);
+    return v && std::isfinite(*v) ? v : std::nullopt;
+}
+
+QStringList JoinTwoValues(const QStringList& args, const QString& option, bool& incomplete)
+{
+    QStringList out;
+    incomplete = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == option) {
+            if (i + 2 >= args.size()) {
+                incomplete = true;
+                return args;
+            }
+            out << option + "=" + args.at(i + 1) + " " + args.at(i + 2);
+            i += 2;
+        } else {
+            out << args.at(i);
+        }
+    }
+    return out;
+}
 
 void RangeOptions::ApplyTo(CSonalyxView& view) const
 {

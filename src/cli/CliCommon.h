@@ -39,6 +39,12 @@ void WriteStdout(const std::string& text);
 // kFileError. Every command's exit goes through it.
 int FinishStdout(int exitCode);
 
+// A finite number in the C locale's notation; nothing for text that is not one.
+std::optional<double> ParseFiniteNumber(const QString& text);
+// "--NAME A B" as "--NAME=A B", since QCommandLineParser takes one value an option;
+// incomplete (and the list unusable) when fewer than two values follow the option.
+QStringList JoinTwoValues(const QStringList& args, const QString& option, bool& incomplete);
+
 // KIND: 0..9 (any other integer acts as the rectangle) or a window's name.
 std::optional<int> ParseWindowKind(const QString& text);
 // The name of a kind as KIND spells it ("hanning"); kinds outside 1..9 are "rectangle".

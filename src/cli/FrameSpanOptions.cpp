@@ -13,13 +13,6 @@ namespace {
 
 constexpr double kMaxKaiserBeta = 700.0;  // I0 of more overflows a double
 
-std::optional<double> FiniteNumber(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-}
-
 void Complain(const char* command, const QString& text) { PrintError(QString(command) + ": " + text); }
 
 struct ParameterOption {
@@ -148,7 +141,7 @@ std::optional<FrameSpanOptions> ReadFrameSpanOptions(const QCommandLineParser& p
                 Complain(command, QString("--%1 applies to the %2 window only").arg(p.name, analysis::LongFrameKindName(p.kind)));
                 return std::nullopt;
             }
-            const std::optional<double> v = FiniteNumber(parser.value(p.name));
+            const std::optional<double> v = ParseFiniteNumber(parser.value(p.name));
             if (!v || *v < p.low || *v > p.high || (p.lowOpen && *v == p.low)) {
                 Complain(command, QString("--%1 takes a number %2 %3 and at most %4, not '%5'")
                                       .arg(p.name, p.lowOpen ? "above" : "of at least", Seconds(p.low), Seconds(p.high),
@@ -167,7 +160,7 @@ std::optional<FrameSpanOptions> ReadFrameSpanOptions(const QCommandLineParser& p
         return std::nullopt;
     }
     if (atSet) {
-        const std::optional<double> v = FiniteNumber(parser.value("at"));
+        const std::optional<double> v = ParseFiniteNumber(parser.value("at"));
         if (!v || *v < 0.0) {
             Complain(command, "--at takes a number of seconds of at least 0, not '" + parser.value("at") + "'");
             return std::nullopt;
@@ -204,7 +197,7 @@ std::optional<FrameSpanOptions> ReadFrameSpanOptions(const QCommandLineParser& p
         for (const char* name : {"from", "to"}) {
             if (!parser.isSet(name))
                 continue;
-            const std::optional<double> v = FiniteNumber(parser.value(name));
+            const std::optional<double> v = ParseFiniteNumber(parser.value(name));
             if (!v || *v < 0.0) {
                 Complain(command, QString("--%1 takes a number of seconds of at least 0, not '%2'").arg(name, parser.value(name)));
                 return std::nullopt;
@@ -215,7 +208,7 @@ std::optional<FrameSpanOptions> ReadFrameSpanOptions(const QCommandLineParser& p
             Complain(command, "--to must lie after --from");
             return std::nullopt;
         }
-        const std::optional<double> overlap = FiniteNumber(parser.value("overlap"));
+        const std::optional<double> overlap = ParseFiniteNumber(parser.value("overlap"));
         if (!overlap || *overlap < 0.0 || *overlap >= 1.0) {
             Complain(command, "--overlap takes a number R with 0 <= R < 1, not '" + parser.value("overlap") + "'");
             return std::nullopt;

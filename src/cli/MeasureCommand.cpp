@@ -79,40 +79,12 @@ void PrintJson(const analysis::DistortionReading& m)
     WriteStdout(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString() + "\n");
 }
 
-// --band takes two values: LO and HI follow it as two arguments.
-QStringList JoinBand(const QStringList& args, bool& bad)
-{
-    QStringList out;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == "--band") {
-            if (i + 2 >= args.size()) {
-                bad = true;
-                return out;
-            }
-            out << "--band=" + args[i + 1] + " " + args[i + 2];
-            i += 2;
-        } else {
-            out << args[i];
-        }
-    }
-    return out;
-}
-
-std::optional<double> Number(const QString& text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 } // namespace
 
 int RunMeasure(const QStringList& rawArgs)
 {
     bool badBand = false;
-    const QStringList args = JoinBand(rawArgs, badBand);
+    const QStringList args = JoinTwoValues(rawArgs, "--band", badBand);
     if (badBand) {
         PrintError("measure: --band takes two frequencies, LO HI");
         return kUsageError;
@@ -149,7 +121,7 @@ int RunMeasure(const QStringList& rawArgs)
         }
     analysis::DistortionRequest request;
     if (parser.isSet("fundamental")) {
-        const std::optional<double> hz = Number(parser.value("fundamental"));
+        const std::optional<double> hz = ParseFiniteNumber(parser.value("fundamental"));
         if (!hz || !(*hz > 0.0)) {
             PrintError(QString("measure: --fundamental takes a frequency above 0 Hz, not '%1'").arg(parser.value("fundamental")));
             return kUsageError;
@@ -164,8 +136,8 @@ int RunMeasure(const QStringList& rawArgs)
     }
     if (parser.isSet("band")) {
         const QStringList parts = parser.value("band").split(' ');
-        const std::optional<double> lo = parts.size() == 2 ? Number(parts[0]) : std::nullopt;
-        const std::optional<double> hi = parts.size() == 2 ? Number(parts[1]) : std::nullopt;
+        const std::optional<double> lo = parts.size() == 2 ? ParseFiniteNumber(parts[0]) : std::nullopt;
+        const std::optional<double> hi = parts.size() == 2 ? ParseFiniteNumber(parts[1]) : std::nullopt;
         if (!lo || !hi || *lo < 0.0 || !(*hi > *lo)) {
             PrintError(QString("measure: --band takes LO HI in Hz, 0 <= LO < HI, not '%1'").arg(parser.value("band")));
             return kUsageError;

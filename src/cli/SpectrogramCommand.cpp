@@ -33,33 +33,6 @@ constexpr int kPrinterDpi = 600;  // a PDF's page, as the picture export makes i
 constexpr int kPageMargin = kPrinterDpi / 2;
 constexpr int kPageWidth = 4961 - 2 * kPageMargin;
 
-std::optional<double> ParseNumber(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-}
-
-// "--db-range LO HI" takes two values; QCommandLineParser takes one per option.
-QStringList JoinDbRange(const QStringList& args, bool& incomplete)
-{
-    QStringList out;
-    incomplete = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args.at(i) == "--db-range") {
-            if (i + 2 >= args.size()) {
-                incomplete = true;
-                return args;
-            }
-            out << "--db-range=" + args.at(i + 1) + " " + args.at(i + 2);
-            i += 2;
-        } else {
-            out << args.at(i);
-        }
-    }
-    return out;
-}
-
 const char* SpectrogramErrorText(analysis::SpectrogramError e)
 {
     switch (e) {
@@ -79,7 +52,7 @@ const char* SpectrogramErrorText(analysis::SpectrogramError e)
 int RunSpectrogram(const QStringList& rawArgs)
 {
     bool incomplete = false;
-    const QStringList args = JoinDbRange(rawArgs, incomplete);
+    const QStringList args = JoinTwoValues(rawArgs, "--db-range", incomplete);
     if (incomplete) {
         PrintError("spectrogram: --db-range takes two numbers, LO HI");
         return kUsageError;
@@ -151,7 +124,7 @@ int RunSpectrogram(const QStringList& rawArgs)
     for (auto [name, value] : {std::pair{"from", &fromS}, std::pair{"to", &toS}, std::pair{"freq-max", &freqMaxHz}}) {
         if (!parser.isSet(name))
             continue;
-        *value = ParseNumber(parser.value(name));
+        *value = ParseFiniteNumber(parser.value(name));
         const bool positive = QString(name) == "freq-max";
         if (!*value || (positive ? !(**value > 0.0) : **value < 0.0)) {
             PrintError(QString("spectrogram: --%1 takes a %2 number of %3, not '%4'")
@@ -168,8 +141,8 @@ int RunSpectrogram(const QStringList& rawArgs)
     double highDb = 0.0;
     if (parser.isSet("db-range")) {
         const QStringList parts = parser.value("db-range").split(' ');
-        const std::optional<double> lo = parts.size() == 2 ? ParseNumber(parts[0]) : std::nullopt;
-        const std::optional<double> hi = parts.size() == 2 ? ParseNumber(parts[1]) : std::nullopt;
+        const std::optional<double> lo = parts.size() == 2 ? ParseFiniteNumber(parts[0]) : std::nullopt;
+        const std::optional<double> hi = parts.size() == 2 ? ParseFiniteNumber(parts[1]) : std::nullopt;
         if (!lo || !hi || !(*lo < *hi)) {
             PrintError("spectrogram: --db-range takes two numbers LO HI with LO below HI, not '" +
                        parser.value("db-range") + "'");
