@@ -253,9 +253,7 @@ void OverviewPane::MoveFrameTo(std::int64_t frame)
     CSonalyxView* view = m_source ? m_source() : nullptr;
     if (view == nullptr || !view->m_bLoaded || view->m_nFrames <= 0)
         return;
-    // The frame goes where the position puts it nearest to the moment.
-    const double percent = static_cast<double>(frame) * 100.0 / static_cast<double>(view->m_nFrames);
-    view->SetFftPos(static_cast<int>(std::lround(std::clamp(percent, 0.0, 100.0))));
+    view->SetFrameAtSample(frame);
 }
 
 void OverviewPane::paintEvent(QPaintEvent*)

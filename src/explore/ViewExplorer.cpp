@@ -23,6 +23,7 @@
 #include <memory>
 #include <thread>
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "analysis/ChannelName.h"
@@ -66,7 +67,11 @@ std::string FramePlaceOf(const CSonalyxView& view)
     const std::string& path = view.m_strLoadedPath;
     place.fileName = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     place.percent = view.m_nFftPos;
-    place.startSample = CSonalyxView::FrameStart(view.m_nFrames, view.m_nFftPos);
+    const analysis::LongAnalysisSettings settings = view.EffectiveLongAnalysis();
+    place.startSample = settings.IsPlain() ? CSonalyxView::FrameStart(view.m_nFrames, view.m_nFftPos)
+                                           : static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                                                 analysis::AnalysedSamples(settings, view.RecordSource().Facts(), view.m_nFftPos).start,
+                                                 0, std::numeric_limits<std::int32_t>::max()));
     place.sampleRateHz = view.m_nSampleRate;
     place.winType = view.m_nWinType;
     return FramePlaceText(place);

@@ -216,8 +216,13 @@ public:
     // Where the paint puts the plot's top-left corner, and the plot's extent.
     static constexpr int kPlotLeft = 60;
     static constexpr int kPlotTop = 100;
+    // A position also puts a frame set to the sample (SetFrameAtSample) back on the percent.
     void SetFftPos(int nPos);
     void StepFftPos(int nDelta);
+    // The frame of the analysis settings to start at a sample, as sonalyx-cli's --at-sample
+    // puts it, with the position at the nearest percent; an average's span stays, and the
+    // position alone moves.
+    void SetFrameAtSample(std::int64_t sample);
     void SetWindowKind(int nWinType);
     // The previous or next window kind, cycling through 0..5; other kinds count as 0.
     void StepWindowKind(int nDelta);

@@ -2,6 +2,7 @@
 // bin under the pointer, and the notice of every change to the windows that follow. Each change is stored as the dialog's OK
 // stores it, so the dialogs then open on the new values.
 #include <algorithm>
+#include <cmath>
 
 #include "analysis/SampleFullScale.h"
 #include "plot/OneSidedPlot.h"
@@ -12,9 +13,31 @@
 void CSonalyxView::SetFftPos(int nPos)
 {
     const int clamped = std::clamp(nPos, kMinFftPos, kMaxFftPos);
-    if (clamped == m_nFftPos)
+    const bool atSample = m_longAnalysis.atSample.has_value() && !m_longAnalysis.IsAverage();
+    if (clamped == m_nFftPos && !atSample)
         return;
     m_nFftPos = clamped;
+    if (atSample)
+        m_longAnalysis.atSample.reset();
+    Changed();
+}
+
+void CSonalyxView::SetFrameAtSample(std::int64_t sample)
+{
+    if (!m_bLoaded || m_nFrames <= 0)
+        return;
+    const double percent = static_cast<double>(sample) * 100.0 / static_cast<double>(m_nFrames);
+    const int nearest = static_cast<int>(std::lround(std::clamp(percent, 0.0, 100.0)));
+    if (m_longAnalysis.IsAverage()) {
+        SetFftPos(nearest);
+        return;
+    }
+    const std::int64_t last = std::max<std::int64_t>(0, static_cast<std::int64_t>(m_nFrames) - m_longAnalysis.length);
+    const std::int64_t start = std::clamp<std::int64_t>(sample, 0, last);
+    if (m_longAnalysis.atSample == start && m_nFftPos == nearest)
+        return;
+    m_longAnalysis.atSample = start;
+    m_nFftPos = nearest;
     Changed();
 }
 

@@ -533,14 +533,19 @@ TEST_F(ContextMenuTest, TheOverviewMovesTheFrameWhereItIsClicked)
         const std::int64_t frame = pane->FrameAt(x);
         const int before = paints->count;
         QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(x, pane->height() / 3));
+        // The frame starts at that sample, the position at the nearest percent.
         EXPECT_EQ(View()->m_nFftPos, c.pos) << c.at;
-        EXPECT_LE(std::abs(static_cast<double>(CSonalyxView::FrameStart(View()->m_nFrames, View()->m_nFftPos) - frame)),
-                  882.0 + 1.0) << c.at;
-        if (c.pos != 20)
-            ExpectRepaintAfter(before, "a click in the overview");
-        EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--pos", QString::number(c.pos)}), 0)
+        const std::int64_t start = std::min<std::int64_t>(frame, 88200 - 256);
+        EXPECT_EQ(View()->GetLongAnalysis().atSample, std::optional<std::int64_t>(start)) << c.at;
+        ExpectRepaintAfter(before, "a click in the overview");
+        EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--at-sample", QString::number(start)}), 0)
             << c.at;
     }
+    // A key puts the frame back on the percent, as the dialog and the keys always had it.
+    QTest::keyClick(Widget(), Qt::Key_Right);
+    EXPECT_EQ(View()->m_nFftPos, 1);
+    EXPECT_FALSE(View()->GetLongAnalysis().atSample);
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--pos", "1"}), 0);
     // A drag takes the frame along.
     QTest::mousePress(pane, Qt::LeftButton, Qt::NoModifier, QPoint(pane->width() / 10, 50));
     QMouseEvent move(QEvent::MouseMove, QPointF(pane->width() * 0.9, 50), pane->mapToGlobal(QPointF(pane->width() * 0.9, 50)),
@@ -549,6 +554,7 @@ TEST_F(ContextMenuTest, TheOverviewMovesTheFrameWhereItIsClicked)
     QTest::mouseRelease(pane, Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(pane->width() * 0.9), 50));
     const std::int64_t dragged = pane->FrameAt(static_cast<int>(pane->width() * 0.9));
     EXPECT_EQ(View()->m_nFftPos, static_cast<int>(std::lround(static_cast<double>(dragged) * 100.0 / 88200.0)));
+    EXPECT_EQ(View()->GetLongAnalysis().atSample, std::optional<std::int64_t>(std::min<std::int64_t>(dragged, 88200 - 256)));
     EXPECT_GE(View()->m_nFftPos, 88);
 
     // Off again: the window is as it was, and that is remembered too.
