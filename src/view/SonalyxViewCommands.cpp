@@ -49,15 +49,20 @@ void CSonalyxView::OnCalcFftPos()
     dlg.m_nPos = m_nFftPos;
     // The view follows the thumb while it moves; Cancel puts the old position back.
     const std::int32_t nOldPos = m_nFftPos;
+    // A frame set to the sample in the overview: OK puts it on the percent, Cancel back.
+    const std::optional<std::int64_t> oldAtSample = m_longAnalysis.atSample;
     dlg.SetChangeHandler([this, &dlg](int nID) {
         if (nID == IDC_SLIDER_FFTPOS && dlg.GetSite() != nullptr)
             SetFftPos(dlg.GetSite()->GetSliderPos(nID));
     });
     if (dlg.DoModal() == IDOK) {
         m_nFftPos = dlg.m_nPos;
+        if (!m_longAnalysis.IsAverage())
+            m_longAnalysis.atSample.reset();
         Changed();
-    } else if (m_nFftPos != nOldPos) {
+    } else if (m_nFftPos != nOldPos || m_longAnalysis.atSample != oldAtSample) {
         m_nFftPos = nOldPos;
+        m_longAnalysis.atSample = oldAtSample;
         Changed();
     }
 }
