@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <thread>
@@ -232,31 +233,37 @@ TEST(WelchAverage, FailuresAreValues)
 }
 
 // A source slow enough that the average is still running when the stop comes.
-class SlowSource : public SignalSource {
+// A source that asks for the cancel itself once it has been read reads times, so that
+// the cancel comes at the same point however the machine schedules the test.
+class CancellingSource : public SignalSource {
 public:
-    explicit SlowSource(const SignalSource& source) : m_source(source) {}
+    CancellingSource(const SignalSource& source, analysis::AverageProgress& progress, int reads)
+        : m_source(source), m_progress(progress), m_reads(reads)
+    {
+    }
     const SignalFacts& Facts() const override { return m_source.Facts(); }
     SourceError Read(const ChannelChoice& channel, std::int64_t start, std::size_t count, double* out) const override
     {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (m_count.fetch_add(1) + 1 >= m_reads)
+            m_progress.cancel.store(true);
         return m_source.Read(channel, start, count, out);
     }
 
 private:
     const SignalSource& m_source;
+    analysis::AverageProgress& m_progress;
+    int m_reads;
+    mutable std::atomic<int> m_count{0};
 };
 
 TEST(WelchAverage, ACancelStopsEveryThread)
 {
     const MonoRecord record(Noise(1 << 20, 9));
-    const SlowSource source(record.source);
     for (const AverageKind kind : {AverageKind::Mean, AverageKind::Median}) {
         analysis::AverageProgress progress;
+        const CancellingSource source(record.source, progress, 30);
         analysis::AveragedSpectrum result;
         std::thread worker([&] { result = analysis::AverageSpectrum(source, Request(1 << 20, 256, kind, 3), &progress); });
-        while (progress.done.load() < 30)
-            std::this_thread::yield();
-        progress.cancel.store(true);
         worker.join();
         EXPECT_EQ(result.error, AverageError::Cancelled);
         EXPECT_LT(progress.done.load(), 100);
