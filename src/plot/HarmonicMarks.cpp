@@ -15,15 +15,6 @@ constexpr int kLabelGap = 2;
 constexpr int kInset = 2;
 constexpr double kLabelledSnrDb = 10.0;
 
-int Clamp(double v, int low, int high)
-{
-    if (!(v > low))  // NaN too
-        return low;
-    if (v > high)
-        return high;
-    return static_cast<int>(v);
-}
-
 std::string Db(double v) { return std::isfinite(v) ? FormatFixedForDisplay(v, 1) : "-"; }
 
 } // namespace
@@ -52,8 +43,9 @@ void HarmonicMarks::Draw(CDC* pDC, int x, int y, const analysis::DistortionReadi
         const double bins = h.frequencyHz * SpectrumPlot::kBins / m_settings.sampleRateHz;
         if (!(bins * scale < W - kInset))
             continue;  // off the drawn axis
-        const int mx = x + Clamp(bins * scale, kInset, W - kInset);
-        const int my = y + Clamp(-levelAt(h.frequencyHz) * H / m_settings.dbMax, kMarkerHeight + kInset + kLabelHeight, H - kInset);
+        const int mx = x + SpectrumPlot::TruncToPlot(bins * scale, kInset, W - kInset);
+        const int my = y + SpectrumPlot::TruncToPlot(-levelAt(h.frequencyHz) * H / m_settings.dbMax,
+                                                     kMarkerHeight + kInset + kLabelHeight, H - kInset);
         // A small triangle pointing up under the harmonic's place, its label above.
         pDC->MoveTo(mx - kMarkerHalfWidth, my);
         pDC->LineTo(mx + kMarkerHalfWidth, my);

@@ -27,15 +27,6 @@ double DistanceTo(int left, int top, int w, int h, int px, int py)
     return std::hypot(dx, dy);
 }
 
-int TruncToPlot(double v, int low, int high)
-{
-    if (!(v > low))  // NaN too
-        return low;
-    if (v > high)
-        return high;
-    return static_cast<int>(v);
-}
-
 // The plot's logical points, each set where something drawn or placed covers it. Its
 // summed-area table tells at once whether a rectangle is free.
 class Occupancy {
@@ -139,8 +130,8 @@ std::vector<PeakMarks::Place> PeakMarks::PlacePeakMarks(CDC* pDC, int x, int y,
         // off either end of the drawn axis or range sits on the plot's edge.
         const double binsFromLeft = tone.frequencyHz * SpectrumPlot::kBins / m_settings.sampleRateHz;
         const double level = tone.binLevelDbfs * H / m_settings.dbMax;
-        p.markerX = x + TruncToPlot(binsFromLeft * scale, kInset, W - kInset);
-        p.markerY = y + TruncToPlot(-level, kMarkerHeight + kInset, H - kInset);
+        p.markerX = x + SpectrumPlot::TruncToPlot(binsFromLeft * scale, kInset, W - kInset);
+        p.markerY = y + SpectrumPlot::TruncToPlot(-level, kMarkerHeight + kInset, H - kInset);
         p.labelX = p.markerX;
         p.labelY = p.markerY;
         taken.MarkRect(p.markerX - kMarkerHalfWidth, p.markerY - kMarkerHeight, p.markerX + kMarkerHalfWidth, p.markerY);

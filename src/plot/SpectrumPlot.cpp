@@ -181,3 +181,12 @@ std::vector<SpectrumPlot::Segment> SpectrumPlot::TraceSegments(int x, int y, con
     }
     return segments;
 }
+
+int SpectrumPlot::TruncToPlot(double v, int low, int high)
+{
+    if (!(v > low))  // NaN too
+        return low;
+    if (v > high)
+        return high;
+    return static_cast<int>(v);
+}

@@ -53,6 +53,9 @@ public:
     static double MagnitudeDb(double magnitude, int bitsPerSample);
     // The sample full scale: 2^15 for 16-bit samples, 2^7 for every other bit length.
     static double FullScale(int bitsPerSample);
+    // A coordinate truncated into low..high, where the marks drawn on the plot go; NaN
+    // and anything below go to low.
+    static int TruncToPlot(double v, int low, int high);
 
 private:
     PlotSettings m_settings;
