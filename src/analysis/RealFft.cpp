@@ -66,32 +66,28 @@ void RealFft::Prepare(int length) { SharedPlan(std::clamp(length, kMinLength, kM
 RealFft::RealFft(int length)
     : m_length(std::clamp(length, kMinLength, kMaxLength)),
       m_plan(SharedPlan(m_length)),
-      m_buffer(fftw_alloc_real(2 * static_cast<std::size_t>(Bins())))
+      m_buffer(2 * static_cast<std::size_t>(Bins()))
 {
-    if (m_buffer == nullptr)
-        throw std::bad_alloc();
-    std::fill(m_buffer, m_buffer + 2 * Bins(), 0.0);
 }
-
-RealFft::~RealFft() { fftw_free(m_buffer); }
 
 void RealFft::Execute()
 {
-    // fftw_malloc'd arrays share the plan's alignment; in place, as planned.
-    fftw_execute_dft_r2c(static_cast<fftw_plan>(m_plan), m_buffer, reinterpret_cast<fftw_complex*>(m_buffer));
+    // The array is aligned as fftw_malloc aligns the plan's own; in place, as planned.
+    fftw_execute_dft_r2c(static_cast<fftw_plan>(m_plan), m_buffer.data(), reinterpret_cast<fftw_complex*>(m_buffer.data()));
 }
 
 void RealFft::PowerOfInput(double* power)
 {
     Execute();
     const int bins = Bins();
+    const double* out = m_buffer.data();
     for (int k = 0; k < bins; ++k)
-        power[k] = (m_buffer[2 * k] * m_buffer[2 * k]) + (m_buffer[2 * k + 1] * m_buffer[2 * k + 1]);
+        power[k] = (out[2 * k] * out[2 * k]) + (out[2 * k + 1] * out[2 * k + 1]);
 }
 
 void RealFft::Power(const double* frame, double* power)
 {
-    std::copy(frame, frame + m_length, m_buffer);
+    std::copy(frame, frame + m_length, m_buffer.data());
     PowerOfInput(power);
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "analysis/LargeArray.h"
+
 namespace analysis {
 
 class RealFft {
@@ -18,7 +20,6 @@ public:
     // Makes the shared plan of a length now (before the threads that use it take their
     // memory); std::bad_alloc when the memory for it is not there.
     static void Prepare(int length);
-    ~RealFft();
     RealFft(const RealFft&) = delete;
     RealFft& operator=(const RealFft&) = delete;
 
@@ -27,11 +28,11 @@ public:
     int Bins() const { return m_length / 2 + 1; }
 
     // The transform's input, Length() values the caller fills (aligned for FFTW).
-    double* Input() { return m_buffer; }
+    double* Input() { return m_buffer.data(); }
     // Transforms Input() in place into Output(): Bins() pairs of real and imaginary
     // parts. In place, the long transforms run in half the memory and much faster.
     void Execute();
-    const double* Output() const { return m_buffer; }
+    const double* Output() const { return m_buffer.data(); }
     // |X_k|^2 of Input() for k = 0..Bins() - 1 into power.
     void PowerOfInput(double* power);
     // The same for a frame of Length() samples (copied into Input() first).
@@ -42,7 +43,7 @@ public:
 private:
     int m_length;
     void* m_plan;       // fftw_plan, owned by the shared cache
-    double* m_buffer;   // fftw_malloc'd, 2 x Bins() doubles: the input, then the output
+    LargeArray m_buffer;  // 2 x Bins() doubles: the input, then the output
 };
 
 } // namespace analysis

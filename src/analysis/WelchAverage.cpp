@@ -7,6 +7,8 @@
 #include <new>
 #include <thread>
 
+#include "analysis/LargeArray.h"
+#include "analysis/OnCores.h"
 #include "analysis/RealFft.h"
 
 namespace analysis {
@@ -39,7 +41,9 @@ private:
     int m_osError = 0;
 };
 
-// Runs work(thread, firstFrame, endFrame) on threads contiguous blocks of frames.
+// Runs work(thread, firstFrame, endFrame) on threads contiguous blocks of frames. The
+// blocks are fixed, not handed out as threads come free, so that each bin's sum is taken
+// in the same order on every run and the same file gives the same figures to the last digit.
 template <class Work>
 void ForFrameBlocks(int threads, std::int64_t frames, SharedFailure& failure, Work work)
 {
@@ -69,11 +73,36 @@ void ForFrameBlocks(int threads, std::int64_t frames, SharedFailure& failure, Wo
 class FrameReader {
 public:
     FrameReader(const SignalSource& source, const AverageRequest& request)
-        : m_source(source), m_request(request), m_spanEnd(request.start + request.count)
+        : m_source(source), m_request(request), m_spanEnd(request.start + request.count),
+          m_window(request.window.size())
     {
+        std::copy(request.window.begin(), request.window.end(), m_window.data());
     }
     const SignalSource& Source() const { return m_source; }
     const AverageRequest& Request() const { return m_request; }
+
+    // The windowed frame into fft's input, read and windowed a chunk at a time: a long
+    // frame's samples then pass through the cache once, where keeping them for the next
+    // frame would move them through memory twice more.
+    SourceError LoadByChunks(std::int64_t frame, RealFft& fft, std::vector<double>& chunk) const
+    {
+        const int length = fft.Length();
+        const std::int64_t start = m_request.start + frame * m_request.hop;
+        const auto inside = static_cast<std::size_t>(std::clamp<std::int64_t>(m_spanEnd - start, 0, length));
+        double* in = fft.Input();
+        const double* w = m_window.data();
+        for (std::size_t at = 0; at < inside; at += chunk.size()) {
+            const std::size_t n = std::min(chunk.size(), inside - at);
+            double* samples = chunk.data();
+            if (const SourceError error = m_source.Read(m_request.channel, start + static_cast<std::int64_t>(at), n, samples);
+                error != SourceError::None)
+                return error;
+            for (std::size_t i = 0; i < n; ++i)
+                in[at + i] = samples[i] * w[at + i];
+        }
+        std::fill(in + inside, in + length, 0.0);
+        return SourceError::None;
+    }
 
     // The windowed frame into fft's input. raw, when given, keeps the frame's samples
     // for the next frame, which then reads only the samples it does not share.
@@ -97,7 +126,7 @@ public:
             return error;
         rawStart = start;
         const std::int64_t inside = std::clamp<std::int64_t>(m_spanEnd - start, 0, length);
-        const double* w = m_request.window.data();
+        const double* w = m_window.data();
         for (int i = 0; i < inside; ++i)
             in[i] = samples[i] * w[i];
         std::fill(in + inside, in + length, 0.0);
@@ -108,6 +137,8 @@ private:
     const SignalSource& m_source;
     const AverageRequest& m_request;
     std::int64_t m_spanEnd;  // samples at or past it read as zero
+    // The window again, on huge pages: every frame reads all of it.
+    LargeArray m_window;
 };
 
 AverageError ErrorOf(SourceError error)
@@ -129,20 +160,24 @@ bool Cancelled(const AverageProgress* progress)
     return progress != nullptr && progress->cancel.load(std::memory_order_relaxed);
 }
 
-// Reads, windows and transforms frame f into fft's output; false (the failure set) when
-// the analysis stops: cancelled, or the source failed.
-// Frames up to this length keep their samples for the next one (all of them: at 2^20
-// points the saved decoding outweighs the fewer threads the memory then allows).
-constexpr int kLongestKeptFrame = 1 << 20;
+// Frames up to this length keep their samples for the next one: they stay in the cache,
+// and the next frame decodes only its new samples. Longer ones are read by chunks.
+constexpr int kLongestKeptFrame = 1 << 17;
+constexpr std::size_t kChunkSamples = 16384;
 
-// One thread's transform and the samples of its last frame.
+// One thread's transform and the samples of its last frame, or of a chunk of a frame.
 struct FrameWork {
-    explicit FrameWork(int length) : fft(length), raw(length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : 0) {}
+    explicit FrameWork(int length)
+        : fft(length), raw(length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : kChunkSamples)
+    {
+    }
     RealFft fft;
     std::vector<double> raw;
     std::int64_t rawStart = -1;
 };
 
+// Reads, windows and transforms frame f into fft's output; false (the failure set) when
+// the analysis stops: cancelled, or the source failed.
 bool TransformFrame(const FrameReader& reader, std::int64_t f, FrameWork& work, const AverageProgress* progress,
                     SharedFailure& failure)
 {
@@ -151,7 +186,9 @@ bool TransformFrame(const FrameReader& reader, std::int64_t f, FrameWork& work, 
         failure.Set(AverageError::Cancelled);
         return false;
     }
-    if (const SourceError error = reader.Load(f, fft, work.raw.empty() ? nullptr : &work.raw, work.rawStart); error != SourceError::None) {
+    const SourceError error = fft.Length() <= kLongestKeptFrame ? reader.Load(f, fft, &work.raw, work.rawStart)
+                                                                : reader.LoadByChunks(f, fft, work.raw);
+    if (error != SourceError::None) {
         failure.Set(ErrorOf(error), reader.Source().OsError());
         return false;
     }
@@ -165,10 +202,10 @@ std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_
 {
     const int length = static_cast<int>(reader.Request().window.size());
     const int bins = length / 2 + 1;
-    std::vector<std::vector<double>> partial(static_cast<std::size_t>(threads));
+    std::vector<LargeArray> partial(static_cast<std::size_t>(threads));
     ForFrameBlocks(threads, frames, failure, [&](int t, std::int64_t first, std::int64_t end) {
         FrameWork work(length);
-        std::vector<double> acc(static_cast<std::size_t>(bins), 0.0);
+        LargeArray acc(static_cast<std::size_t>(bins));
         for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
             if (!TransformFrame(reader, f, work, progress, failure))
                 break;
@@ -187,10 +224,20 @@ std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_
     });
     if (failure.Failed())
         return {};
-    std::vector<double> result = std::move(partial[0]);
-    for (std::size_t t = 1; t < partial.size(); ++t)
-        for (std::size_t k = 0; k < result.size(); ++k)
-            result[k] = max ? std::max(result[k], partial[t][k]) : result[k] + partial[t][k];
+    // The threads' sums in thread order, each core a band of the bins: at 2^20 points
+    // the sums of 15 threads are 60 MB.
+    std::vector<double> result(static_cast<std::size_t>(bins));
+    const int bands = std::clamp(bins / 65536, 1, threads);
+    RunOnCores(bands, [&](int b) {
+        const std::size_t first = result.size() * static_cast<std::size_t>(b) / static_cast<std::size_t>(bands);
+        const std::size_t end = result.size() * static_cast<std::size_t>(b + 1) / static_cast<std::size_t>(bands);
+        std::copy(partial[0].data() + first, partial[0].data() + end, result.data() + first);
+        for (std::size_t t = 1; t < partial.size(); ++t) {
+            const double* sums = partial[t].data();
+            for (std::size_t k = first; k < end; ++k)
+                result[k] = max ? std::max(result[k], sums[k]) : result[k] + sums[k];
+        }
+    });
     return result;
 }
 
@@ -278,7 +325,7 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
     }
 
     // A thread holds its transform's buffer, a sum of the bins and the short frames' samples.
-    const std::size_t perThread = (static_cast<std::size_t>(bins) * 3 + (length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : 0)) * sizeof(double);
+    const std::size_t perThread = (static_cast<std::size_t>(bins) * 3 + (length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : kChunkSamples)) * sizeof(double);
     const std::int64_t cores = request.threads > 0 ? request.threads : std::max(1u, std::thread::hardware_concurrency());
     const int threads = static_cast<int>(std::clamp<std::int64_t>(
         std::min<std::int64_t>({cores, frames, static_cast<std::int64_t>(kThreadBudgetBytes / perThread)}), 1, 256));
@@ -333,15 +380,21 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
     result.length = length;
     result.sampleRateHz = facts.sampleRateHz;
     result.frames = frames;
-    result.power.resize(static_cast<std::size_t>(bins));
     result.density.resize(static_cast<std::size_t>(bins));
-    for (int k = 0; k < bins; ++k) {
-        // One-sided: every bin but DC and (for an even length) Nyquist holds its mirror's power too.
-        const bool single = k == 0 || (length % 2 == 0 && k == bins - 1);
-        const double p = raw[static_cast<std::size_t>(k)] * (single ? 1.0 : 2.0) / divisor;
-        result.power[static_cast<std::size_t>(k)] = p * spectrumScale;
-        result.density[static_cast<std::size_t>(k)] = p * densityScale;
-    }
+    // The sums become the powers in place; bands of bins on the cores (2^19 of them at 2^20 points).
+    const int bands = std::clamp(bins / 65536, 1, 64);
+    RunPartsOnCores(bands, [&](int b) {
+        const int first = static_cast<int>(static_cast<std::int64_t>(bins) * b / bands);
+        const int end = static_cast<int>(static_cast<std::int64_t>(bins) * (b + 1) / bands);
+        for (int k = first; k < end; ++k) {
+            // One-sided: every bin but DC and (for an even length) Nyquist holds its mirror's power too.
+            const bool single = k == 0 || (length % 2 == 0 && k == bins - 1);
+            const double p = raw[static_cast<std::size_t>(k)] * (single ? 1.0 : 2.0) / divisor;
+            raw[static_cast<std::size_t>(k)] = p * spectrumScale;
+            result.density[static_cast<std::size_t>(k)] = p * densityScale;
+        }
+    });
+    result.power = std::move(raw);
     return result;
 }
 

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <thread>
+
+#include "analysis/OnCores.h"
 
 namespace analysis {
 
@@ -10,10 +14,10 @@ namespace {
 
 // A sum of cosines over -pi..pi, as scipy.signal.windows.general_cosine sums them.
 template <std::size_t K>
-void FillGeneralCosine(int N, const double (&a)[K], double* out)
+void FillGeneralCosine(int N, const double (&a)[K], int first, int end, double* out)
 {
     const double pi = std::numbers::pi;
-    for (int i = 0; i < N; ++i) {
+    for (int i = first; i < end; ++i) {
         const double x = N > 1 ? -pi + ((2.0 * pi) * i) / (N - 1) : 0.0;
         double w = 0.0;
         for (std::size_t k = 0; k < K; ++k)
@@ -23,49 +27,49 @@ void FillGeneralCosine(int N, const double (&a)[K], double* out)
 }
 
 // scipy.signal.windows.flattop's coefficients.
-void FillFlatTop(int N, double* out)
+void FillFlatTop(int N, int first, int end, double* out)
 {
     static constexpr double kA[] = {0.21557895, 0.41663158, 0.277263158, 0.083578947, 0.006947368};
-    FillGeneralCosine(N, kA, out);
+    FillGeneralCosine(N, kA, first, end, out);
 }
 
-void FillKaiser(int N, double beta, double* out)
+void FillKaiser(int N, double beta, int first, int end, double* out)
 {
     const double half = (N - 1) / 2.0;
     const double norm = std::cyl_bessel_i(0.0, std::fabs(beta));
-    for (int i = 0; i < N; ++i) {
+    for (int i = first; i < end; ++i) {
         const double r = half > 0.0 ? (i - half) / half : 0.0;
         const double root = std::sqrt(std::max(0.0, 1.0 - r * r));
         out[i] = std::cyl_bessel_i(0.0, std::fabs(beta) * root) / norm;
     }
 }
 
-void FillGaussian(int N, double sigma, double* out)
+void FillGaussian(int N, double sigma, int first, int end, double* out)
 {
     const double half = (N - 1) / 2.0;
     const double deviation = sigma * half;
-    for (int i = 0; i < N; ++i) {
+    for (int i = first; i < end; ++i) {
         const double n = i - half;
         out[i] = deviation > 0.0 ? std::exp(-(n * n) / (2.0 * deviation * deviation)) : (n == 0.0 ? 1.0 : 0.0);
     }
 }
 
 // Cosine tapers over alpha (N - 1) / 2 samples at each end, as scipy.signal.windows.tukey.
-void FillTukey(int N, double alpha, double* out)
+void FillTukey(int N, double alpha, int first, int end, double* out)
 {
     const double pi = std::numbers::pi;
     if (alpha <= 0.0 || N < 2) {
-        for (int i = 0; i < N; ++i)
+        for (int i = first; i < end; ++i)
             out[i] = 1.0;
         return;
     }
     if (alpha >= 1.0) {
         static constexpr double kHann[] = {0.5, 0.5};
-        FillGeneralCosine(N, kHann, out);
+        FillGeneralCosine(N, kHann, first, end, out);
         return;
     }
     const int width = static_cast<int>(std::floor(alpha * (N - 1) / 2.0));
-    for (int i = 0; i < N; ++i) {
+    for (int i = first; i < end; ++i) {
         if (i <= width)
             out[i] = 0.5 * (1.0 + std::cos(pi * (-1.0 + 2.0 * i / alpha / (N - 1))));
         else if (i < N - width - 1)
@@ -84,50 +88,27 @@ constexpr LongKind kLongKinds[] = {
     {"flat-top", nullptr}, {"kaiser", "beta"}, {"gaussian", "sigma"}, {"tukey", "alpha"},
 };
 
-} // namespace
-
-void FillWindowTable(int kind, int length, const WindowParameters& parameters, double* out)
+// The six kinds' coefficients first..end - 1 of a table of N.
+void FillDialogKindRange(int kind, int N, int first, int end, double* out)
 {
-    switch (kind) {
-    case kFlatTopWindow:
-        FillFlatTop(length, out);
-        return;
-    case kKaiserWindow:
-        FillKaiser(length, parameters.kaiserBeta, out);
-        return;
-    case kGaussianWindow:
-        FillGaussian(length, parameters.gaussianSigma, out);
-        return;
-    case kTukeyWindow:
-        FillTukey(length, parameters.tukeyAlpha, out);
-        return;
-    default:
-        FillWindowTable(kind, length, out);
-        return;
-    }
-}
-
-void FillWindowTable(int kind, int length, double* out)
-{
-    const int N = length;
     const double P = 3.1415926;  // the window's own angle constant, not the FFT's
     const double P2 = P + P;
     const double P4 = P2 + P2;
     switch (kind) {
     case 1:  // Hanning
-        for (int i = 0; i < N; ++i) {
+        for (int i = first; i < end; ++i) {
             const double theta = (P2 * i) / (N - 1);
             out[i] = (1.0 - std::cos(theta)) * 0.5;
         }
         break;
     case 2:  // Hamming
-        for (int i = 0; i < N; ++i) {
+        for (int i = first; i < end; ++i) {
             const double theta = (P2 * i) / (N - 1);
             out[i] = 0.54 - (std::cos(theta) * 0.46);
         }
         break;
     case 3:  // Blackman
-        for (int i = 0; i < N; ++i) {
+        for (int i = first; i < end; ++i) {
             const double theta = (P2 * i) / (N - 1);
             const double t = 0.42 - (std::cos(theta) * 0.5);
             const double theta2 = (P4 * i) / (N - 1);
@@ -135,7 +116,7 @@ void FillWindowTable(int kind, int length, double* out)
         }
         break;
     case 4:  // Blackman-Harris, sampled half an index to the right over N
-        for (int i = 0; i < N; ++i) {
+        for (int i = first; i < end; ++i) {
             const double x = i + 0.5;
             const double theta1 = (P2 * x) / N;
             const double theta2 = (P4 * x) / N;
@@ -147,17 +128,64 @@ void FillWindowTable(int kind, int length, double* out)
         break;
     case 5: {  // Bartlett: rising then falling around the middle
         const int mid = (N - 1) / 2;
-        for (int i = 0; i <= mid; ++i)
-            out[i] = static_cast<double>(i + i) / (N - 1);
-        for (int i = mid + 1; i < N; ++i)
-            out[i] = 2.0 - (static_cast<double>(i + i) / (N - 1));
+        for (int i = first; i < end; ++i)
+            out[i] = i <= mid ? static_cast<double>(i + i) / (N - 1) : 2.0 - (static_cast<double>(i + i) / (N - 1));
         break;
     }
     default:  // the rectangle
-        for (int i = 0; i < N; ++i)
+        for (int i = first; i < end; ++i)
             out[i] = 1.0;
         break;
     }
+}
+
+void FillRange(int kind, int length, const WindowParameters& parameters, int first, int end, double* out)
+{
+    switch (kind) {
+    case kFlatTopWindow:
+        FillFlatTop(length, first, end, out);
+        return;
+    case kKaiserWindow:
+        FillKaiser(length, parameters.kaiserBeta, first, end, out);
+        return;
+    case kGaussianWindow:
+        FillGaussian(length, parameters.gaussianSigma, first, end, out);
+        return;
+    case kTukeyWindow:
+        FillTukey(length, parameters.tukeyAlpha, first, end, out);
+        return;
+    default:
+        FillDialogKindRange(kind, length, first, end, out);
+        return;
+    }
+}
+
+// Below this many coefficients a part costs less than starting its thread; a Kaiser
+// table of 2^20 takes a third of a second on one core.
+constexpr int kCoefficientsPerPart = 16384;
+
+// Each coefficient depends on its index alone, so the parts give the very table one pass would.
+template <class FillPart>
+void FillInParts(int length, FillPart fill)
+{
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int parts = std::clamp(length / kCoefficientsPerPart, 1, 4 * cores);
+    RunPartsOnCores(parts, [&](int p) {
+        fill(static_cast<int>(static_cast<std::int64_t>(length) * p / parts),
+             static_cast<int>(static_cast<std::int64_t>(length) * (p + 1) / parts));
+    });
+}
+
+} // namespace
+
+void FillWindowTable(int kind, int length, const WindowParameters& parameters, double* out)
+{
+    FillInParts(length, [&](int first, int end) { FillRange(kind, length, parameters, first, end, out); });
+}
+
+void FillWindowTable(int kind, int length, double* out)
+{
+    FillInParts(length, [&](int first, int end) { FillDialogKindRange(kind, length, first, end, out); });
 }
 
 std::vector<double> MakeWindowTable(int kind, int length, const WindowParameters& parameters)

@@ -24,7 +24,9 @@ int PrintOneSidedSpectrum(const QString& path, const SignalSource& source, const
         AnalyseOrReport(source, options, channel, "spectrum", path, exitCode);
     if (!spectrum)
         return exitCode;
-    WriteStdout(exporting::AverageSpectrumCsv(*spectrum, analysis::SampleFullScale(source.Facts())));
+    // Part by part: a 2^20-point table is 30 MB, formatted on the cores.
+    for (const std::string& part : exporting::AverageSpectrumCsvParts(*spectrum, analysis::SampleFullScale(source.Facts())))
+        WriteStdout(part);
     return kOk;
 }
 

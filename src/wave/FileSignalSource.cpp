@@ -109,6 +109,11 @@ SourceError FileSignalSource::Read(const ChannelChoice& channel, std::int64_t st
             return SourceError::ReadError;
         }
         const auto bytes = static_cast<std::size_t>(got);
+        if (!mix && bytes == want * frameBytes) {
+            m_decoder.DecodeChannel(block.data() + first * step, want, frameBytes, to + done);
+            done += want;
+            continue;
+        }
         // A sample counts where the file holds its whole container, as in a load.
         for (std::size_t f = 0; f < want; ++f) {
             const std::size_t at = f * frameBytes;

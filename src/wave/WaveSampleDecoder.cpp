@@ -81,3 +81,42 @@ void WaveSampleDecoder::DecodeFrames(const unsigned char* src, std::size_t nFram
             right[f] = DecodeSample(src + m_nStepBytes);
     }
 }
+
+namespace {
+
+// 16-bit samples at a stride the compiler knows, so that the loop vectorises.
+template <std::size_t Stride>
+void DecodeInt16(const unsigned char* src, std::size_t count, double* out)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(src[Stride * i] | (src[Stride * i + 1] << 8)));
+}
+
+} // namespace
+
+void WaveSampleDecoder::DecodeChannel(const unsigned char* src, std::size_t count, std::size_t strideBytes,
+                                      double* out) const
+{
+    // Averages read every sample of a file at least once: the common widths decode in
+    // loops of their own, the rest sample by sample.
+    if (m_nBytesPerSample == 2 && strideBytes == 2) {
+        DecodeInt16<2>(src, count, out);
+        return;
+    }
+    if (m_nBytesPerSample == 2 && strideBytes == 4) {
+        DecodeInt16<4>(src, count, out);
+        return;
+    }
+    if (m_nBytesPerSample == 2) {
+        for (std::size_t i = 0; i < count; ++i, src += strideBytes)
+            out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(src[0] | (src[1] << 8)));
+        return;
+    }
+    if (m_nBytesPerSample == 1) {
+        for (std::size_t i = 0; i < count; ++i, src += strideBytes)
+            out[i] = static_cast<int>(src[0]) - 128;
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i, src += strideBytes)
+        out[i] = DecodeSample(src);
+}

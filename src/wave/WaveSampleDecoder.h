@@ -15,6 +15,9 @@ public:
     // channels, right[0..nFrames). Channels after the second are skipped.
     void DecodeFrames(const unsigned char* src, std::size_t nFrames, double* left, double* right) const;
 
+    // Decodes count samples of one channel, strideBytes apart from src on, into out.
+    void DecodeChannel(const unsigned char* src, std::size_t count, std::size_t strideBytes, double* out) const;
+
     // Decodes one sample of one channel from the start of its container.
     double DecodeSample(const unsigned char* p) const;
 

@@ -492,6 +492,40 @@ TEST(CliWindowTable, LongFrameKindsAreScipysSymmetricWindows)
     }
 }
 
+// Long tables are filled in parts on the cores: every part, and each region of a Tukey
+// window across the parts' edges, is as one pass gives it.
+TEST(CliWindowTable, TablesFilledOnTheCoresAreScipys)
+{
+    const int length = 100003;
+    const std::vector<std::pair<QStringList, std::string>> kinds{
+        {{"kaiser"}, "kaiser:100003:8.6"}, {{"tukey", "--alpha", "0.07"}, "tukey:100003:0.07"}, {{"flat-top"}, "flattop:100003"}};
+    std::vector<std::string> scipyArgs{kReferenceDir + "/window_table.py"};
+    for (const auto& kind : kinds)
+        scipyArgs.push_back(kind.second);
+    const test::CliResult scipy = test::RunProgramBytes(kPython, scipyArgs);
+    ASSERT_EQ(scipy.exitCode, 0) << scipy.err;
+    const std::vector<std::string> reference = Lines(scipy.out);
+    std::size_t line = 0;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.second);
+        const test::CliResult ours = RunCli(QStringList{"window"} + kind.first + QStringList{"--length", QString::number(length)});
+        ASSERT_EQ(ours.exitCode, 0) << ours.err;
+        const std::vector<std::string> a = Lines(ours.out);
+        ASSERT_EQ(a.size(), static_cast<std::size_t>(length));
+        ASSERT_LE(line + a.size(), reference.size());
+        int wrong = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            wrong += std::fabs(ToDouble(a[i]) - ToDouble(reference[line + i])) > 1e-13 ? 1 : 0;
+        EXPECT_EQ(wrong, 0);
+        line += a.size() + 1;
+    }
+    // Bartlett's rise and fall meet in the middle of a part; the table is symmetric to the digit.
+    const std::vector<std::string> bartlett = Lines(RunCli({"window", "5", "--length", QString::number(length)}).out);
+    ASSERT_EQ(bartlett.size(), static_cast<std::size_t>(length));
+    for (int i = 0; i < length; i += 997)
+        EXPECT_NEAR(ToDouble(bartlett[static_cast<std::size_t>(i)]), 1.0 - std::fabs(2.0 * i / (length - 1) - 1.0), 1e-15) << i;
+}
+
 // The six kinds at other lengths follow their formulas with the length in place of 256;
 // at 256 the table is the plain one, digit for digit.
 TEST(CliWindowTable, TheSixKindsAtAnyLength)

@@ -136,6 +136,34 @@ TEST(WelchAverage, TheSameNumbersOnOneThreadOrMany)
     }
 }
 
+// Long frames are read and windowed a chunk at a time, on huge pages, and their sums
+// are added up in bands of bins: a sine on a bin still reads A^2 / 2 there and nothing
+// far from it, on one thread or many, at a power of two and an odd length.
+TEST(WelchAverage, LongFramesReadByChunksKeepTheSineOnItsBin)
+{
+    for (const int length : {1 << 18, 300001}) {
+        SCOPED_TRACE(length);
+        const int bin = 1000;
+        const std::size_t count = 3 * static_cast<std::size_t>(length) + 12345;
+        std::vector<double> x(count);
+        for (std::size_t i = 0; i < count; ++i)
+            x[i] = 0.5 * std::sin(2.0 * std::acos(-1.0) * bin * static_cast<double>(i) / length + 0.3);
+        const MonoRecord record(std::move(x));
+        for (const AverageKind kind : {AverageKind::Mean, AverageKind::Max}) {
+            const analysis::AveragedSpectrum one = analysis::AverageSpectrum(record.source, Request(static_cast<std::int64_t>(count), length, kind, 1));
+            const analysis::AveragedSpectrum many = analysis::AverageSpectrum(record.source, Request(static_cast<std::int64_t>(count), length, kind, 5));
+            ASSERT_EQ(one.error, AverageError::None);
+            ASSERT_EQ(many.error, AverageError::None);
+            EXPECT_EQ(one.frames, 5);
+            EXPECT_NEAR(one.power[bin], 0.125, 1e-9);
+            EXPECT_LT(one.power[3 * bin], 1e-20);
+            EXPECT_LT(one.power[static_cast<std::size_t>(length / 2)], 1e-20);
+            for (std::size_t k = 0; k < one.power.size(); k += 4099)
+                ASSERT_NEAR(many.power[k], one.power[k], 1e-12 * one.power[k]) << k;
+        }
+    }
+}
+
 // The median of powers over a band of bins at a time: a band narrower than the bins
 // takes several passes, with the same result.
 TEST(WelchAverage, MedianInBandsIsTheMedianInOnePass)
