@@ -13,9 +13,12 @@ namespace analysis {
 namespace {
 
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+constexpr std::size_t kPageBytes = 4096;
 constexpr std::size_t kSimdAlignment = 64;
 
-std::size_t MappedBytes(std::size_t count) { return (count * sizeof(double) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
+// To whole small pages only: the huge pages cover the 2 MiB steps the array fills, the
+// tail takes small ones (a transform's 2^20 + 2 doubles would waste a huge page).
+std::size_t MappedBytes(std::size_t count) { return (count * sizeof(double) + kPageBytes - 1) / kPageBytes * kPageBytes; }
 
 // Fresh pages from the kernel, zeroed as they are first touched, on a huge page boundary.
 void* MapAligned(std::size_t bytes)
