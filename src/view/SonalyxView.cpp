@@ -45,6 +45,7 @@ void CSonalyxView::ReleaseBuffers()
     m_pLeft = nullptr;
     m_pRight = nullptr;
     m_bAllocated = FALSE;
+    m_longTraceKey.reset();  // new buffers may reuse the old addresses
 }
 
 void CSonalyxView::TakeBuffers(SampleBuffers& buffers)
@@ -66,6 +67,7 @@ void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers
     TakeBuffers(buffers);
     m_pShownSource = nullptr;
     m_bLoaded = TRUE;
+    m_longTraceKey.reset();
     m_average.reset();  // of the signal shown before
     m_averageSettings.reset();
     m_pDecoded.reset();

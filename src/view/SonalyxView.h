@@ -19,6 +19,7 @@
 #include "analysis/Spectrum.h"
 #include "docview/CView.h"
 #include "plot/BinReading.h"
+#include "plot/OneSidedPlot.h"
 #include "analysis/DistortionMeasurement.h"
 #include "plot/PeakMarks.h"
 #include "plot/PrintedPage.h"
@@ -281,6 +282,9 @@ public:
     // The one-sided spectrum the paint draws: the frame's, computed now, or the adopted
     // average; nothing while an average is missing.
     std::optional<analysis::AveragedSpectrum> LongSpectrum() const;
+    // The trace of LongSpectrum() the paint draws and the pointer reads, kept while nothing
+    // it comes from changes: a 2^20-point frame costs a transform, too much for every move.
+    std::shared_ptr<const OneSidedTrace> LongTrace() const;
     void DrawLongSpectrum(CDC* pDC, int x, int y) const;
     // "Kaiser窓" for kinds 6..9, the six kinds' captions for the others.
     static const char* LongKindCaption(int kind);
@@ -294,6 +298,23 @@ private:
     std::optional<analysis::LongAnalysisSettings> m_averageSettings;  // what m_average was made with
     std::shared_ptr<const analysis::AveragedSpectrum> m_average;
     mutable RecordSignalSource m_recordSource{nullptr, nullptr, SignalFacts{}};  // what ShownSource gives for the record
+    // What the kept trace was made from: the settings, the frame, the channel, the signal.
+    struct LongTraceKey {
+        analysis::LongAnalysisSettings settings;
+        std::int32_t position = 0;
+        ChannelChoice::Kind channelKind = ChannelChoice::Kind::Index;
+        int channelIndex = 0;
+        const SignalSource* shown = nullptr;
+        const double* left = nullptr;
+        const double* right = nullptr;
+        const double* analysed = nullptr;
+        std::int64_t frames = 0;
+        const analysis::AveragedSpectrum* average = nullptr;
+        bool operator==(const LongTraceKey&) const = default;
+    };
+    LongTraceKey CurrentLongTraceKey() const;
+    mutable std::optional<LongTraceKey> m_longTraceKey;
+    mutable std::shared_ptr<const OneSidedTrace> m_longTrace;
     // Recomputes the chosen channel's samples for the loaded signal.
     SourceError RefreshChannel();
 

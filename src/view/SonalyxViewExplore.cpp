@@ -74,11 +74,10 @@ std::optional<BinReading> CSonalyxView::BinAt(int x, int y) const
     if (!m_bLoaded)
         return std::nullopt;
     if (ShowsLongAnalysis()) {
-        const std::optional<analysis::AveragedSpectrum> spectrum = LongSpectrum();
-        if (!spectrum)
+        const std::shared_ptr<const OneSidedTrace> trace = LongTrace();
+        if (trace == nullptr)
             return std::nullopt;
-        return ReadOneSidedBinAt(GetPlotSettings(), OneSidedTraceOf(*spectrum, analysis::SampleFullScale(ShownSource().Facts())),
-                                 x - kPlotLeft, y - kPlotTop);
+        return ReadOneSidedBinAt(GetPlotSettings(), *trace, x - kPlotLeft, y - kPlotTop);
     }
     return ReadBinAt(GetPlotSettings(), AnalysedSpectrum(), x - kPlotLeft, y - kPlotTop);
 }
@@ -103,6 +102,8 @@ void CSonalyxView::SetChangeListener(std::function<void()> listener) { m_changeL
 
 void CSonalyxView::Changed()
 {
+    // Whatever changed, the kept trace is made again (samples may change in place).
+    m_longTraceKey.reset();
     InvalidateRect(nullptr, TRUE);
     if (m_changeListener)
         m_changeListener();

@@ -95,12 +95,37 @@ std::optional<analysis::AveragedSpectrum> CSonalyxView::LongSpectrum() const
     return frame;
 }
 
+CSonalyxView::LongTraceKey CSonalyxView::CurrentLongTraceKey() const
+{
+    LongTraceKey key;
+    key.settings = EffectiveLongAnalysis();
+    key.position = m_nFftPos;
+    key.channelKind = m_channel.kind;
+    key.channelIndex = m_channel.index;
+    key.shown = m_pShownSource;
+    key.left = m_pLeft;
+    key.right = m_pRight;
+    key.analysed = AnalysedSignal();
+    key.frames = m_nFrames;
+    key.average = m_average.get();
+    return key;
+}
+
+std::shared_ptr<const OneSidedTrace> CSonalyxView::LongTrace() const
+{
+    const LongTraceKey key = CurrentLongTraceKey();
+    if (m_longTraceKey != key) {
+        const std::optional<analysis::AveragedSpectrum> spectrum = LongSpectrum();
+        m_longTrace = spectrum ? std::make_shared<const OneSidedTrace>(
+                                     OneSidedTraceOf(*spectrum, analysis::SampleFullScale(ShownSource().Facts())))
+                               : nullptr;
+        m_longTraceKey = key;
+    }
+    return m_longTrace;
+}
+
 void CSonalyxView::DrawLongSpectrum(CDC* pDC, int x, int y) const
 {
-    const analysis::LongAnalysisSettings settings = EffectiveLongAnalysis();
-    const std::optional<analysis::AveragedSpectrum> spectrum = LongSpectrum();
-    OneSidedTrace trace;
-    if (spectrum)
-        trace = OneSidedTraceOf(*spectrum, analysis::SampleFullScale(ShownSource().Facts()));
-    OneSidedPlot(GetPlotSettings()).Draw(pDC, x, y, LongAnalysisCaption(settings), spectrum ? &trace : nullptr);
+    const std::shared_ptr<const OneSidedTrace> trace = LongTrace();
+    OneSidedPlot(GetPlotSettings()).Draw(pDC, x, y, LongAnalysisCaption(EffectiveLongAnalysis()), trace.get());
 }

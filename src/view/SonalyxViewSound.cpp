@@ -103,6 +103,7 @@ SourceError CSonalyxView::SetChannel(const ChannelChoice& choice)
 
 SourceError CSonalyxView::RefreshChannel()
 {
+    m_longTraceKey.reset();  // the chosen channel's buffer is made again
     if (m_fnBeforeBuffersFreed && !m_chosen.empty())
         m_fnBeforeBuffersFreed();
     m_chosen.clear();

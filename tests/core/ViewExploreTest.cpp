@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/SampleFullScale.h"
+#include "plot/OneSidedPlot.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
+#include "wave/FileSignalSource.h"
+#include "wave/WaveFileReader.h"
 
 namespace {
 
@@ -150,6 +154,61 @@ TEST(ViewExplore, TheReadingIsTheLevelAsPlotted)
     // Another dB range moves the trace, not the reading.
     view.m_dDbMax = 80;
     EXPECT_NEAR(view.BinAt(72, 150)->levelDb, db, 1e-9);
+}
+
+// Counts the reads it passes on.
+class CountingSource : public SignalSource {
+public:
+    explicit CountingSource(const SignalSource& inner) : m_inner(inner) {}
+    const SignalFacts& Facts() const override { return m_inner.Facts(); }
+    SourceError Read(const ChannelChoice& channel, std::int64_t start, std::size_t count, double* out) const override
+    {
+        ++reads;
+        return m_inner.Read(channel, start, count, out);
+    }
+    mutable int reads = 0;
+
+private:
+    const SignalSource& m_inner;
+};
+
+// A long frame is read and transformed once for the paint and the pointer's readings,
+// not again on every move, and again once anything it comes from changes.
+TEST(ViewExplore, ALongFramesReadingsTakeTheTraceOnceMade)
+{
+    test::TempFile wave(test::ToneWave16(44100, 1, 200000, {{1000.0, 8000.0}}));
+    WaveHeader header;
+    ASSERT_TRUE(WaveFileReader::ReadFacts(wave.path().c_str(), header));
+    WaveLoadResult opened;
+    const std::unique_ptr<FileSignalSource> file = FileSignalSource::Open(wave.path().c_str(), opened);
+    ASSERT_NE(file, nullptr);
+    const CountingSource counting(*file);
+    CSonalyxView view;
+    view.ShowSource(header, counting);
+    analysis::LongAnalysisSettings settings;
+    settings.kind = 1;
+    settings.length = 65536;
+    view.SetLongAnalysis(settings);
+    const auto readingAt = [&](int x) {
+        const std::optional<BinReading> expected =
+            ReadOneSidedBinAt(view.GetPlotSettings(), OneSidedTraceOf(*view.LongSpectrum(), analysis::SampleFullScale(counting.Facts())),
+                              x - CSonalyxView::kPlotLeft, 150 - CSonalyxView::kPlotTop);
+        return expected;
+    };
+    const std::optional<BinReading> first = view.BinAt(72, 150);
+    ASSERT_TRUE(first);
+    const int reads = counting.reads;
+    EXPECT_GT(reads, 0);
+    for (int x = 60; x < 300; x += 3)
+        (void)view.BinAt(x, 150);
+    EXPECT_EQ(counting.reads, reads);
+    EXPECT_EQ(view.BinAt(72, 150)->levelDb, readingAt(72)->levelDb);
+    view.SetFftPos(50);
+    const int before = counting.reads;
+    const std::optional<BinReading> moved = view.BinAt(72, 150);
+    EXPECT_GT(counting.reads, before);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->levelDb, readingAt(72)->levelDb);
 }
 
 TEST(ViewExplore, ReadingsAreFormattedWithoutTheLocale)
