@@ -81,26 +81,33 @@ public:
     const SignalSource& Source() const { return m_source; }
     const AverageRequest& Request() const { return m_request; }
 
-    // The windowed frame into fft's input, read and windowed a chunk at a time: a long
-    // frame's samples then pass through the cache once, where keeping them for the next
-    // frame would move them through memory twice more.
+    // Samples at .. at + n - 1 of the windowed frame into in[at ..], through chunk: a long
+    // frame is read a chunk at a time, so that its samples pass through the cache once,
+    // where keeping them for the next frame would move them through memory twice more.
+    SourceError LoadChunk(std::int64_t frame, std::size_t at, std::size_t n, std::vector<double>& chunk, double* in) const
+    {
+        const std::int64_t start = m_request.start + frame * m_request.hop + static_cast<std::int64_t>(at);
+        const auto inside = static_cast<std::size_t>(std::clamp<std::int64_t>(m_spanEnd - start, 0, static_cast<std::int64_t>(n)));
+        const double* w = m_window.data() + at;
+        double* to = in + at;
+        if (inside > 0) {
+            double* samples = chunk.data();
+            if (const SourceError error = m_source.Read(m_request.channel, start, inside, samples); error != SourceError::None)
+                return error;
+            for (std::size_t i = 0; i < inside; ++i)
+                to[i] = samples[i] * w[i];
+        }
+        std::fill(to + inside, to + n, 0.0);
+        return SourceError::None;
+    }
+
     SourceError LoadByChunks(std::int64_t frame, RealFft& fft, std::vector<double>& chunk) const
     {
-        const int length = fft.Length();
-        const std::int64_t start = m_request.start + frame * m_request.hop;
-        const auto inside = static_cast<std::size_t>(std::clamp<std::int64_t>(m_spanEnd - start, 0, length));
-        double* in = fft.Input();
-        const double* w = m_window.data();
-        for (std::size_t at = 0; at < inside; at += chunk.size()) {
-            const std::size_t n = std::min(chunk.size(), inside - at);
-            double* samples = chunk.data();
-            if (const SourceError error = m_source.Read(m_request.channel, start + static_cast<std::int64_t>(at), n, samples);
+        const auto length = static_cast<std::size_t>(fft.Length());
+        for (std::size_t at = 0; at < length; at += chunk.size())
+            if (const SourceError error = LoadChunk(frame, at, std::min(chunk.size(), length - at), chunk, fft.Input());
                 error != SourceError::None)
                 return error;
-            for (std::size_t i = 0; i < n; ++i)
-                in[at + i] = samples[i] * w[at + i];
-        }
-        std::fill(in + inside, in + length, 0.0);
         return SourceError::None;
     }
 
@@ -147,7 +154,7 @@ AverageError ErrorOf(SourceError error)
 }
 
 // The power of bin k of the transform's output.
-inline double BinPower(const double* out, int k) { return (out[2 * k] * out[2 * k]) + (out[2 * k + 1] * out[2 * k + 1]); }
+inline double BinPower(const double* out, std::size_t k) { return (out[2 * k] * out[2 * k]) + (out[2 * k + 1] * out[2 * k + 1]); }
 
 void Step(AverageProgress* progress)
 {
@@ -196,6 +203,55 @@ bool TransformFrame(const FrameReader& reader, std::int64_t f, FrameWork& work, 
     return true;
 }
 
+// Adds the powers of bins first .. end - 1 of out into sums, or keeps their maximum.
+void AddPower(const double* out, double* sums, std::size_t first, std::size_t end, bool max)
+{
+    if (max) {
+        for (std::size_t k = first; k < end; ++k)
+            sums[k] = std::max(sums[k], BinPower(out, k));
+    } else {
+        for (std::size_t k = first; k < end; ++k)
+            sums[k] += BinPower(out, k);
+    }
+}
+
+// Frames first .. end - 1 of a length read by chunks, into sums: each chunk of a
+// transform's bins is added up and the next frame's samples are written over it in one
+// pass, while the chunk is in the cache (at 2^20 points a frame is 8 MB).
+void AddLongFrames(const FrameReader& reader, std::int64_t first, std::int64_t end, bool max, FrameWork& work,
+                   LargeArray& sums, AverageProgress* progress, SharedFailure& failure)
+{
+    RealFft& fft = work.fft;
+    double* buffer = fft.Input();
+    const auto samples = static_cast<std::size_t>(fft.Length());
+    const auto bins = static_cast<std::size_t>(fft.Bins());
+    if (first < end) {
+        if (const SourceError error = reader.LoadByChunks(first, fft, work.raw); error != SourceError::None) {
+            failure.Set(ErrorOf(error), reader.Source().OsError());
+            return;
+        }
+    }
+    for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
+        if (Cancelled(progress)) {
+            failure.Set(AverageError::Cancelled);
+            return;
+        }
+        fft.Execute();
+        const bool next = f + 1 < end;
+        for (std::size_t at = 0; at < 2 * bins; at += kChunkSamples) {
+            AddPower(buffer, sums.data(), at / 2, std::min((at + kChunkSamples) / 2, bins), max);
+            if (!next || at >= samples)
+                continue;
+            if (const SourceError error = reader.LoadChunk(f + 1, at, std::min(kChunkSamples, samples - at), work.raw, buffer);
+                error != SourceError::None) {
+                failure.Set(ErrorOf(error), reader.Source().OsError());
+                return;
+            }
+        }
+        Step(progress);
+    }
+}
+
 // Mean (sum) or max of each bin over all frames, one accumulator per thread.
 std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_t frames, bool max,
                              AverageProgress* progress, SharedFailure& failure)
@@ -206,19 +262,15 @@ std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_
     ForFrameBlocks(threads, frames, failure, [&](int t, std::int64_t first, std::int64_t end) {
         FrameWork work(length);
         LargeArray acc(static_cast<std::size_t>(bins));
-        for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
-            if (!TransformFrame(reader, f, work, progress, failure))
-                break;
-            const double* out = work.fft.Output();
-            double* sums = acc.data();
-            if (max) {
-                for (int k = 0; k < bins; ++k)
-                    sums[k] = std::max(sums[k], BinPower(out, k));
-            } else {
-                for (int k = 0; k < bins; ++k)
-                    sums[k] += BinPower(out, k);
+        if (length > kLongestKeptFrame) {
+            AddLongFrames(reader, first, end, max, work, acc, progress, failure);
+        } else {
+            for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
+                if (!TransformFrame(reader, f, work, progress, failure))
+                    break;
+                AddPower(work.fft.Output(), acc.data(), 0, static_cast<std::size_t>(bins), max);
+                Step(progress);
             }
-            Step(progress);
         }
         partial[static_cast<std::size_t>(t)] = std::move(acc);
     });
@@ -263,7 +315,7 @@ std::vector<double> Median(const FrameReader& reader, int threads, std::int64_t 
                     break;
                 const double* out = work.fft.Output();
                 for (int k = b0; k < b1; ++k)
-                    values[static_cast<std::size_t>(k - b0) * static_cast<std::size_t>(frames) + static_cast<std::size_t>(f)] = BinPower(out, k);
+                    values[static_cast<std::size_t>(k - b0) * static_cast<std::size_t>(frames) + static_cast<std::size_t>(f)] = BinPower(out, static_cast<std::size_t>(k));
                 Step(progress);
             }
         });

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -235,11 +236,20 @@ private:
 
 TEST(WelchAverage, FailuresAreValues)
 {
-    const FailingSource failing(300000);
-    const analysis::AveragedSpectrum read = analysis::AverageSpectrum(failing, Request(1 << 20, 4096, AverageKind::Mean, 3));
-    EXPECT_EQ(read.error, AverageError::ReadError);
-    EXPECT_EQ(read.osError, EIO);
-    EXPECT_TRUE(read.power.empty());
+    // Short frames, and long ones failing in their first read or in the read of a next
+    // frame over the sums of the last.
+    for (const int length : {4096, 1 << 18}) {
+        for (const std::int64_t failAt : {std::int64_t{100}, std::int64_t{300000}}) {
+            SCOPED_TRACE(std::to_string(length) + " " + std::to_string(failAt));
+            const FailingSource failing(failAt);
+            for (const AverageKind kind : {AverageKind::Mean, AverageKind::Max}) {
+                const analysis::AveragedSpectrum read = analysis::AverageSpectrum(failing, Request(1 << 20, length, kind, 1));
+                EXPECT_EQ(read.error, AverageError::ReadError);
+                EXPECT_EQ(read.osError, EIO);
+                EXPECT_TRUE(read.power.empty());
+            }
+        }
+    }
 
     const MonoRecord record(Noise(5000, 5));
     const SignalSource& mono = record.source;
@@ -287,14 +297,22 @@ private:
 TEST(WelchAverage, ACancelStopsEveryThread)
 {
     const MonoRecord record(Noise(1 << 20, 9));
-    for (const AverageKind kind : {AverageKind::Mean, AverageKind::Median}) {
+    struct Case {
+        int length;
+        AverageKind kind;
+        std::int64_t doneBelow;  // of the span's frames
+    };
+    // Long frames read 16384 samples a read: 30 reads are two frames of 2^18 points, of 7.
+    for (const Case c : {Case{256, AverageKind::Mean, 100}, Case{256, AverageKind::Median, 100},
+                         Case{1 << 18, AverageKind::Mean, 7}}) {
+        SCOPED_TRACE(c.length);
         analysis::AverageProgress progress;
         const CancellingSource source(record.source, progress, 30);
         analysis::AveragedSpectrum result;
-        std::thread worker([&] { result = analysis::AverageSpectrum(source, Request(1 << 20, 256, kind, 3), &progress); });
+        std::thread worker([&] { result = analysis::AverageSpectrum(source, Request(1 << 20, c.length, c.kind, 3), &progress); });
         worker.join();
         EXPECT_EQ(result.error, AverageError::Cancelled);
-        EXPECT_LT(progress.done.load(), 100);
+        EXPECT_LT(progress.done.load(), c.doneBelow);
         EXPECT_TRUE(result.power.empty());
     }
 }
