@@ -4,11 +4,13 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <thread>
 
 #include "analysis/LargeArray.h"
 #include "analysis/OnCores.h"
+#include "analysis/QuarterSplitFft.h"
 #include "analysis/RealFft.h"
 
 namespace analysis {
@@ -81,31 +83,28 @@ public:
     const SignalSource& Source() const { return m_source; }
     const AverageRequest& Request() const { return m_request; }
 
-    // Samples at .. at + n - 1 of the windowed frame into in[at ..], through chunk: a long
-    // frame is read a chunk at a time, so that its samples pass through the cache once,
-    // where keeping them for the next frame would move them through memory twice more.
-    SourceError LoadChunk(std::int64_t frame, std::size_t at, std::size_t n, std::vector<double>& chunk, double* in) const
+    // Samples at .. at + n - 1 of the windowed frame into the transform, through chunk: a
+    // long frame is read a chunk at a time, so that its samples pass through the cache
+    // once, where keeping them for the next frame would move them through memory twice more.
+    template <class Transform>
+    SourceError LoadChunk(std::int64_t frame, std::size_t at, std::size_t n, std::vector<double>& chunk,
+                          Transform& transform) const
     {
         const std::int64_t start = m_request.start + frame * m_request.hop + static_cast<std::int64_t>(at);
         const auto inside = static_cast<std::size_t>(std::clamp<std::int64_t>(m_spanEnd - start, 0, static_cast<std::int64_t>(n)));
-        const double* w = m_window.data() + at;
-        double* to = in + at;
-        if (inside > 0) {
-            double* samples = chunk.data();
-            if (const SourceError error = m_source.Read(m_request.channel, start, inside, samples); error != SourceError::None)
+        if (inside > 0)
+            if (const SourceError error = m_source.Read(m_request.channel, start, inside, chunk.data()); error != SourceError::None)
                 return error;
-            for (std::size_t i = 0; i < inside; ++i)
-                to[i] = samples[i] * w[i];
-        }
-        std::fill(to + inside, to + n, 0.0);
+        transform.StoreWindowed(at, chunk.data(), m_window.data() + at, inside, n);
         return SourceError::None;
     }
 
-    SourceError LoadByChunks(std::int64_t frame, RealFft& fft, std::vector<double>& chunk) const
+    template <class Transform>
+    SourceError LoadByChunks(std::int64_t frame, Transform& transform, std::vector<double>& chunk) const
     {
-        const auto length = static_cast<std::size_t>(fft.Length());
+        const std::size_t length = transform.Length();
         for (std::size_t at = 0; at < length; at += chunk.size())
-            if (const SourceError error = LoadChunk(frame, at, std::min(chunk.size(), length - at), chunk, fft.Input());
+            if (const SourceError error = LoadChunk(frame, at, std::min(chunk.size(), length - at), chunk, transform);
                 error != SourceError::None)
                 return error;
         return SourceError::None;
@@ -172,37 +171,6 @@ bool Cancelled(const AverageProgress* progress)
 constexpr int kLongestKeptFrame = 1 << 17;
 constexpr std::size_t kChunkSamples = 16384;
 
-// One thread's transform and the samples of its last frame, or of a chunk of a frame.
-struct FrameWork {
-    explicit FrameWork(int length)
-        : fft(length), raw(length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : kChunkSamples)
-    {
-    }
-    RealFft fft;
-    std::vector<double> raw;
-    std::int64_t rawStart = -1;
-};
-
-// Reads, windows and transforms frame f into fft's output; false (the failure set) when
-// the analysis stops: cancelled, or the source failed.
-bool TransformFrame(const FrameReader& reader, std::int64_t f, FrameWork& work, const AverageProgress* progress,
-                    SharedFailure& failure)
-{
-    RealFft& fft = work.fft;
-    if (Cancelled(progress)) {
-        failure.Set(AverageError::Cancelled);
-        return false;
-    }
-    const SourceError error = fft.Length() <= kLongestKeptFrame ? reader.Load(f, fft, &work.raw, work.rawStart)
-                                                                : reader.LoadByChunks(f, fft, work.raw);
-    if (error != SourceError::None) {
-        failure.Set(ErrorOf(error), reader.Source().OsError());
-        return false;
-    }
-    fft.Execute();
-    return true;
-}
-
 // Adds the powers of bins first .. end - 1 of out into sums, or keeps their maximum.
 void AddPower(const double* out, double* sums, std::size_t first, std::size_t end, bool max)
 {
@@ -215,18 +183,86 @@ void AddPower(const double* out, double* sums, std::size_t first, std::size_t en
     }
 }
 
+// A long frame's transform in one piece, as the chunks of a pass over the frame see it
+// (the quarter split's counterpart for lengths it does not take).
+class WholeFft {
+public:
+    explicit WholeFft(int length) : m_fft(length) {}
+    std::size_t Length() const { return static_cast<std::size_t>(m_fft.Length()); }
+    void StoreWindowed(std::size_t at, const double* samples, const double* window, std::size_t inside, std::size_t n)
+    {
+        double* to = m_fft.Input() + at;
+        for (std::size_t i = 0; i < inside; ++i)
+            to[i] = samples[i] * window[i];
+        std::fill(to + inside, to + n, 0.0);
+    }
+    void Execute() { m_fft.Execute(); }
+    const double* Output() const { return m_fft.Output(); }
+    // Bin k lies where samples 2k and 2k + 1 went; the last chunk takes the bins after them.
+    void AddChunkPower(std::size_t at, std::size_t n, double* sums, bool max) const
+    {
+        const auto bins = static_cast<std::size_t>(m_fft.Bins());
+        AddPower(m_fft.Output(), sums, at / 2, at + n >= Length() ? bins : std::min(bins, (at + n) / 2), max);
+    }
+
+private:
+    RealFft m_fft;
+};
+
+// One thread's transform and the samples of its last frame, or of a chunk of a frame.
+// Long frames of a length the quarter split takes are transformed in quarters.
+struct FrameWork {
+    // quarters: the frames' powers are only added up, so a long frame may be split.
+    FrameWork(int length, bool quarters)
+        : raw(length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : kChunkSamples)
+    {
+        if (length <= kLongestKeptFrame)
+            kept = std::make_unique<RealFft>(length);
+        else if (quarters && QuarterSplitFft::Splits(length))
+            split = std::make_unique<QuarterSplitFft>(length);
+        else
+            whole = std::make_unique<WholeFft>(length);
+    }
+    std::unique_ptr<RealFft> kept;  // frames that keep their shared samples
+    std::unique_ptr<QuarterSplitFft> split;
+    std::unique_ptr<WholeFft> whole;
+    std::vector<double> raw;
+    std::int64_t rawStart = -1;
+};
+
+// Reads, windows and transforms frame f: its transform's output, or nullptr (the failure
+// set) when the analysis stops: cancelled, or the source failed.
+const double* TransformFrame(const FrameReader& reader, std::int64_t f, FrameWork& work, const AverageProgress* progress,
+                             SharedFailure& failure)
+{
+    if (Cancelled(progress)) {
+        failure.Set(AverageError::Cancelled);
+        return nullptr;
+    }
+    const SourceError error = work.kept ? reader.Load(f, *work.kept, &work.raw, work.rawStart)
+                                        : reader.LoadByChunks(f, *work.whole, work.raw);
+    if (error != SourceError::None) {
+        failure.Set(ErrorOf(error), reader.Source().OsError());
+        return nullptr;
+    }
+    if (work.kept) {
+        work.kept->Execute();
+        return work.kept->Output();
+    }
+    work.whole->Execute();
+    return work.whole->Output();
+}
+
 // Frames first .. end - 1 of a length read by chunks, into sums: each chunk of a
 // transform's bins is added up and the next frame's samples are written over it in one
 // pass, while the chunk is in the cache (at 2^20 points a frame is 8 MB).
-void AddLongFrames(const FrameReader& reader, std::int64_t first, std::int64_t end, bool max, FrameWork& work,
-                   LargeArray& sums, AverageProgress* progress, SharedFailure& failure)
+template <class Transform>
+void AddLongFrames(const FrameReader& reader, std::int64_t first, std::int64_t end, bool max, Transform& transform,
+                   std::vector<double>& chunk, LargeArray& sums, AverageProgress* progress, SharedFailure& failure)
 {
-    RealFft& fft = work.fft;
-    double* buffer = fft.Input();
-    const auto samples = static_cast<std::size_t>(fft.Length());
-    const auto bins = static_cast<std::size_t>(fft.Bins());
+    const std::size_t samples = transform.Length();
     if (first < end) {
-        if (const SourceError error = reader.LoadByChunks(first, fft, work.raw); error != SourceError::None) {
+        if (const SourceError error = reader.LoadByChunks(first, transform, chunk); error != SourceError::None) {
             failure.Set(ErrorOf(error), reader.Source().OsError());
             return;
         }
@@ -236,14 +272,14 @@ void AddLongFrames(const FrameReader& reader, std::int64_t first, std::int64_t e
             failure.Set(AverageError::Cancelled);
             return;
         }
-        fft.Execute();
+        transform.Execute();
         const bool next = f + 1 < end;
-        for (std::size_t at = 0; at < 2 * bins; at += kChunkSamples) {
-            AddPower(buffer, sums.data(), at / 2, std::min((at + kChunkSamples) / 2, bins), max);
-            if (!next || at >= samples)
+        for (std::size_t at = 0; at < samples; at += kChunkSamples) {
+            const std::size_t n = std::min(kChunkSamples, samples - at);
+            transform.AddChunkPower(at, n, sums.data(), max);
+            if (!next)
                 continue;
-            if (const SourceError error = reader.LoadChunk(f + 1, at, std::min(kChunkSamples, samples - at), work.raw, buffer);
-                error != SourceError::None) {
+            if (const SourceError error = reader.LoadChunk(f + 1, at, n, chunk, transform); error != SourceError::None) {
                 failure.Set(ErrorOf(error), reader.Source().OsError());
                 return;
             }
@@ -260,15 +296,18 @@ std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_
     const int bins = length / 2 + 1;
     std::vector<LargeArray> partial(static_cast<std::size_t>(threads));
     ForFrameBlocks(threads, frames, failure, [&](int t, std::int64_t first, std::int64_t end) {
-        FrameWork work(length);
+        FrameWork work(length, true);
         LargeArray acc(static_cast<std::size_t>(bins));
-        if (length > kLongestKeptFrame) {
-            AddLongFrames(reader, first, end, max, work, acc, progress, failure);
+        if (work.split) {
+            AddLongFrames(reader, first, end, max, *work.split, work.raw, acc, progress, failure);
+        } else if (work.whole) {
+            AddLongFrames(reader, first, end, max, *work.whole, work.raw, acc, progress, failure);
         } else {
             for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
-                if (!TransformFrame(reader, f, work, progress, failure))
+                const double* out = TransformFrame(reader, f, work, progress, failure);
+                if (out == nullptr)
                     break;
-                AddPower(work.fft.Output(), acc.data(), 0, static_cast<std::size_t>(bins), max);
+                AddPower(out, acc.data(), 0, static_cast<std::size_t>(bins), max);
                 Step(progress);
             }
         }
@@ -309,11 +348,11 @@ std::vector<double> Median(const FrameReader& reader, int threads, std::int64_t 
     for (int b0 = 0; b0 < bins && !failure.Failed(); b0 += band) {
         const int b1 = std::min(bins, b0 + band);
         ForFrameBlocks(threads, frames, failure, [&](int, std::int64_t first, std::int64_t end) {
-            FrameWork work(length);
+            FrameWork work(length, false);
             for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
-                if (!TransformFrame(reader, f, work, progress, failure))
+                const double* out = TransformFrame(reader, f, work, progress, failure);
+                if (out == nullptr)
                     break;
-                const double* out = work.fft.Output();
                 for (int k = b0; k < b1; ++k)
                     values[static_cast<std::size_t>(k - b0) * static_cast<std::size_t>(frames) + static_cast<std::size_t>(f)] = BinPower(out, static_cast<std::size_t>(k));
                 Step(progress);
@@ -396,7 +435,11 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
     };
     SharedFailure failed;
     try {
-        RealFft::Prepare(length);
+        // Quarters for the long frames of a sum; a median keeps each frame's bins whole.
+        if (request.average != AverageKind::Median && length > kLongestKeptFrame && QuarterSplitFft::Splits(length))
+            QuarterSplitFft::Prepare(length);
+        else
+            RealFft::Prepare(length);
         run(threads, failed);
     } catch (const std::bad_alloc&) {
         failed.Set(AverageError::OutOfMemory);

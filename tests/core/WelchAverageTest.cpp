@@ -15,21 +15,14 @@
 #include "analysis/RecordSignalSource.h"
 #include "analysis/WelchAverage.h"
 #include "analysis/WindowTable.h"
+#include "support/UniformNoise.h"
 
 namespace {
 
 using analysis::AverageError;
 using analysis::AverageKind;
 
-std::vector<double> Noise(std::size_t n, std::uint32_t seed)
-{
-    std::vector<double> x(n);
-    for (double& v : x) {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
-    }
-    return x;
-}
+std::vector<double> Noise(std::size_t n, std::uint32_t seed) { return test::UniformNoise(n, seed); }
 
 // A mono record: its right buffer holds zeros.
 struct MonoRecord {
