@@ -110,6 +110,10 @@ AverageBenchFile::AverageBenchFile()
     for (std::int64_t f = 0; f < kFrames; f += kBlockFrames)
         if (write(fd, block.data(), static_cast<std::size_t>(blockBytes)) != blockBytes)
             throw std::runtime_error("cannot write " + m_path);
+    // On the disk before the rows run: 635 MB written back while they run would slow
+    // whichever row runs first.
+    if (fsync(fd) != 0)
+        throw std::runtime_error("cannot write " + m_path);
     close(fd);
 }
 
