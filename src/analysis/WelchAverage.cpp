@@ -170,6 +170,7 @@ bool Cancelled(const AverageProgress* progress)
 // and the next frame decodes only its new samples. Longer ones are read by chunks.
 constexpr int kLongestKeptFrame = 1 << 17;
 constexpr std::size_t kChunkSamples = 16384;
+static_assert(kChunkSamples % 8 == 0, "a chunk holds whole bins of the quarter transforms");
 
 // Adds the powers of bins first .. end - 1 of out into sums, or keeps their maximum.
 void AddPower(const double* out, double* sums, std::size_t first, std::size_t end, bool max)
