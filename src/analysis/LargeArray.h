@@ -21,8 +21,6 @@ public:
     double* data() { return m_data; }
     const double* data() const { return m_data; }
     std::size_t size() const { return m_size; }
-    double& operator[](std::size_t i) { return m_data[i]; }
-    double operator[](std::size_t i) const { return m_data[i]; }
 
 private:
     double* m_data = nullptr;

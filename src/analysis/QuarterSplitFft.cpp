@@ -52,10 +52,8 @@ void QuarterSplitFft::Prepare(int length) { RealFft::Prepare(length / 4); }
 QuarterSplitFft::QuarterSplitFft(int length)
     : m_length(static_cast<std::size_t>(length)), m_quarter(static_cast<std::size_t>(length / 4))
 {
-    for (int r = 0; r < 4; ++r) {
-        m_parts[r] = std::make_unique<RealFft>(length / 4);
-        m_in[r] = m_parts[r]->Input();
-    }
+    for (std::unique_ptr<RealFft>& part : m_parts)
+        part = std::make_unique<RealFft>(length / 4);
     const std::size_t twiddles = m_quarter / 2 + 1;
     const double step = -2.0 * std::numbers::pi / static_cast<double>(m_length);
     m_low.resize(2 * kLowTwiddles);
@@ -76,10 +74,10 @@ void QuarterSplitFft::StoreWindowed(std::size_t at, const double* samples, const
                                     std::size_t n)
 {
     const std::size_t whole = std::min(inside, n) / 4 * 4;
-    double* in0 = m_in[0] + at / 4;
-    double* in1 = m_in[1] + at / 4;
-    double* in2 = m_in[2] + at / 4;
-    double* in3 = m_in[3] + at / 4;
+    double* in0 = m_parts[0]->Input() + at / 4;
+    double* in1 = m_parts[1]->Input() + at / 4;
+    double* in2 = m_parts[2]->Input() + at / 4;
+    double* in3 = m_parts[3]->Input() + at / 4;
     for (std::size_t i = 0; i < whole; i += 4) {
         in0[i / 4] = samples[i] * window[i];
         in1[i / 4] = samples[i + 1] * window[i + 1];
@@ -87,7 +85,7 @@ void QuarterSplitFft::StoreWindowed(std::size_t at, const double* samples, const
         in3[i / 4] = samples[i + 3] * window[i + 3];
     }
     for (std::size_t i = whole; i < n; ++i)
-        m_in[i % 4][(at + i) / 4] = i < inside ? samples[i] * window[i] : 0.0;
+        m_parts[i % 4]->Input()[(at + i) / 4] = i < inside ? samples[i] * window[i] : 0.0;
 }
 
 void QuarterSplitFft::Execute()

@@ -42,7 +42,6 @@ private:
     std::size_t m_length;
     std::size_t m_quarter;  // N / 4
     std::unique_ptr<RealFft> m_parts[4];
-    double* m_in[4];
     // e^(-2 pi i m / N) = low[m % kLowTwiddles] * high[m / kLowTwiddles], m < N / 8 + 1:
     // as interleaved real and imaginary parts.
     std::vector<double> m_low;

@@ -110,19 +110,19 @@ public:
         return SourceError::None;
     }
 
-    // The windowed frame into fft's input. raw, when given, keeps the frame's samples
-    // for the next frame, which then reads only the samples it does not share.
-    SourceError Load(std::int64_t frame, RealFft& fft, std::vector<double>* raw, std::int64_t& rawStart) const
+    // The windowed frame into fft's input. raw keeps the frame's samples for the next
+    // frame, which then reads only the samples it does not share.
+    SourceError Load(std::int64_t frame, RealFft& fft, std::vector<double>& raw, std::int64_t& rawStart) const
     {
         const int length = fft.Length();
         const std::int64_t start = m_request.start + frame * m_request.hop;
         const auto n = static_cast<std::size_t>(length);
         double* in = fft.Input();
-        double* samples = raw != nullptr ? raw->data() : in;
+        double* samples = raw.data();
         std::size_t kept = 0;
-        if (raw != nullptr && rawStart >= 0 && start > rawStart && start - rawStart < length) {
+        if (rawStart >= 0 && start > rawStart && start - rawStart < length) {
             const auto shift = static_cast<std::ptrdiff_t>(start - rawStart);
-            std::copy(raw->begin() + shift, raw->end(), raw->begin());
+            std::copy(raw.begin() + shift, raw.end(), raw.begin());
             kept = n - static_cast<std::size_t>(shift);
         }
         rawStart = -1;  // until the read succeeds
@@ -240,7 +240,7 @@ const double* TransformFrame(const FrameReader& reader, std::int64_t f, FrameWor
         failure.Set(AverageError::Cancelled);
         return nullptr;
     }
-    const SourceError error = work.kept ? reader.Load(f, *work.kept, &work.raw, work.rawStart)
+    const SourceError error = work.kept ? reader.Load(f, *work.kept, work.raw, work.rawStart)
                                         : reader.LoadByChunks(f, *work.whole, work.raw);
     if (error != SourceError::None) {
         failure.Set(ErrorOf(error), reader.Source().OsError());
