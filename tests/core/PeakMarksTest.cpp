@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "docview/CPrintInfo.h"
 #include "gdi/CDC.h"
 #include "support/RecordingSurface.h"
+#include "support/PaintView.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 #include "plot/SpectrumPlot.h"
@@ -60,12 +60,7 @@ TEST(PeakMarks, TheDefaultPaintHasNoneAndAskedForTheyAreTheEstimatorsTonesOnScre
     for (const bool paper : {false, true}) {
         RecordingSurface surface;
         CDC dc(&surface);
-        if (paper) {
-            CPrintInfo info;
-            view.OnPrint(&dc, &info);
-        } else {
-            view.OnDraw(&dc);
-        }
+        test::PaintView(view, dc, paper);
         // The plain paint first, then the marks: nothing of the plain paint changes.
         ASSERT_GT(surface.ops().size(), plain.ops().size());
         for (std::size_t i = 0; i < plain.ops().size(); ++i)

@@ -95,6 +95,15 @@
 
 namespace {
 
+// 20000 frames of a 16-bit stereo tone as FLAC, made by the flac tool; empty when it failed.
+std::string StereoFlac(const test::TempDir& dir)
+{
+    const std::string wavePath = dir.file("stereo.wav");
+    const std::string flacPath = dir.file("stereo.flac");
+    test::WriteBytes(wavePath, test::ToneWave(16, 2, 20000));
+    return test::RunTool("flac", {"-s", "-f", wavePath, "-o", flacPath}) ? flacPath : std::string();
+}
+
 // Counts the paints a widget finishes.
 class PaintCounter : public QObject {
 public:
@@ -120,6 +129,17 @@ private:
 
 class ExploreTest : public QtPlatformSuite {
 protected:
+    // The program started as the user starts it, without arguments, on the fake platform.
+    void StartApp()
+    {
+        app = std::make_unique<CSonalyxApp>();
+        app->SetPlatform(&platform);
+        char* argv[] = {const_cast<char*>("sonalyx")};
+        app->SetCommandLine(1, argv);
+        ASSERT_TRUE(app->InitInstance());
+        s_qt->AttachMainWindow(app->m_pMainWnd);
+    }
+
     void SetUp() override
     {
         platform.fileDialog = [this](CFileDialog& dlg) {
@@ -128,12 +148,7 @@ protected:
             dlg.SetPathName(nextFile);
             return IDOK;
         };
-        app = std::make_unique<CSonalyxApp>();
-        app->SetPlatform(&platform);
-        char* argv[] = {const_cast<char*>("sonalyx")};
-        app->SetCommandLine(1, argv);
-        ASSERT_TRUE(app->InitInstance());
-        s_qt->AttachMainWindow(app->m_pMainWnd);
+        ASSERT_NO_FATAL_FAILURE(StartApp());
         Window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
         paints = std::make_unique<PaintCounter>(Widget());
@@ -428,10 +443,8 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
 TEST_F(ContextMenuTest, TheChannelIsRenderChannelsAndIsKeptForTheNextStart)
 {
     test::TempDir dir;
-    const std::string wavePath = dir.file("stereo.wav");
-    const std::string flacPath = dir.file("stereo.flac");
-    test::WriteBytes(wavePath, test::ToneWave(16, 2, 20000));
-    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", wavePath, "-o", flacPath}));
+    const std::string flacPath = StereoFlac(dir);
+    ASSERT_FALSE(flacPath.empty());
     struct Restore {
         ViewExplorer* explorer;
         ~Restore() { explorer->SetChannel("left"); }
@@ -583,12 +596,7 @@ TEST_F(ContextMenuTest, TheOverviewIsRememberedForTheNextStart)
     app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    app = std::make_unique<CSonalyxApp>();
-    app->SetPlatform(&platform);
-    char* argv[] = {const_cast<char*>("sonalyx")};
-    app->SetCommandLine(1, argv);
-    ASSERT_TRUE(app->InitInstance());
-    s_qt->AttachMainWindow(app->m_pMainWnd);
+    ASSERT_NO_FATAL_FAILURE(StartApp());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
     ASSERT_NE(Explorer()->Overview(), nullptr);
     EXPECT_TRUE(Explorer()->Overview()->isVisible());
@@ -1224,10 +1232,8 @@ TEST_F(DropTest, ARecordingCutShortIsToldInTheStatusBarUntilAWholeOneIsLoaded)
 TEST_F(DropTest, ADroppedFlacFileIsLoadedAsItsWaveAndAPictureIsNamed)
 {
     test::TempDir dir;
-    const std::string wavePath = dir.file("stereo.wav");
-    const std::string flacPath = dir.file("stereo.flac");
-    test::WriteBytes(wavePath, test::ToneWave(16, 2, 20000));
-    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", wavePath, "-o", flacPath}));
+    const std::string flacPath = StereoFlac(dir);
+    ASSERT_FALSE(flacPath.empty());
     ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(flacPath))}));
     ASSERT_TRUE(View()->m_bLoaded);
     EXPECT_EQ(View()->m_nFrames, 20000);

@@ -17,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "docview/CPrintInfo.h"
 #include "gdi/CDC.h"
 #include "qt/paint/QtPainterSurface.h"
+#include "support/PaintView.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
 #include "plot/SpectrumPlot.h"
@@ -85,12 +85,7 @@ Drawn PaintOn(QPaintDevice& device, CSonalyxView& view, bool paper, const std::v
     QPainter painter(&device);
     ListingSurface surface(painter);
     CDC dc(&surface);
-    if (paper) {
-        CPrintInfo info;
-        view.OnPrint(&dc, &info);
-    } else {
-        view.OnDraw(&dc);
-    }
+    test::PaintView(view, dc, paper);
     painter.end();
     Drawn drawn{{}, surface.trace, surface.marks};
     for (const Label& text : surface.texts)
