@@ -4,9 +4,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 ASAN_BUILD ?= build-asan
 CLANG_BUILD ?= build-clang
+RELEASE_BUILD ?= build-release
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test build-clang test-clang test-asan bench fuzz package clean
+.PHONY: all deps configure build run test build-clang test-clang test-release test-asan bench fuzz package clean
 
 all: build
 
@@ -32,6 +33,12 @@ build-clang: deps
 
 test-clang: build-clang
 	@cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The optimised build (-O3) with every warning an error: GCC warns more when it inlines more.
+test-release: deps
+	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DSONALYX_WERROR=ON -DSONALYX_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	@cd $(RELEASE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Load, paint and analysis timings; ends with a table of medians and ratios.
 bench: build

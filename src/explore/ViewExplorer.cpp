@@ -469,7 +469,7 @@ void ViewExplorer::SetOverview(bool on)
     if (on == shown)
         return;
     if (!m_pOverviewDock) {
-        m_pOverviewDock = new QDockWidget(QStringLiteral("全体表示"), m_pWindow);
+        m_pOverviewDock = new QDockWidget(QString::fromUtf8(texts::kOverviewTitle), m_pWindow);
         m_pOverviewDock->setObjectName(QStringLiteral("OverviewDock"));
         m_pOverviewDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
         // The pane may outlive the explorer while the window is torn down: it asks the window.

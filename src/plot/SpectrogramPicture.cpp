@@ -118,7 +118,13 @@ std::string TimeLabel(double seconds, double stepS, bool clock)
         const long long h = total / 3600;
         const long long m = (total / 60) % 60;
         const long long s = total % 60;
-        auto two = [](long long v) { return (v < 10 ? "0" : "") + FormatInt(v); };
+        // Padded by insert: GCC 12's -Wrestrict misreads "0" + std::string at -O3.
+        auto two = [](long long v) {
+            std::string text = FormatInt(v);
+            if (v < 10)
+                text.insert(text.begin(), '0');
+            return text;
+        };
         return h > 0 ? FormatInt(h) + ":" + two(m) + ":" + two(s) : FormatInt(m) + ":" + two(s);
     }
     const int decimals = stepS >= 1.0 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(stepS) - 1e-9)));

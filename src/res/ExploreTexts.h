@@ -27,6 +27,7 @@ inline constexpr const char* kNumberedChannelItem = "チャンネル %1";
 
 inline constexpr const char* kComparisonTitle = "窓関数の比較";
 inline constexpr const char* kFiguresTitle = "窓関数の特性";
+inline constexpr const char* kOverviewTitle = "全体表示";
 
 inline constexpr const char* kPictureFilter = "PNG 画像|*.png|SVG 画像|*.svg|PDF|*.pdf||";
 inline constexpr const char* kCsvFilter = "CSV|*.csv||";

@@ -89,6 +89,13 @@ QJsonObject Measure(const std::string& path, const QStringList& options)
 
 double Db(double ratio) { return 10.0 * std::log10(ratio); }
 
+// GCC 12 at -O3 takes the table's nested initialiser lists for uninitialised and freed
+// storage (a known false positive); other compilers and levels warn as usual.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 TEST(CliMeasure, SpansMeetTheirTruth)
 {
     // Whole files at three rates, a span, and frames, each against the truth it was made
@@ -144,6 +151,10 @@ TEST(CliMeasure, SpansMeetTheirTruth)
         }
     }
 }
+
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
 
 TEST(CliMeasure, BandFundamentalAndSpurs)
 {

@@ -1,6 +1,7 @@
 // Sound files other than PCM WAVE through sonalyx-cli: each loads as the PCM WAVE of its
 // decoded samples, so its CSV is that WAVE's; channels by --channel; what is no sound file
 // or is damaged gets its one line.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -157,9 +158,8 @@ TEST_F(SoundFiles, ADataChunkBeforeTheFormatLoadsAsTheSameFileInOrder)
 {
     test::Bytes wave = test::ToneWave(16, 1, 4000);
     // RIFF size WAVE | fmt (24 bytes) | data ...: move the data chunk in front.
-    test::Bytes swapped(wave.begin(), wave.begin() + 12);
-    swapped.insert(swapped.end(), wave.begin() + 36, wave.end());
-    swapped.insert(swapped.end(), wave.begin() + 12, wave.begin() + 36);
+    test::Bytes swapped = wave;
+    std::rotate(swapped.begin() + 12, swapped.begin() + 36, swapped.end());
     test::WriteBytes(Path("order.wav"), wave);
     test::WriteBytes(Path("swapped.wav"), swapped);
     EXPECT_EQ(Csv(Path("swapped.wav"), {"--pos", "50"}), Csv(Path("order.wav"), {"--pos", "50"}));
