@@ -21,6 +21,7 @@
 #include "ToneBench.h"
 #include "RefusalBench.h"
 #include "SpectrogramBench.h"
+#include "StartBench.h"
 #include "ViewBench.h"
 #include "plot/NumberFormat.h"
 #include "plot/WindowKind.h"
@@ -246,6 +247,8 @@ int main(int argc, char** argv)
     RegisterToneBenchmarks();
     const DecodeBenchFiles decodes(kDurationS);
     RegisterDecodeBenchmarks(decodes);
+    const StartBenchFile start;
+    RegisterStartBenchmarks(start);
     QTemporaryDir distortionDir;
     if (!distortionDir.isValid() || !RegisterDistortionBenchmarks(distortionDir.path())) {
         std::fprintf(stderr, "the 5-minute file cannot be written\n");
@@ -282,6 +285,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, files, refusals, hour);
     PrintDecodeSummary(ReporterMedians(reporter), decodes, kDurationS);
+    PrintStartSummary(ReporterMedians(reporter));
     PrintSpectrogramSummary(reporter, pictures);
     ReleaseOverviewBenchmarks();
     ReleaseExploreBenchmarks();

@@ -8,13 +8,14 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "cli/PictureCommands.h"
 #include "res/SonalyxResources.h"
 
 namespace {
 
 struct Command {
     const char* name;
-    int (*run)(const QStringList&);
+    int (*run)(const QStringList&);  // null: a command of the pictures module
     const char* summary;
 };
 
@@ -27,11 +28,11 @@ const Command kCommands[] = {
                              "         frequency, level, amplitude, phase"},
     {"measure", cli::RunMeasure, "measure FILE [--window KIND] [--pos PERCENT] [--channel CHANNEL] [--fundamental HZ] [--harmonics H] [--band LO HI] [--json]\n"
                                  "         THD, THD+N, SNR, SINAD, ENOB, SFDR and the harmonics' levels"},
-    {"render", cli::RunRender, "render FILE|--idle -o OUT [--window KIND] [--pos PERCENT] [--channel CHANNEL] [--freq-max HZ] [--db-max DB]\n"
+    {"render", nullptr, "render FILE|--idle -o OUT [--window KIND] [--pos PERCENT] [--channel CHANNEL] [--freq-max HZ] [--db-max DB]\n"
                                "         [--print-layout] [--size WxH] [--peaks N]   the window's picture as PNG, SVG or PDF"},
-    {"compare", cli::RunCompare, "compare FILE -o OUT [--pos PERCENT] [--channel CHANNEL] [--windows LIST] [--freq-max HZ] [--db-max DB]\n"
+    {"compare", nullptr, "compare FILE -o OUT [--pos PERCENT] [--channel CHANNEL] [--windows LIST] [--freq-max HZ] [--db-max DB]\n"
                                  "         [--print-layout] [--size WxH]   one frame under several windows (all six by default) in one plot"},
-    {"spectrogram", cli::RunSpectrogram, "spectrogram FILE -o OUT [--size WxH] [--window KIND] [--length N] [--from S] [--to S]\n"
+    {"spectrogram", nullptr, "spectrogram FILE -o OUT [--size WxH] [--window KIND] [--length N] [--from S] [--to S]\n"
                                          "         [--channel CH] [--db-range LO HI] [--freq-max HZ]   the file's spectrogram as PNG, SVG,\n"
                                          "         PDF or CSV"},
 };
@@ -71,7 +72,7 @@ int Run(int argc, char** argv)
         args << cli::DecodeArgument(argv[i]);
     for (const Command& c : kCommands)
         if (std::strcmp(name, c.name) == 0)
-            return c.run(args);
+            return c.run != nullptr ? c.run(args) : cli::RunPictureCommand(c.name, args);
     cli::PrintError(QString("unknown command '%1'").arg(args.front()));
     PrintUsage(stderr);
     return cli::kUsageError;

@@ -1,6 +1,7 @@
 #include "decode/SoundFileFactsReader.h"
 
 #include "decode/DecodedWaveHeader.h"
+#include "decode/DecoderLink.h"
 #include "decode/SoundFileDecoder.h"
 #include "decode/SoundFileRoute.h"
 #include "wave/WaveFileReader.h"
@@ -18,7 +19,7 @@ WaveLoadResult ReadSoundFileFacts(const char* path, WaveHeader& header, std::opt
     header = waveHeader;
     if (route.decode) {
         SoundFileFacts facts;
-        const WaveLoadResult fromDecoder = SoundFileDecoder::ReadFacts(fp, facts);
+        const WaveLoadResult fromDecoder = DecoderLink::ReadFacts(fp, facts);
         if (fromDecoder) {
             header = DecodedWaveHeader(facts.signal);
             decoded = facts;

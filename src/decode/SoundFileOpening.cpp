@@ -1,6 +1,7 @@
 #include "decode/SoundFileOpening.h"
 
 #include "decode/DecodedWaveHeader.h"
+#include "decode/DecoderLink.h"
 #include "decode/SoundFileDecoder.h"
 #include "decode/SoundFileRoute.h"
 #include "wave/WaveFileReader.h"
@@ -12,7 +13,7 @@ SoundFileOpening SoundFileOpening::Open(FILE* fp, const MemoryHeadroom& headroom
     const WaveLoadResult reader = WaveFileReader(fp).ReadFacts(waveHeader);
     const SoundFileRoute route = SoundFileRoute::Choose(fp, waveHeader, reader);
     if (route.decode) {
-        const WaveLoadResult decoded = SoundFileDecoder::Decode(fp, headroom, extraBytesPerFrame, opening.facts, opening.decoded);
+        const WaveLoadResult decoded = DecoderLink::Decode(fp, headroom, extraBytesPerFrame, opening.facts, opening.decoded);
         if (decoded) {
             opening.header = DecodedWaveHeader(opening.decoded->Facts());
             opening.decoded->Truncate(opening.header.frames);

@@ -149,6 +149,8 @@ constexpr Text kUnsupportedCodec{"its audio codec cannot be decoded (%1)", "こ�
 constexpr Text kNothingDecoded{"its audio stream gives no samples (%1)", "音声ストリームからサンプルが得られません (%1)"};
 constexpr Text kDecoderStalled{"the decoder stopped making progress", "デコーダーが先に進まなくなりました"};
 constexpr Text kBadDecodedFormat{"its decoded samples cannot be loaded (%1)", "デコードしたサンプルを読み込めません (%1)"};
+constexpr Text kDecoderMissing{"the decoder of sound files other than PCM WAVE cannot be loaded (%1)",
+                                "PCM WAVE 以外の音声ファイルのデコーダーを読み込めません (%1)"};
 constexpr Text kStreamCut{"warning: the audio stream breaks off: %2 of %3 frames decoded and loaded",
                           "%1 の音声ストリームは途中で切れています。%3 フレームのうち %2 フレームを読み込みました。"};
 constexpr Text kDamagedStream{"warning: the audio stream is damaged: %2 packet(s) skipped, %3 frames loaded",
@@ -227,6 +229,8 @@ std::string LoadReasonText(const WaveLoadResult& r, MessageLanguage language)
         return kDecoderStalled.In(language);
     case WaveError::BadDecodedFormat:
         return Fill(kBadDecodedFormat.In(language), {r.detail});
+    case WaveError::DecoderMissing:
+        return Fill(kDecoderMissing.In(language), {r.detail});
     }
     return "";
 }

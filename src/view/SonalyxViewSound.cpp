@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/ChannelMix.h"
+#include "decode/DecoderLink.h"
 #include "decode/SoundFileDecoder.h"
 #include "decode/SoundFileOpening.h"
 #include "memory/MemoryBudget.h"
@@ -134,7 +135,7 @@ SourceError CSonalyxView::RefreshChannel()
         if (WaveFileReader::Open(m_strLoadedPath.c_str(), &fp)) {
             SoundFileFacts facts;
             std::unique_ptr<DecodedSignal> signal;
-            if (SoundFileDecoder::Decode(fp, MemoryBudget::Measure(MemorySources{}), 0, facts, signal) &&
+            if (DecoderLink::Decode(fp, MemoryBudget::Measure(MemorySources{}), 0, facts, signal) &&
                 signal->Facts().channels == m_nChannels)
                 m_pDecoded = std::move(signal);
             std::fclose(fp);

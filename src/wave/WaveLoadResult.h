@@ -29,6 +29,7 @@ enum class WaveError {
     NothingDecoded,   // the audio stream gave no sample; detail: the codec
     DecoderStalled,   // the decoder went on without reading or giving anything
     BadDecodedFormat, // decoded samples the record cannot take; detail: their format
+    DecoderMissing,   // the decoder's module cannot be loaded; detail: why
 };
 
 enum class WaveWarning {

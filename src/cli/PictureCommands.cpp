@@ -1,0 +1,39 @@
+#include "cli/PictureCommands.h"
+
+#include <cstring>
+#include <string>
+
+#include "cli/CliCommon.h"
+#include "decode/ProgramModule.h"
+
+namespace cli {
+
+namespace {
+
+using Entry = const PictureCommandTable* (*)();
+
+bool OfThisBuild(void* entry)
+{
+    const PictureCommandTable* table = reinterpret_cast<Entry>(entry)();
+    return table != nullptr && std::strcmp(table->abiTag, PictureAbiTag()) == 0;
+}
+
+} // namespace
+
+int RunPictureCommand(const char* name, const QStringList& args)
+{
+    std::string why;
+    void* entry = ProgramModuleEntry(kPicturesModuleName, "sonalyx_picture_commands", &OfThisBuild, why);
+    const PictureCommandTable* table = entry != nullptr ? reinterpret_cast<Entry>(entry)() : nullptr;
+    if (table == nullptr) {
+        PrintError(QString("the picture commands cannot be loaded (%1)").arg(QString::fromStdString(why)));
+        return kFileError;
+    }
+    if (std::strcmp(name, "render") == 0)
+        return table->render(args);
+    if (std::strcmp(name, "compare") == 0)
+        return table->compare(args);
+    return table->spectrogram(args);
+}
+
+} // namespace cli
