@@ -1,0 +1,2 @@
+// The command line never reaches the window's exploration.
+#include "explore/ViewExplorer.h"
