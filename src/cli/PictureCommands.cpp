@@ -6,6 +6,10 @@
 #include "cli/CliCommon.h"
 #include "decode/ProgramModule.h"
 
+// Weak: a program that links the picture commands in (the Python module) defines it;
+// sonalyx-cli does not, and loads the module.
+extern "C" const cli::PictureCommandTable* sonalyx_picture_commands() __attribute__((weak));
+
 namespace cli {
 
 namespace {
@@ -23,8 +27,13 @@ bool OfThisBuild(void* entry)
 int RunPictureCommand(const char* name, const QStringList& args)
 {
     std::string why;
-    void* entry = ProgramModuleEntry(kPicturesModuleName, "sonalyx_picture_commands", &OfThisBuild, why);
-    const PictureCommandTable* table = entry != nullptr ? reinterpret_cast<Entry>(entry)() : nullptr;
+    const PictureCommandTable* table = nullptr;
+    if (sonalyx_picture_commands != nullptr) {
+        table = sonalyx_picture_commands();
+    } else {
+        void* entry = ProgramModuleEntry(kPicturesModuleName, "sonalyx_picture_commands", &OfThisBuild, why);
+        table = entry != nullptr ? reinterpret_cast<Entry>(entry)() : nullptr;
+    }
     if (table == nullptr) {
         PrintError(QString("the picture commands cannot be loaded (%1)").arg(QString::fromStdString(why)));
         return kFileError;
