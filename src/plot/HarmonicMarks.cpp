@@ -9,9 +9,8 @@
 namespace {
 
 constexpr COLORREF kMarkColor = RGB(0, 120, 0);  // apart from the trace, the grid and the peak marks
-constexpr int kMarkerHalfWidth = 3;
-constexpr int kMarkerHeight = 6;
-constexpr int kLabelGap = 2;
+constexpr int kMarkerHalfWidth = LabelPlacement::kMarkerHalfWidth;
+constexpr int kMarkerHeight = LabelPlacement::kMarkerHeight;
 constexpr int kInset = 2;
 constexpr double kLabelledSnrDb = 10.0;
 
@@ -30,32 +29,69 @@ std::string HarmonicMarks::FormatSummary(const analysis::DistortionReading& m)
            " dB";
 }
 
-void HarmonicMarks::Draw(CDC* pDC, int x, int y, const analysis::DistortionReading& reading,
-                         const std::function<double(double)>& levelAt) const
+POINT HarmonicMarks::SummaryAt(int x, int y) { return POINT{x + kInset + 4, y + kInset}; }
+
+RECT HarmonicMarks::SummaryRect(CDC* pDC, int x, int y, const analysis::DistortionReading& reading)
+{
+    const POINT at = SummaryAt(x, y);
+    const SIZE extent = pDC->GetTextExtent(CString(FormatSummary(reading).c_str()));
+    return RECT{at.x, at.y, at.x + extent.cx, at.y + extent.cy};
+}
+
+std::vector<LabelPlacement::Place> HarmonicMarks::Place(CDC* pDC, int x, int y, const analysis::DistortionReading& reading,
+                                                        const std::function<double(double)>& levelAt,
+                                                        const double* spectrum,
+                                                        const std::vector<LabelPlacement::Place>& peaks) const
 {
     const int W = SpectrumPlot::kWidth;
     const int H = SpectrumPlot::kHeight;
     const double scale = (2 * static_cast<double>(m_settings.sampleRateHz)) / m_settings.freqMaxHz;
-    CPen pen;
-    pen.CreatePen(PS_SOLID, 1, kMarkColor);
-    CPen* pOldPen = pDC->SelectObject(&pen);
+    std::vector<LabelPlacement::Place> places;
+    std::vector<std::vector<std::string>> forms;
     for (const analysis::HarmonicReading& h : reading.harmonics) {
         const double bins = h.frequencyHz * SpectrumPlot::kBins / m_settings.sampleRateHz;
         if (!(bins * scale < W - kInset))
             continue;  // off the drawn axis
-        const int mx = x + SpectrumPlot::TruncToPlot(bins * scale, kInset, W - kInset);
-        const int my = y + SpectrumPlot::TruncToPlot(-levelAt(h.frequencyHz) * H / m_settings.dbMax,
-                                                     kMarkerHeight + kInset + kLabelHeight, H - kInset);
-        // A small triangle pointing up under the harmonic's place, its label above.
-        pDC->MoveTo(mx - kMarkerHalfWidth, my);
-        pDC->LineTo(mx + kMarkerHalfWidth, my);
-        pDC->LineTo(mx, my - kMarkerHeight);
-        pDC->LineTo(mx - kMarkerHalfWidth, my);
-        // Labelled where it stands out of the noise; the others are marked only.
+        LabelPlacement::Place p;
+        p.markerX = x + SpectrumPlot::TruncToPlot(bins * scale, kInset, W - kInset);
+        p.markerY = y + SpectrumPlot::TruncToPlot(-levelAt(h.frequencyHz) * H / m_settings.dbMax,
+                                                  kMarkerHeight + kInset + kLabelHeight, H - kInset);
+        places.push_back(p);
+        // Labelled where it stands out of the noise, in its short form where the long one
+        // finds no room; the others are marked only.
         if (h.snrDb > kLabelledSnrDb)
-            pDC->TextOut(mx - kMarkerHalfWidth, my - kMarkerHeight - kLabelGap - kLabelHeight, CString(FormatLabel(h).c_str()));
+            forms.push_back({FormatLabel(h), std::to_string(h.order) + "f"});
+        else
+            forms.emplace_back();
     }
-    pDC->TextOut(x + kInset + 4, y + kInset, CString(FormatSummary(reading).c_str()));
+    LabelPlacement placement(x, y);
+    placement.TakeTrace(m_settings, spectrum);
+    placement.TakePlaces(peaks);
+    const RECT summary = SummaryRect(pDC, x, y, reading);
+    placement.Take(summary.left, summary.top, summary.right - 1, summary.bottom - 1);
+    placement.PlaceLabels(pDC, places, forms, peaks);
+    return places;
+}
+
+void HarmonicMarks::Draw(CDC* pDC, int x, int y, const analysis::DistortionReading& reading,
+                         const std::function<double(double)>& levelAt, const double* spectrum,
+                         const std::vector<LabelPlacement::Place>& peaks) const
+{
+    const std::vector<LabelPlacement::Place> places = Place(pDC, x, y, reading, levelAt, spectrum, peaks);
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, kMarkColor);
+    CPen* pOldPen = pDC->SelectObject(&pen);
+    for (const LabelPlacement::Place& p : places) {
+        // A small triangle pointing up under the harmonic's place.
+        pDC->MoveTo(p.markerX - kMarkerHalfWidth, p.markerY);
+        pDC->LineTo(p.markerX + kMarkerHalfWidth, p.markerY);
+        pDC->LineTo(p.markerX, p.markerY - kMarkerHeight);
+        pDC->LineTo(p.markerX - kMarkerHalfWidth, p.markerY);
+        if (!p.label.empty())
+            pDC->TextOut(p.labelX, p.labelY, CString(p.label.c_str()));
+    }
+    const POINT summary = SummaryAt(x, y);
+    pDC->TextOut(summary.x, summary.y, CString(FormatSummary(reading).c_str()));
     pDC->SelectObject(pOldPen);
     pen.DeleteObject();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/ToneEstimator.h"
+#include "plot/LabelPlacement.h"
 #include "plot/SpectrumPlot.h"
 
 class CDC;
@@ -14,16 +15,11 @@ class PeakMarks {
 public:
     static constexpr int kMaxPeakMarks = 4;
     // How far a label may sit from its marker, in label heights.
-    static constexpr int kPeakLabelReach = 3;
+    static constexpr int kPeakLabelReach = LabelPlacement::kLabelReach;
 
     // Where a tone's marker tip and label go in the plot at (x, y); an empty label was
     // left out for want of a free place.
-    struct Place {
-        int markerX = 0, markerY = 0;
-        int labelX = 0, labelY = 0;
-        int labelWidth = 0, labelHeight = 0;
-        std::string label;
-    };
+    using Place = LabelPlacement::Place;
 
     // spectrum: the plot's kBins magnitudes, whose trace the labels keep off; none: no trace.
     explicit PeakMarks(const PlotSettings& settings, const double* spectrum = nullptr)
@@ -31,15 +27,18 @@ public:
     {
     }
 
-    // The marks of tones in the plot whose top-left corner is (x, y).
-    void DrawPeakMarks(CDC* pDC, int x, int y, const std::vector<ToneEstimate>& tones) const;
+    // The marks of tones in the plot whose top-left corner is (x, y); where they went.
+    // reserved: rectangles the labels keep off as well (another mark's text).
+    std::vector<Place> DrawPeakMarks(CDC* pDC, int x, int y, const std::vector<ToneEstimate>& tones,
+                                     const std::vector<RECT>& reserved = {}) const;
     static std::string FormatPeakLabel(const ToneEstimate& tone);
     // The label's texts from the longest to the shortest, tried in that order.
     static std::vector<std::string> PeakLabelForms(const ToneEstimate& tone);
     // A label sits beside its marker, off the trace, every marker and every label placed
     // before it; where no place is free, a shorter form is tried and then the label is
     // left out. Extents are measured in pDC's font.
-    std::vector<Place> PlacePeakMarks(CDC* pDC, int x, int y, const std::vector<ToneEstimate>& tones) const;
+    std::vector<Place> PlacePeakMarks(CDC* pDC, int x, int y, const std::vector<ToneEstimate>& tones,
+                                      const std::vector<RECT>& reserved = {}) const;
     // The same with the view's font, measured as a context without a surface measures it.
     std::vector<Place> PlacePeakMarks(int x, int y, const std::vector<ToneEstimate>& tones) const;
 

@@ -253,7 +253,9 @@ public:
     std::vector<ToneEstimate> EstimateTones(int count) const;
     // The frame's distortion measurement and its marks on the plot.
     analysis::DistortionResult MeasureFrame() const;
-    void DrawHarmonicMarks(CDC* pDC) const;
+    // The marks of the frame's measurement, their labels kept off the peak marks already drawn.
+    void DrawHarmonicMarks(CDC* pDC, const analysis::DistortionResult& result,
+                           const std::vector<PeakMarks::Place>& peaks = {}) const;
 
     // ---- Change notification ----
     // Called after every change of what the view shows (a setting, a load, the peak

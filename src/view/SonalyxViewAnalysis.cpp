@@ -86,9 +86,9 @@ analysis::DistortionResult CSonalyxView::MeasureFrame() const
                                             HarmonicMarks::kHarmonics, 1.0);
 }
 
-void CSonalyxView::DrawHarmonicMarks(CDC* pDC) const
+void CSonalyxView::DrawHarmonicMarks(CDC* pDC, const analysis::DistortionResult& result,
+                                     const std::vector<PeakMarks::Place>& peaks) const
 {
-    const analysis::DistortionResult result = MeasureFrame();
     if (result.error != analysis::DistortionError::None)
         return;
     const analysis::Spectrum spectrum = AnalysedSpectrum();
@@ -96,5 +96,5 @@ void CSonalyxView::DrawHarmonicMarks(CDC* pDC) const
         const int bin = static_cast<int>(std::lround(hz * kFftLength / m_nSampleRate));
         return bin >= 0 && bin <= kFftLength / 2 ? spectrum.LevelDbfs(bin) : -1e9;
     };
-    HarmonicMarks(GetPlotSettings()).Draw(pDC, kPlotLeft, kPlotTop, result.reading, levelAt);
+    HarmonicMarks(GetPlotSettings()).Draw(pDC, kPlotLeft, kPlotTop, result.reading, levelAt, m_dSpectrum, peaks);
 }

@@ -4,6 +4,10 @@
 #include "docview/CPrintInfo.h"
 #include "view/SonalyxView.h"
 
+#include <optional>
+
+#include "plot/HarmonicMarks.h"
+
 void CSonalyxView::OnDraw(CDC* pDC)
 {
     CSonalyxDoc* pDoc = GetDocument();  // holds nothing the view draws
@@ -22,10 +26,21 @@ void CSonalyxView::OnDraw(CDC* pDC)
     AnalyseFrame();
     DrawSpectrum(pDC, kPlotLeft, kPlotTop, m_dSpectrum);
     // Only when asked for: without them the paint is the plain analysis screen.
+    // With both on, the peaks' labels keep off the harmonics' summary line and the
+    // harmonics' labels off the peaks'.
+    std::optional<analysis::DistortionResult> measured;
+    std::vector<RECT> reserved;
+    if (m_bHarmonicMarks) {
+        measured = MeasureFrame();
+        if (measured->error == analysis::DistortionError::None)
+            reserved.push_back(HarmonicMarks::SummaryRect(pDC, kPlotLeft, kPlotTop, measured->reading));
+    }
+    std::vector<PeakMarks::Place> peaks;
     if (m_nPeakMarks > 0)
-        PeakMarks(GetPlotSettings(), m_dSpectrum).DrawPeakMarks(pDC, kPlotLeft, kPlotTop, EstimateTones(m_nPeakMarks));
-    if (m_bHarmonicMarks)
-        DrawHarmonicMarks(pDC);
+        peaks = PeakMarks(GetPlotSettings(), m_dSpectrum)
+                    .DrawPeakMarks(pDC, kPlotLeft, kPlotTop, EstimateTones(m_nPeakMarks), reserved);
+    if (measured)
+        DrawHarmonicMarks(pDC, *measured, peaks);
 }
 
 BOOL CSonalyxView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }

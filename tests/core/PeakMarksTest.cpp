@@ -1,5 +1,6 @@
 // Peak marks on the plot: off unless asked for, the estimator's tones with their
 // labels, inside the plot on screen and on paper whatever the tones and settings.
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "gdi/CDC.h"
+#include "gdi/CFont.h"
 #include "support/RecordingSurface.h"
 #include "support/PaintView.h"
 #include "support/WaveBuilder.h"
@@ -128,3 +130,70 @@ TEST(PeakMarks, LabelsOfNeighbouringTonesDoNotCoverEachOther)
 }
 
 } // namespace
+
+namespace {
+
+// Labels of the plot's marks as rectangles, each measured in the context's font.
+struct Label {
+    std::string text;
+    RECT rect;
+};
+
+std::vector<Label> MarkLabels(CDC& dc, const test::RecordingSurface& surface)
+{
+    std::vector<Label> labels;
+    for (const test::RecordedOp& op : surface.texts()) {
+        const bool mark = op.text.find("THD") == 0 || op.text.find("Hz") != std::string::npos ||
+                          (op.text.size() >= 2 && op.text.find('f') != std::string::npos && std::isdigit(static_cast<unsigned char>(op.text[0])));
+        if (!mark || !InPlot(op.logicalFrom.x, op.logicalFrom.y))
+            continue;
+        // In the font it was drawn in: the printed page's is smaller.
+        CFont font;
+        font.CreateFontIndirect(&op.logicalFont);
+        CFont* old = dc.SelectObject(&font);
+        const SIZE extent = dc.GetTextExtent(CString(op.text.c_str()));
+        dc.SelectObject(old);
+        labels.push_back({op.text, RECT{op.logicalFrom.x, op.logicalFrom.y, op.logicalFrom.x + extent.cx,
+                                        op.logicalFrom.y + extent.cy}});
+    }
+    return labels;
+}
+
+bool Overlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+} // namespace
+
+TEST(HarmonicMarks, LabelsNeverOverlapEachOtherThePeakLabelsOrTheSummary)
+{
+    // Harmonics close together, as 2f, 3f and 5f of 1 kHz lie at 44.1 kHz: their labels
+    // once piled up above their markers.
+    const double a = 20000.0;
+    const auto dbc = [&](double db) { return a * std::pow(10.0, db / 20.0); };
+    for (const int peaks : {0, 4}) {
+        SCOPED_TRACE(peaks);
+        CSonalyxView view;
+        Load(view, test::ToneWave16(44100, 1, 44100,
+                                    {{1000.0, a}, {2000.0, dbc(-40.0)}, {3000.0, dbc(-48.0)}, {5000.0, dbc(-54.0)}}));
+        view.m_nWinType = 4;
+        view.SetPeakMarks(peaks);
+        view.SetHarmonicMarks(true);
+        for (const bool paper : {false, true}) {
+            RecordingSurface surface;
+            CDC dc(&surface);
+            test::PaintView(view, dc, paper);
+            const std::vector<Label> labels = MarkLabels(dc, surface);
+            int harmonicLabels = 0;
+            for (const Label& l : labels)
+                harmonicLabels += l.text.find("f") != std::string::npos && l.text.find("Hz") == std::string::npos &&
+                                  l.text.find("THD") != 0;
+            EXPECT_GE(harmonicLabels, 3) << "2f, 3f and 5f stand out of the noise";
+            for (std::size_t i = 0; i < labels.size(); ++i)
+                for (std::size_t j = i + 1; j < labels.size(); ++j)
+                    EXPECT_FALSE(Overlap(labels[i].rect, labels[j].rect))
+                        << "'" << labels[i].text << "' and '" << labels[j].text << "' on " << (paper ? "paper" : "screen");
+        }
+    }
+}
