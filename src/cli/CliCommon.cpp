@@ -342,6 +342,14 @@ bool ReportLoad(const QString& path, const WaveLoadResult& result)
     return true;
 }
 
+void PrintReadFailure(const QString& path, int osError)
+{
+    WaveLoadResult failed;
+    failed.error = WaveError::ReadError;
+    failed.osError = osError;
+    ReportLoad(path, failed);
+}
+
 std::unique_ptr<SoundFileSource> OpenOrReport(const QString& path, const ChannelChoice& channel)
 {
     WaveLoadResult result;
@@ -369,10 +377,7 @@ std::optional<analysis::Frame> ReadFrameAtOrReport(const QString& path, const Si
 {
     analysis::FrameRead read = analysis::ReadFrame(source, channel, start, length);
     if (read.error != SourceError::None) {
-        WaveLoadResult failed;
-        failed.error = WaveError::ReadError;
-        failed.osError = source.OsError();
-        ReportLoad(path, failed);
+        PrintReadFailure(path, source.OsError());
         return std::nullopt;
     }
     return std::move(read.frame);

@@ -174,7 +174,7 @@ int RunSpectrogram(const QStringList& rawArgs)
     request.toFrame = toS ? frameAt(*toS) : facts.frames;
     if (request.toFrame <= request.fromFrame) {
         PrintFileError(files.front(), "holds no samples between --from and --to");
-        return kFileError;
+        return kUsageError;
     }
     const double topHz = freqMaxHz ? *freqMaxHz : facts.sampleRateHz / 2.0;
 
@@ -186,6 +186,10 @@ int RunSpectrogram(const QStringList& rawArgs)
 
     try {
         const analysis::SpectrogramResult result = analysis::ComputeSpectrogram(*source, request);
+        if (result.error == analysis::SpectrogramError::ReadError) {
+            PrintReadFailure(files.front(), source->OsError());
+            return kFileError;
+        }
         if (result.error != analysis::SpectrogramError::None) {
             PrintFileError(files.front(), SpectrogramErrorText(result.error));
             return kFileError;

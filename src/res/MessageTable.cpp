@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "analysis/SignalSource.h"
 #include "plot/ByteSizeText.h"
 
 namespace {
@@ -133,6 +134,7 @@ Text LimitName(MemoryLimit limit)
 constexpr Text kIsDirectory{"is a directory", "フォルダーは読み込めません"};
 constexpr Text kNotRegularFile{"not a regular file (%1)", "通常のファイルではありません (%1)"};
 constexpr Text kReadError{"read error: %1", "読み取りに失敗しました (%1)"};
+constexpr Text kFileChanged{"the file changed while it was read", "読み取りの途中でファイルが変わりました"};
 constexpr Text kNoDataChunk{"no data chunk", "data チャンクがありません"};
 constexpr Text kEmptyFile{"empty file", "空のファイルです"};
 constexpr Text kBadChannels{"channel count below 1", "チャンネル数が不正です"};
@@ -193,7 +195,9 @@ std::string LoadReasonText(const WaveLoadResult& r, MessageLanguage language)
     case WaveError::NotRegularFile:
         return Fill(kNotRegularFile.In(language), {FileKind(r.value).In(language)});
     case WaveError::ReadError:
-        return Fill(kReadError.In(language), {SystemError(r.osError, language)});
+        if (r.osError == kFileChangedError)
+            return kFileChanged.In(language);
+        return Fill(kReadError.In(language), {SystemError(r.osError != 0 ? r.osError : EIO, language)});
     case WaveError::NoDataChunk:
         return kNoDataChunk.In(language);
     case WaveError::EmptyFile:
