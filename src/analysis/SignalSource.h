@@ -22,10 +22,6 @@ struct ChannelChoice {
     int index = 0;  // Kind::Index: 0-based; 0 is the left (or only) channel
 };
 
-// OsError() of a source whose file no longer holds the samples it held when it was opened
-// (cut or rewritten underneath): no errno, a fault of its own.
-inline constexpr int kFileChangedError = -1;
-
 enum class SourceError {
     None,
     ReadError,      // the file could not be read; the source's OsError() says why

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+#include "decode/ContainerChoice.h"
 #include "decode/FileTypeName.h"
 
 namespace {
@@ -178,19 +179,28 @@ WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
     m_format->pb = m_io;
     m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
     m_format->io_open = RefuseOtherInput;
+    // No protocol at all, and only the containers that read their own stream.
+    m_format->protocol_whitelist = av_strdup("");
+    m_format->format_whitelist = av_strdup(container_choice::ReadableList());
+    if (m_format->protocol_whitelist == nullptr || m_format->format_whitelist == nullptr)
+        return {.error = WaveError::OutOfMemory};
     // What the bytes are, then the container opened as that: a sound container that
     // will not open (cut, damaged) is told apart from bytes that are no sound file.
     const AVInputFormat* probed = nullptr;
     if (av_probe_input_buffer2(m_io, &probed, "", nullptr, 0, 0) < 0 || probed == nullptr)
         return NotSound("");
+    const std::string probedName = probed->long_name != nullptr ? probed->long_name : probed->name;
+    if (container_choice::NamesOtherInputs(probed->name))
+        return {.error = WaveError::NamesOtherInputs, .detail = probedName};
+    if (!container_choice::IsReadable(probed->name))
+        return NotSound(probedName);
     if (const int opened = avformat_open_input(&m_format, "", probed, nullptr); opened < 0) {
         // The failed open has freed the context.
         if (m_input.error != 0)
             return ReadFailure(WaveError::None);
         char reason[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(opened, reason, sizeof reason);
-        return {.error = WaveError::UnreadableContainer,
-                .detail = std::string(probed->long_name != nullptr ? probed->long_name : probed->name) + ": " + reason};
+        return {.error = WaveError::UnreadableContainer, .detail = probedName + ": " + reason};
     }
     if (avformat_find_stream_info(m_format, nullptr) < 0 && m_input.error != 0)
         return ReadFailure(WaveError::None);

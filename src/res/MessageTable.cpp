@@ -9,7 +9,6 @@
 
 #include <sys/stat.h>
 
-#include "analysis/SignalSource.h"
 #include "plot/ByteSizeText.h"
 
 namespace {
@@ -151,6 +150,8 @@ constexpr Text kUnsupportedCodec{"its audio codec cannot be decoded (%1)", "こ�
 constexpr Text kNothingDecoded{"its audio stream gives no samples (%1)", "音声ストリームからサンプルが得られません (%1)"};
 constexpr Text kDecoderStalled{"the decoder stopped making progress", "デコーダーが先に進まなくなりました"};
 constexpr Text kBadDecodedFormat{"its decoded samples cannot be loaded (%1)", "デコードしたサンプルを読み込めません (%1)"};
+constexpr Text kNamesOtherInputs{"a playlist or stream description, not a sound file (%1)",
+                                 "再生リストかストリームの記述で、音声ファイルではありません (%1)"};
 constexpr Text kStreamCut{"warning: the audio stream breaks off: %2 of %3 frames decoded and loaded",
                           "%1 の音声ストリームは途中で切れています。%3 フレームのうち %2 フレームを読み込みました。"};
 constexpr Text kDamagedStream{"warning: the audio stream is damaged: %2 packet(s) skipped, %3 frames loaded",
@@ -231,6 +232,8 @@ std::string LoadReasonText(const WaveLoadResult& r, MessageLanguage language)
         return kDecoderStalled.In(language);
     case WaveError::BadDecodedFormat:
         return Fill(kBadDecodedFormat.In(language), {r.detail});
+    case WaveError::NamesOtherInputs:
+        return Fill(kNamesOtherInputs.In(language), {r.detail});
     }
     return "";
 }

@@ -29,7 +29,12 @@ enum class WaveError {
     NothingDecoded,   // the audio stream gave no sample; detail: the codec
     DecoderStalled,   // the decoder went on without reading or giving anything
     BadDecodedFormat, // decoded samples the record cannot take; detail: their format
+    NamesOtherInputs, // a playlist, manifest or stream description (HLS, DASH, SDP); detail: which
 };
+
+// The osError of a read from a file that no longer holds the samples it held when it
+// was opened (cut or rewritten underneath): no errno, a fault of its own.
+inline constexpr int kFileChangedError = -1;
 
 enum class WaveWarning {
     None,

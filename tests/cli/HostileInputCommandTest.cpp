@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,11 +11,14 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/CliRunner.h"
+#include "support/SoundFixtures.h"
 #include "support/WaveBuilder.h"
 
 namespace {
@@ -89,6 +93,127 @@ TEST(ChangingInput, AFileCutWhileItIsMeasuredIsAFailureNotSilence)
     std::ifstream in(err);
     const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(said, "sonalyx-cli: " + wav + ": the file changed while it was read\n");
+}
+
+// A web server on the loopback that answers every request with 404 and writes each
+// path asked for into a file: what a demuxer that reads the network would fetch.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(const std::string& dir) : m_hits(dir + "/hits.txt")
+    {
+        const std::string portFile = dir + "/port.txt";
+        std::string python = "/usr/bin/python3", dash = "-c";
+        std::string script =
+            "import http.server, sys\n"
+            "class H(http.server.BaseHTTPRequestHandler):\n"
+            "    def do_GET(self):\n"
+            "        open(sys.argv[1], 'a').write(self.path + '\\n')\n"
+            "        self.send_response(404); self.end_headers()\n"
+            "    def log_message(self, *a): pass\n"
+            "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+            "open(sys.argv[2] + '.new', 'w').write(str(s.server_port))\n"
+            "import os; os.rename(sys.argv[2] + '.new', sys.argv[2])\n"
+            "s.serve_forever()\n";
+        std::string hits = m_hits, port = portFile;
+        char* argv[] = {python.data(), dash.data(), script.data(), hits.data(), port.data(), nullptr};
+        if (posix_spawn(&m_pid, python.c_str(), nullptr, nullptr, argv, environ) != 0)
+            m_pid = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_pid != 0 && !std::filesystem::exists(portFile) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::ifstream in(portFile);
+        in >> m_port;
+    }
+    ~LoopbackServer()
+    {
+        if (m_pid != 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int Port() const { return m_port; }
+    // The paths asked for so far, one a line.
+    std::string Hits() const
+    {
+        std::ifstream in(m_hits);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string m_hits;
+    pid_t m_pid = 0;
+    int m_port = 0;
+};
+
+// The calls of a run of sonalyx-cli under strace that open a socket or a file, the
+// libraries and the system's own files aside.
+std::vector<std::string> SocketsAndFilesOpened(const std::string& log)
+{
+    std::vector<std::string> opened;
+    for (const std::string& line : test::Lines(test::detail::ReadWhole(log))) {
+        const bool socket = line.find("socket(") != std::string::npos || line.find("connect(") != std::string::npos ||
+                            line.find("bind(") != std::string::npos;
+        const std::size_t quote = line.find("openat(AT_FDCWD, \"");
+        if (socket) {
+            opened.push_back(line);
+        } else if (quote != std::string::npos) {
+            const std::string path = line.substr(quote + 18, line.find('"', quote + 18) - quote - 18);
+            const bool system = path.rfind("/usr/", 0) == 0 || path.rfind("/lib", 0) == 0 || path.rfind("/etc/", 0) == 0 ||
+                                path.rfind("/proc/", 0) == 0 || path.rfind("/sys/", 0) == 0 || path.rfind("/dev/", 0) == 0 ||
+                                path.find("/.cache/") != std::string::npos || path.rfind("/tmp/sonalyx-cli-run-", 0) == 0;
+            if (!system)
+                opened.push_back(path);
+        }
+    }
+    return opened;
+}
+
+TEST(OnlyTheFile, PlaylistsManifestsAndStreamDescriptionsAreRefusedUnread)
+{
+    test::TempDir dir;
+    LoopbackServer server(dir.path());
+    ASSERT_GT(server.Port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
+    // A sound file beside them, which the manifests name too.
+    test::WriteBytes(dir.file("beside.wav"), test::ToneWave(16, 1, 44100));
+    const std::string mpd =
+        "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+        "mediaPresentationDuration=\"PT1S\" profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\">\n"
+        "<Period><AdaptationSet mimeType=\"audio/wav\"><Representation id=\"a\" bandwidth=\"1000\">"
+        "<BaseURL>BASE</BaseURL></Representation></AdaptationSet></Period></MPD>\n";
+    const auto with = [](std::string text, const std::string& base) { return text.replace(text.find("BASE"), 4, base); };
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* what;
+    };
+    const Row rows[] = {
+        {"remote.flac", with(mpd, url + "/a.wav"), "Dynamic Adaptive Streaming over HTTP"},
+        {"local.flac", with(mpd, dir.file("beside.wav")), "Dynamic Adaptive Streaming over HTTP"},
+        {"list.mp3", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + url + "/b.wav\n#EXTINF:1,\n" +
+                         dir.file("beside.wav") + "\n#EXT-X-ENDLIST\n",
+         "Apple HTTP Live Streaming"},
+        {"stream.wav", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 5004 RTP/AVP 11\n"
+                       "a=rtpmap:11 L16/44100\n",
+         "SDP"},
+    };
+    for (const Row& row : rows) {
+        const std::string path = dir.file(row.name);
+        test::WriteBytes(path, test::Bytes(row.bytes.begin(), row.bytes.end()));
+        for (const char* command : {"info", "peaks"}) {
+            SCOPED_TRACE(std::string(command) + " " + row.name);
+            const std::string log = dir.file("strace.txt");
+            const test::CliResult r = test::RunProgram(
+                "strace", {"-f", "-qq", "-e", "trace=socket,connect,bind,openat", "-o", Q(log), SONALYX_CLI_PATH, command, Q(path)});
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err, "sonalyx-cli: " + path + ": a playlist or stream description, not a sound file (" + row.what + ")\n");
+            EXPECT_EQ(SocketsAndFilesOpened(log), std::vector<std::string>{path});
+        }
+    }
+    EXPECT_EQ(server.Hits(), "");
 }
 
 } // namespace
