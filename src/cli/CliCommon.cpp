@@ -339,6 +339,8 @@ bool ReportLoad(const QString& path, const WaveLoadResult& result)
     }
     if (const std::string warning = LoadWarningText(nullptr, result, MessageLanguage::English); !warning.empty())
         PrintFileError(path, QString::fromStdString(warning));
+    if (const std::string warning = NonFiniteText(nullptr, result, MessageLanguage::English); !warning.empty())
+        PrintFileError(path, QString::fromStdString(warning));
     return true;
 }
 

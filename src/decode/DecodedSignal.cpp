@@ -3,10 +3,12 @@
 #include "analysis/ChannelMix.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #include <sys/mman.h>
 
@@ -65,12 +67,24 @@ bool ReserveSamples(std::vector<T>& v, std::size_t samples)
     return true;
 }
 
+// Returns the float samples among them that were no number, now 0.
 template <class T>
-void AppendSamples(std::vector<T>& v, const void* samples, std::size_t count)
+std::int64_t AppendSamples(std::vector<T>& v, const void* samples, std::size_t count)
 {
     const std::size_t old = v.size();
     v.resize(old + count);
-    std::memcpy(v.data() + old, samples, count * sizeof(T));
+    T* to = v.data() + old;
+    std::memcpy(to, samples, count * sizeof(T));
+    std::int64_t nonFinite = 0;
+    if constexpr (std::is_floating_point_v<T>) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!std::isfinite(to[i])) {
+                to[i] = 0;
+                ++nonFinite;
+            }
+        }
+    }
+    return nonFinite;
 }
 
 } // namespace
@@ -116,16 +130,16 @@ void DecodedSignal::Append(const void* samples, std::size_t frames)
     const std::size_t count = frames * static_cast<std::size_t>(m_facts.channels);
     switch (m_storage) {
     case Storage::Int16:
-        AppendSamples(m_int16, samples, count);
+        m_nonFinite += AppendSamples(m_int16, samples, count);
         break;
     case Storage::Int32:
-        AppendSamples(m_int32, samples, count);
+        m_nonFinite += AppendSamples(m_int32, samples, count);
         break;
     case Storage::Float32:
-        AppendSamples(m_float32, samples, count);
+        m_nonFinite += AppendSamples(m_float32, samples, count);
         break;
     case Storage::Float64:
-        AppendSamples(m_float64, samples, count);
+        m_nonFinite += AppendSamples(m_float64, samples, count);
         break;
     }
     m_facts.frames += static_cast<std::int64_t>(frames);

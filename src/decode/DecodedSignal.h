@@ -30,6 +30,8 @@ public:
     void Append(const void* samples, std::size_t frames);
     // The facts of the decoded stream; the frame count stays the store's own.
     void SetFormat(const SignalFacts& facts);
+    // Float samples that were no number (NaN, infinities), kept as 0.0.
+    std::int64_t NonFiniteSamples() const { return m_nonFinite; }
     // Drops frames beyond frames (a load cut to what the record can hold).
     void Truncate(std::int64_t frames);
 
@@ -46,4 +48,5 @@ private:
     std::vector<std::int32_t> m_int32;
     std::vector<float> m_float32;
     std::vector<double> m_float64;
+    std::int64_t m_nonFinite = 0;
 };

@@ -545,6 +545,8 @@ WaveLoadResult SoundFileDecoder::Decode(FILE* fp, const MemoryHeadroom& headroom
     if (!result)
         return result;
     store->SetFormat(facts.signal);
+    WaveLoadResult loaded = result;
+    loaded.nonFiniteSamples = store->NonFiniteSamples();
     signal = std::move(store);
-    return result;
+    return loaded;
 }

@@ -152,6 +152,8 @@ constexpr Text kDecoderStalled{"the decoder stopped making progress", "デコー
 constexpr Text kBadDecodedFormat{"its decoded samples cannot be loaded (%1)", "デコードしたサンプルを読み込めません (%1)"};
 constexpr Text kNamesOtherInputs{"a playlist or stream description, not a sound file (%1)",
                                  "再生リストかストリームの記述で、音声ファイルではありません (%1)"};
+constexpr Text kNonFinite{"warning: %2 samples are not finite; read as 0",
+                          "%1 の %2 個のサンプルは数値ではありません (NaN または無限大)。0 として読みました。"};
 constexpr Text kStreamCut{"warning: the audio stream breaks off: %2 of %3 frames decoded and loaded",
                           "%1 の音声ストリームは途中で切れています。%3 フレームのうち %2 フレームを読み込みました。"};
 constexpr Text kDamagedStream{"warning: the audio stream is damaged: %2 packet(s) skipped, %3 frames loaded",
@@ -257,6 +259,13 @@ std::string LoadWarningText(const char* path, const WaveLoadResult& r, MessageLa
         return Fill(kFormatChanged.In(language), {name, std::to_string(r.framesDecoded)});
     }
     return "";
+}
+
+std::string NonFiniteText(const char* path, const WaveLoadResult& r, MessageLanguage language)
+{
+    if (!r || r.nonFiniteSamples <= 0)
+        return "";
+    return Fill(kNonFinite.In(language), {path != nullptr ? path : "", std::to_string(r.nonFiniteSamples)});
 }
 
 std::string WriteFailureReason(int error, MessageLanguage language)

@@ -9,6 +9,7 @@
 
 #include "analysis/ChannelMix.h"
 #include "analysis/SourceSpan.h"
+#include "wave/NonFiniteSamples.h"
 #include "wave/WaveFileReader.h"
 
 namespace {
@@ -64,7 +65,9 @@ std::unique_ptr<FileSignalSource> FileSignalSource::Adopt(FILE* fp, WaveLoadResu
         std::fclose(fp);
         return nullptr;
     }
-    return std::unique_ptr<FileSignalSource>(new FileSignalSource(fp, header));
+    std::unique_ptr<FileSignalSource> source(new FileSignalSource(fp, header));  // the file's size as it is now
+    result.nonFiniteSamples = CountNonFiniteSamples(fp, header);
+    return source;
 }
 
 FileSignalSource::FileSignalSource(FILE* fp, const WaveHeader& header)

@@ -58,6 +58,7 @@ struct WaveLoadResult {
     std::string detail = {};                  // the decoder's refusals: what was met
     std::int64_t framesDecoded = 0;           // the decoder's warnings: frames loaded
     std::int64_t damagedPackets = 0;          // DamagedStream: packets skipped
+    std::int64_t nonFiniteSamples = 0;        // of an accepted load: float samples that were no number, read as 0
 
     bool ok() const { return error == WaveError::None; }
     explicit operator bool() const { return ok(); }

@@ -216,4 +216,81 @@ TEST(OnlyTheFile, PlaylistsManifestsAndStreamDescriptionsAreRefusedUnread)
     EXPECT_EQ(server.Hits(), "");
 }
 
+// A 32-bit float mono WAVE at 44.1 kHz of samples.
+test::Bytes FloatWave(const std::vector<float>& samples)
+{
+    test::Bytes data(samples.size() * 4);
+    std::memcpy(data.data(), samples.data(), data.size());
+    test::WaveSpec spec;
+    spec.formatTag = 3;
+    spec.bitsPerSample = 32;
+    spec.data = data;
+    return test::MakeWave(spec);
+}
+
+TEST(NonFiniteSamples, ReadAs0WithAWarningInEveryContainerAndCommand)
+{
+    // A -6 dBFS sine, and the same with a NaN every 100 samples and an infinity every
+    // 1000 (a crashed plug-in): beside the warning, every output is that of the sine
+    // with those samples 0.
+    std::vector<float> clean(44100), broken(44100);
+    for (std::size_t i = 0; i < clean.size(); ++i)
+        clean[i] = broken[i] = static_cast<float>(0.5 * std::sin(2.0 * kPi * 1000.0 * static_cast<double>(i) / 44100.0));
+    for (std::size_t i = 0; i < clean.size(); ++i) {
+        if (i % 100 == 0 || i % 1000 == 50) {
+            clean[i] = 0.0f;
+            broken[i] = i % 100 == 0 ? std::nanf("") : -INFINITY;
+        }
+    }
+    const std::int64_t bad = 441 + 45;
+    test::TempDir dir;
+    test::WriteBytes(dir.file("clean.wav"), FloatWave(clean));
+    test::WriteBytes(dir.file("broken.wav"), FloatWave(broken));
+    struct Container {
+        const char* suffix;
+        std::vector<std::string> codec;
+    };
+    const Container containers[] = {
+        {"wav", {}},
+        {"w64", {"-c:a", "pcm_f32le"}},
+        {"caf", {"-c:a", "pcm_f32be"}},
+        {"mka", {"-c:a", "pcm_f32le"}},
+        {"wv", {"-c:a", "wavpack"}},
+    };
+    const std::vector<QStringList> commands = {
+        {"spectrum", "--window", "hann"},
+        {"spectrum", "--whole", "--window", "hann"},
+        {"peaks", "--window", "hann"},
+        {"measure", "--whole"},
+        {"spectrogram", "--size", "64x32", "-o", "OUT.csv"},
+    };
+    for (const Container& c : containers) {
+        const std::string cleanFile = dir.file(std::string("clean.") + c.suffix);
+        const std::string brokenFile = dir.file(std::string("broken.") + c.suffix);
+        if (std::string(c.suffix) != "wav") {
+            ASSERT_TRUE(test::Ffmpeg(dir.file("clean.wav"), c.codec, cleanFile));
+            ASSERT_TRUE(test::Ffmpeg(dir.file("broken.wav"), c.codec, brokenFile));
+        }
+        for (const QStringList& command : commands) {
+            SCOPED_TRACE(std::string(c.suffix) + " " + command.join(' ').toStdString());
+            const auto run = [&](const std::string& file, const std::string& out) {
+                QStringList args = command;
+                args.replaceInStrings("OUT", Q(out));
+                args.insert(1, Q(file));
+                test::CliResult r = RunCli(args);
+                if (command.contains("-o"))
+                    r.out = test::detail::ReadWhole(out + ".csv");
+                return r;
+            };
+            const test::CliResult expected = run(cleanFile, dir.file("clean-out"));
+            const test::CliResult got = run(brokenFile, dir.file("broken-out"));
+            ASSERT_EQ(expected.exitCode, 0) << expected.err;
+            EXPECT_EQ(got.exitCode, 0);
+            EXPECT_EQ(got.err, "sonalyx-cli: " + brokenFile + ": warning: " + std::to_string(bad) + " samples are not finite; read as 0\n");
+            EXPECT_EQ(got.out, expected.out);
+            EXPECT_EQ(got.out.find("nan"), std::string::npos);
+        }
+    }
+}
+
 } // namespace

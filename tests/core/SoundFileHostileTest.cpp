@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -252,4 +253,31 @@ TEST_F(SoundFileHostile, AStreamOfUnknownLengthStopsAtTheMemoryLimit)
     }
 }
 
+// A float file with samples that are no number loads them as 0.0, and says how many.
+TEST_F(SoundFileHostile, SamplesThatAreNoNumberLoadAs0WithAWarning)
+{
+    std::vector<float> samples(44100);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = i % 100 == 0 ? std::nanf("") : static_cast<float>(0.5 * std::sin(0.1 * static_cast<double>(i)));
+    samples[7] = INFINITY;
+    test::WaveSpec spec;
+    spec.formatTag = 3;
+    spec.bitsPerSample = 32;
+    spec.data.resize(samples.size() * 4);
+    std::memcpy(spec.data.data(), samples.data(), spec.data.size());
+    test::WriteBytes(dir.file("nan.wav"), test::MakeWave(spec));
+    ASSERT_TRUE(test::Ffmpeg(dir.file("nan.wav"), {"-c:a", "pcm_f32le"}, dir.file("nan.w64")));
+    for (const char* name : {"nan.wav", "nan.w64"}) {
+        SCOPED_TRACE(name);
+        const WaveLoadResult r = LoadChecked(dir.file(name));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r.nonFiniteSamples, 442);
+        for (std::int32_t i = 0; i < view.m_nFrames; ++i)
+            ASSERT_EQ(view.m_pLeft[i], i % 100 == 0 || i == 7 ? 0.0 : static_cast<double>(samples[static_cast<std::size_t>(i)]) * 128.0) << i;
+        EXPECT_EQ(std::string(WaveLoadMessageText(name, r).GetString()),
+                  std::string(name) + " の 442 個のサンプルは数値ではありません (NaN または無限大)。0 として読みました。");
+    }
+}
+
 } // namespace
+
