@@ -283,6 +283,11 @@ std::optional<RangeOptions> ReadRangeOptions(const QCommandLineParser& parser, c
             PrintError(QString("%1: --%2 takes a number, not '%3'").arg(command, name, parser.value(name)));
             return std::nullopt;
         }
+        // A range that is no number, none, or below zero draws nothing.
+        if (!std::isfinite(*value) || !(*value > 0.0)) {
+            PrintError(QString("%1: --%2 takes a positive number, not '%3'").arg(command, name, parser.value(name)));
+            return std::nullopt;
+        }
         (QString(name) == "freq-max" ? ranges.freqMaxHz : ranges.dbMax) = value;
     }
     return ranges;

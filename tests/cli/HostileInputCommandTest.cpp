@@ -293,4 +293,46 @@ TEST(NonFiniteSamples, ReadAs0WithAWarningInEveryContainerAndCommand)
     }
 }
 
+// Options that would draw or compute nothing are usage errors, and nothing is written.
+TEST(OptionsThatDrawNothing, AreRefusedAsUsageErrorsInEveryCommand)
+{
+    test::TempDir dir;
+    const std::string wav = dir.file("tone.wav");
+    test::WriteBytes(wav, test::ToneWave(16, 1, 44100));
+    const std::string png = dir.file("out.png");
+    struct Row {
+        QStringList args;
+        std::string said;
+    };
+    std::vector<Row> rows;
+    for (const char* command : {"render", "compare"}) {
+        for (const char* value : {"nan", "0", "-5", "inf"})
+            rows.push_back({{command, Q(wav), "-o", Q(png), "--freq-max", value},
+                            std::string(command) + ": --freq-max takes a positive number, not '" + value + "'"});
+        for (const char* value : {"nan", "0", "-10", "-inf"})
+            rows.push_back({{command, Q(wav), "-o", Q(png), "--db-max", value},
+                            std::string(command) + ": --db-max takes a positive number, not '" + value + "'"});
+    }
+    for (const char* command : {"spectrum", "peaks", "measure"})
+        rows.push_back({{command, Q(wav), "--window", "gaussian", "--sigma", "0.0001"},
+                        std::string(command) + ": the gaussian window with --sigma 0.0001 weighs nothing at 256 samples"});
+    rows.push_back({{"spectrogram", Q(wav), "-o", Q(png), "--window", "gaussian", "--sigma", "0.0001", "--length", "256"},
+                    "spectrogram: the gaussian window with --sigma 0.0001 weighs nothing at 256 samples"});
+    // A stretch past the end is one fault with one status in every command.
+    for (const char* command : {"spectrum", "peaks", "measure"})
+        rows.push_back({{command, Q(wav), "--from", "5", "--to", "6"},
+                        std::string(command) + ": the span holds no samples of the signal (44100 samples, 1 s)"});
+    rows.push_back({{"spectrogram", Q(wav), "-o", Q(png), "--from", "5", "--to", "6"},
+                    "spectrogram: the span holds no samples of the signal (44100 samples, 1 s)"});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.join(' ').toStdString());
+        const test::CliResult r = RunCli(row.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "sonalyx-cli: " + row.said + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(png));
+    }
+}
+
 } // namespace
+
