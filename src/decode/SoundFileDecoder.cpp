@@ -17,6 +17,7 @@ extern "C" {
 
 #include "decode/ContainerChoice.h"
 #include "decode/FileTypeName.h"
+#include "decode/StatedPcmLength.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ WaveLoadResult Demuxer::NotSound(const std::string& fallback) const
 WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
 {
     SilenceLibraries();
+    const std::optional<std::int64_t> pcmFrames = StatedPcmFrames(m_input.fp);
     if (std::fseek(m_input.fp, 0, SEEK_SET) != 0)
         return {.error = WaveError::ReadError, .osError = errno};
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
@@ -255,6 +257,11 @@ WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
             facts.statedFrames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, m_codec->sample_rate});
         else if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
             facts.statedFrames = av_rescale(m_format->duration, m_codec->sample_rate, AV_TIME_BASE);
+    }
+    // What a W64 or CAF data chunk states, which FFmpeg's figure no longer shows of a cut file.
+    if (pcmFrames && (facts.container == "w64" || facts.container == "caf")) {
+        facts.statedFrames = *pcmFrames;
+        facts.statedExactly = true;
     }
     return {};
 }
@@ -487,7 +494,8 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
     result.framesDecoded = frames;
     // Lossy containers state their length to a frame or two: a shortfall of more than a
     // hundredth (and a tenth of a second) is a stream that broke off.
-    const std::int64_t tolerance = std::max<std::int64_t>(facts.statedFrames / 100, static_cast<std::int64_t>(s.sampleRateHz / 10));
+    const std::int64_t tolerance =
+        facts.statedExactly ? 0 : std::max<std::int64_t>(facts.statedFrames / 100, static_cast<std::int64_t>(s.sampleRateHz / 10));
     if (cutToRecord) {
         result.warning = WaveWarning::DataCut;
         const std::int64_t blockAlign = static_cast<std::int64_t>(s.channels) * (s.bitsPerSample / 8);

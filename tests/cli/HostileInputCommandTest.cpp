@@ -334,5 +334,51 @@ TEST(OptionsThatDrawNothing, AreRefusedAsUsageErrorsInEveryCommand)
     }
 }
 
+// Where the samples of a W64 or CAF file start: after the head of its data chunk.
+std::size_t SampleStart(const test::Bytes& bytes, bool caf)
+{
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t data = caf ? text.find("data", 8) : text.find("data\xF3\xAC\xD3\x11", 40);
+    return data + (caf ? 16 : 24);
+}
+
+TEST(CutContainers, W64AndCafCutShortAreToldAsACutWave)
+{
+    test::TempDir dir;
+    test::WriteBytes(dir.file("src.wav"), test::ToneWave(16, 2, 44100));
+    struct Row {
+        const char* name;
+        std::vector<std::string> codec;
+        int blockAlign;
+    };
+    const Row rows[] = {
+        {"s16.w64", {"-c:a", "pcm_s16le"}, 4}, {"s24.w64", {"-c:a", "pcm_s24le"}, 6}, {"f32.w64", {"-c:a", "pcm_f32le"}, 8},
+        {"s16.caf", {"-c:a", "pcm_s16be"}, 4}, {"s24.caf", {"-c:a", "pcm_s24be"}, 6}, {"f32.caf", {"-c:a", "pcm_f32be"}, 8},
+    };
+    for (const Row& row : rows) {
+        const std::string whole = dir.file(row.name);
+        ASSERT_TRUE(test::Ffmpeg(dir.file("src.wav"), row.codec, whole));
+        const test::Bytes bytes = test::ReadFileBytes(whole);
+        const std::size_t start = SampleStart(bytes, std::string(row.name).ends_with(".caf"));
+        {
+            SCOPED_TRACE(row.name);
+            const test::CliResult r = RunCli({"spectrum", Q(whole)});
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.err, "");
+        }
+        // Cut inside the samples, on a frame and inside one, a little and most.
+        for (const std::size_t cut : {start + 4000 * static_cast<std::size_t>(row.blockAlign), start + 20001, bytes.size() - 2 * static_cast<std::size_t>(row.blockAlign) - 1}) {
+            SCOPED_TRACE(std::string(row.name) + " cut at " + std::to_string(cut));
+            const std::string path = dir.file(std::string("cut-") + row.name);
+            test::WriteBytes(path, test::Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+            const std::size_t frames = (cut - start) / static_cast<std::size_t>(row.blockAlign);
+            const test::CliResult r = RunCli({"spectrum", Q(path)});
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.err, "sonalyx-cli: " + path + ": warning: the audio stream breaks off: " + std::to_string(frames) +
+                                 " of 44100 frames decoded and loaded\n");
+        }
+    }
+}
+
 } // namespace
 
