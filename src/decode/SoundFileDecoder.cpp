@@ -125,6 +125,8 @@ public:
     Demuxer& operator=(const Demuxer&) = delete;
 
     WaveLoadResult Open(SoundFileFacts& facts);
+    // What the file's size can hold of the stated length; the stated length where it cannot tell.
+    std::int64_t FramesTheFileCanHold(const SoundFileFacts& facts) const;
     // Decodes to the end; store null only counts the frames.
     WaveLoadResult Run(SoundFileFacts& facts, DecodedSignal* store, const MemoryHeadroom* headroom,
                        std::int64_t extraBytesPerFrame = 0);
@@ -333,6 +335,16 @@ void Demuxer::Keep(const AVFrame& frame, DecodedSignal& store, std::size_t frame
 
 namespace {
 
+// The most frames a file of its size can decode to: its PCM frames where it holds PCM,
+// else what the tightest codecs pack into a byte (a FLAC of silence packs a few hundred).
+constexpr std::int64_t kMostFramesPerByte = 64;
+
+std::int64_t FileBytes(FILE* fp)
+{
+    struct stat st {};
+    return fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
 // The frames of the record's 32-bit data size at this frame size.
 std::int64_t RecordFrameLimit(const SignalFacts& s)
 {
@@ -341,6 +353,17 @@ std::int64_t RecordFrameLimit(const SignalFacts& s)
 }
 
 } // namespace
+
+std::int64_t Demuxer::FramesTheFileCanHold(const SoundFileFacts& facts) const
+{
+    const std::int64_t bytes = FileBytes(m_input.fp);
+    const std::int64_t pcmFrameBytes = static_cast<std::int64_t>(facts.signal.channels) * (facts.signal.bitsPerSample / 8);
+    if (bytes < 0)
+        return facts.statedFrames;
+    if (facts.statedExactly && pcmFrameBytes > 0)
+        return bytes / pcmFrameBytes + 1;
+    return bytes > std::numeric_limits<std::int64_t>::max() / kMostFramesPerByte ? facts.statedFrames : bytes * kMostFramesPerByte;
+}
 
 WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const MemoryHeadroom* headroom,
                             std::int64_t extraBytesPerFrame)
@@ -364,31 +387,31 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
     };
     measure();
 
-    // Room for the stated length up front; past it, in steps of an eighth more.
+    // Room as the store grows, a chunk at a time, each checked against the memory left
+    // with what the store already holds (and the caller's bytes a frame beside it).
+    auto refusal = [](const MemoryCheck& room) -> WaveLoadResult {
+        return {.error = WaveError::NotEnoughMemory, .value = room.needBytes, .availableBytes = room.availableBytes, .limit = room.limit};
+    };
     auto ensureRoom = [&](std::int64_t need) -> WaveLoadResult {
         if (store == nullptr || need <= store->CapacityFrames())
             return {};
-        std::int64_t want = std::max(need, store->CapacityFrames() + store->CapacityFrames() / 8 + 65536);
-        want = std::min(want, limit);
-        auto refusal = [](const MemoryCheck& room) -> WaveLoadResult {
-            return {.error = WaveError::NotEnoughMemory,
-                    .value = room.needBytes,
-                    .availableBytes = room.availableBytes,
-                    .limit = room.limit};
-        };
-        if (const MemoryCheck room = MemoryBudget::Check(want * bytesPerFrame, *headroom); !room) {
-            if (want == need)
-                return refusal(room);
-            want = need;
-            if (const MemoryCheck again = MemoryBudget::Check(want * bytesPerFrame, *headroom); !again)
-                return refusal(again);
+        const std::int64_t want = std::min(need, limit);
+        const std::int64_t bytes = store->BytesForFrames(want) + extraBytesPerFrame * want;
+        if (const MemoryCheck room = MemoryBudget::Check(bytes, *headroom); !room)
+            return refusal(room);
+        if (!store->Reserve(want)) {
+            // The limits said yes and the allocation no: what the store could get is what was left.
+            MemoryCheck room = MemoryBudget::Check(std::numeric_limits<std::int64_t>::max() / 4, *headroom);
+            room.needBytes = bytes;
+            room.availableBytes = store->BytesForFrames(store->CapacityFrames()) + extraBytesPerFrame * store->Facts().frames;
+            return refusal(room);
         }
-        if (!store->Reserve(want))
-            return {.error = WaveError::OutOfMemory, .value = want};
         return {};
     };
+    // The stated length up front, but no more than the file's bytes can hold: a few KB
+    // that state an hour are a cut or a lie, and load what they hold.
     if (store != nullptr && facts.statedFrames > 0 && limit > 0)
-        if (const WaveLoadResult r = ensureRoom(std::min(facts.statedFrames, limit)); !r)
+        if (const WaveLoadResult r = ensureRoom(std::min({facts.statedFrames, limit, FramesTheFileCanHold(facts)})); !r)
             return r;
 
     bool draining = false;

@@ -380,5 +380,40 @@ TEST(CutContainers, W64AndCafCutShortAreToldAsACutWave)
     }
 }
 
+test::CliResult SpectrumUnder(std::int64_t addressSpaceBytes, const std::string& file)
+{
+    return test::RunProgram("prlimit", {"--as=" + QString::number(addressSpaceBytes), SONALYX_CLI_PATH, "spectrum", Q(file)});
+}
+
+// A stream that states no length (an MP3 without its Xing header) grows its store without
+// a copy: it loads in the address space that the same audio with a stated length loads in,
+// and past it is refused as every load is.
+TEST(LengthlessStreams, LoadInTheMemoryOfTheSameAudioWithALength)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit lets it start";
+#endif
+    test::TempDir dir;
+    test::WriteBytes(dir.file("src.wav"), test::ToneWave(16, 2, 60 * 44100));
+    const std::string stated = dir.file("stated.mp3"), bare = dir.file("bare.mp3");
+    ASSERT_TRUE(test::Ffmpeg(dir.file("src.wav"), {"-c:a", "libmp3lame"}, stated));
+    ASSERT_TRUE(test::Ffmpeg(dir.file("src.wav"), {"-c:a", "libmp3lame", "-write_xing", "0"}, bare));
+    // The least address space, to a MiB, in which the file with its length loads.
+    std::int64_t low = std::int64_t{16} << 20, high = std::int64_t{4} << 30;
+    ASSERT_EQ(SpectrumUnder(high, stated).exitCode, 0);
+    while (high - low > (std::int64_t{1} << 20)) {
+        const std::int64_t middle = (low + high) / 2;
+        (SpectrumUnder(middle, stated).exitCode == 0 ? high : low) = middle;
+    }
+    // 60 s of stereo floats take 21 MB; a chunk of 2 MiB and the decoder's buffers beside them.
+    const test::CliResult fits = SpectrumUnder(high + (std::int64_t{4} << 20), bare);
+    EXPECT_EQ(fits.exitCode, 0) << fits.err;
+    EXPECT_TRUE(fits.out == RunCli({"spectrum", Q(bare)}).out);
+    const test::CliResult refused = SpectrumUnder(high - (std::int64_t{12} << 20), bare);
+    EXPECT_EQ(refused.exitCode, 1);
+    const std::string prefix = "sonalyx-cli: " + bare + ": not enough memory for the samples: needs ";
+    EXPECT_EQ(refused.err.substr(0, prefix.size()), prefix) << refused.err;
+}
+
 } // namespace
 

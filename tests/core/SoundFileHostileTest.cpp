@@ -198,11 +198,18 @@ TEST_F(SoundFileHostile, TheViewAnalysesAnyChannelOfAMultichannelFile)
 }
 
 // Any format's decode that would pass the memory limit is refused before it starts,
-// from the length the container states.
+// from the length the container states, where the file's size could hold it (10 MB of
+// padding, at 64 frames a byte); a file too small for it loads what it holds.
 TEST_F(SoundFileHostile, AStatedLengthBeyondTheMemoryLimitIsRefusedBeforeTheDecode)
 {
+    const std::string small = dir.file("small.flac");
+    ASSERT_TRUE(Make(kFormats[0], small));
+    test::Bytes lie = test::ReadFileBytes(small);
+    lie[21] = static_cast<unsigned char>((lie[21] & 0xF0) | 0x08);
+    lie[22] = lie[23] = lie[24] = lie[25] = 0;
+    test::WriteBytes(small, lie);
     const std::string flac = dir.file("long.flac");
-    ASSERT_TRUE(Make(kFormats[0], flac));
+    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", "--padding=10000000", dir.file("src.wav"), "-o", flac}));
     test::Bytes bytes = test::ReadFileBytes(flac);
     // STREAMINFO's 36-bit sample count (at byte 21, low nibble, and 22..25): 2^35 frames.
     bytes[21] = static_cast<unsigned char>((bytes[21] & 0xF0) | 0x08);
@@ -219,9 +226,16 @@ TEST_F(SoundFileHostile, AStatedLengthBeyondTheMemoryLimitIsRefusedBeforeTheDeco
     EXPECT_EQ(r.limit, MemoryLimit::System);
     EXPECT_EQ(r.availableBytes, std::int64_t{1} << 30);
     // The record's 32-bit data size holds 2^29 - 1 stereo 16-bit frames; each takes its
-    // 4 decoded bytes and the record's 16.
-    EXPECT_EQ(r.value, ((std::int64_t{1} << 29) - 1) * 20);
+    // 4 decoded bytes (in whole chunks of 2 MiB: 2^29 frames' worth) and the record's 16.
+    EXPECT_EQ(r.value, (std::int64_t{1} << 29) * 4 + ((std::int64_t{1} << 29) - 1) * 16);
     EXPECT_EQ(test::RecordSnapshot(view).DifferenceFrom(before), "");
+
+    const WaveLoadResult held = view.LoadSound(small.c_str(), memory);
+    ASSERT_TRUE(held) << WaveLoadReasonText(held).GetString();
+    EXPECT_EQ(held.warning, WaveWarning::StreamCut);
+    EXPECT_EQ(held.framesStated, std::int64_t{1} << 35);
+    EXPECT_EQ(held.framesDecoded, kFrames);
+    EXPECT_EQ(view.m_nFrames, kFrames);
 }
 
 // Without a stated length (an MP3 without its Xing header) the decode itself stops at the
