@@ -9,8 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
+
+#include <sys/resource.h>
 
 #include "decode/SoundFileFactsReader.h"
 #include "plot/NumberFormat.h"
@@ -22,9 +26,19 @@ namespace {
 
 constexpr double kGoalLoadVsFfmpeg = 1.5;
 constexpr double kGoalInfoVsFfmpeg = 0.1;
+// An MP3 without its Xing header states no length: its load grows the store as it goes.
+constexpr double kGoalBareVsStated = 1.2;
 
-// Runs argv quietly; its wall time in seconds, or a negative value when it failed.
-double RunQuietly(std::vector<std::string> args)
+// The peak resident memory of each file's sonalyx-cli run, in MB.
+std::map<std::string, double>& PeakRssMb()
+{
+    static std::map<std::string, double> peaks;
+    return peaks;
+}
+
+// Runs argv quietly and waits for it; its wall time in seconds (negative when it failed)
+// and its peak resident memory.
+double RunMeasured(std::vector<std::string> args, double& peakMb)
 {
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -40,9 +54,18 @@ double RunQuietly(std::vector<std::string> args)
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    rusage usage {};
+    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1.0;
+    peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs argv quietly; its wall time in seconds, or a negative value when it failed.
+double RunQuietly(std::vector<std::string> args)
+{
+    double peakMb = 0.0;
+    return RunMeasured(std::move(args), peakMb);
 }
 
 void RunOurs(benchmark::State& state, const DecodeBenchFile* file)
@@ -68,6 +91,23 @@ void RunFfmpeg(benchmark::State& state, const DecodeBenchFile* file)
             break;
         }
         state.SetIterationTime(seconds);
+    }
+}
+
+// sonalyx-cli spectrum of the file, as a user runs it: the decode of the whole file and its peak memory.
+void RunCli(benchmark::State& state, const DecodeBenchFile* file)
+{
+    for (auto _ : state) {
+        double peakMb = 0.0;
+        const double seconds = RunMeasured({SONALYX_CLI_PATH, "spectrum", file->path}, peakMb);
+        if (seconds < 0) {
+            state.SkipWithError("sonalyx-cli failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        double& peak = PeakRssMb()[file->id];
+        peak = std::max(peak, peakMb);
+        state.counters["peak_rss_MB"] = peak;
     }
 }
 
@@ -110,11 +150,13 @@ DecodeBenchFiles::DecodeBenchFiles(double durationS)
                     "3000", "synth", "pinknoise", "amod", "0.02", "vol", "0.5"}) < 0)
         return;
     const std::vector<DecodeBenchFile> wanted = {
-        {"flac", "FLAC", m_dir + "/music.flac"}, {"mp3", "MP3 192k", m_dir + "/music.mp3"}, {"aac", "AAC 192k (M4A)", m_dir + "/music.m4a"}};
+        {"flac", "FLAC", m_dir + "/music.flac"}, {"mp3", "MP3 192k", m_dir + "/music.mp3"}, {"aac", "AAC 192k (M4A)", m_dir + "/music.m4a"},
+        {"mp3-bare", "MP3 192k without Xing", m_dir + "/bare.mp3"}};
     const std::vector<std::vector<std::string>> encode = {
         {"flac", "-s", "-f", source, "-o", wanted[0].path},
         {"ffmpeg", "-nostdin", "-y", "-i", source, "-c:a", "libmp3lame", "-b:a", "192k", wanted[1].path},
-        {"ffmpeg", "-nostdin", "-y", "-i", source, "-c:a", "aac", "-b:a", "192k", wanted[2].path}};
+        {"ffmpeg", "-nostdin", "-y", "-i", source, "-c:a", "aac", "-b:a", "192k", wanted[2].path},
+        {"ffmpeg", "-nostdin", "-y", "-i", source, "-c:a", "libmp3lame", "-b:a", "192k", "-write_xing", "0", wanted[3].path}};
     for (std::size_t i = 0; i < wanted.size(); ++i)
         if (RunQuietly(encode[i]) >= 0)
             m_files.push_back(wanted[i]);
@@ -138,6 +180,9 @@ void RegisterDecodeBenchmarks(const DecodeBenchFiles& files)
             ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("decode/" + f.id + "/info").c_str(), RunInfo, &f)
             ->UseManualTime()->MinTime(0.1)->Unit(benchmark::kMillisecond);
+        if (f.id.starts_with("mp3"))
+            benchmark::RegisterBenchmark(("decode/" + f.id + "/cli").c_str(), RunCli, &f)
+                ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     }
 }
 
@@ -157,4 +202,19 @@ void PrintDecodeSummary(const MedianSource& m, const DecodeBenchFiles& files, do
     }
     if (files.Files().empty())
         std::printf("(sox, flac or ffmpeg is missing: no decoded files)\n");
+    const auto peak = [](const char* id) {
+        const auto found = PeakRssMb().find(id);
+        return found == PeakRssMb().end() ? -1.0 : found->second;
+    };
+    const double bareLoad = m.Median("decode/mp3-bare/ours"), statedLoad = m.Median("decode/mp3/ours");
+    const double bareCli = m.Median("decode/mp3-bare/cli"), statedCli = m.Median("decode/mp3/cli");
+    std::printf("\nMP3 without its Xing header (no stated length) against the same with it (goal: <= %s)\n\n",
+                Cell(kGoalBareVsStated, 2).c_str());
+    std::printf("| | without Xing | with Xing | ratio |\n|---|---:|---:|---:|\n");
+    std::printf("| load, ms | %s | %s | %s |\n", Cell(bareLoad, 1).c_str(), Cell(statedLoad, 1).c_str(),
+                Ratio(bareLoad, statedLoad, kGoalBareVsStated).c_str());
+    std::printf("| sonalyx-cli spectrum, ms | %s | %s | %s |\n", Cell(bareCli, 1).c_str(), Cell(statedCli, 1).c_str(),
+                Ratio(bareCli, statedCli, kGoalBareVsStated).c_str());
+    std::printf("| sonalyx-cli spectrum, peak MB | %s | %s | %s |\n", Cell(peak("mp3-bare"), 1).c_str(),
+                Cell(peak("mp3"), 1).c_str(), Ratio(peak("mp3-bare"), peak("mp3"), kGoalBareVsStated).c_str());
 }
