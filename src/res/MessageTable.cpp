@@ -158,6 +158,8 @@ constexpr Text kStreamCut{"warning: the audio stream breaks off: %2 of %3 frames
                           "%1 の音声ストリームは途中で切れています。%3 フレームのうち %2 フレームを読み込みました。"};
 constexpr Text kDamagedStream{"warning: the audio stream is damaged: %2 packet(s) skipped, %3 frames loaded",
                               "%1 の音声ストリームは壊れています。%2 個のパケットを飛ばし、%3 フレームを読み込みました。"};
+constexpr Text kStreamUnread{"warning: the audio stream cannot be read to its end: %3 frames loaded",
+                             "%1 の音声ストリームは最後まで読めませんでした。%3 フレームを読み込みました。"};
 constexpr Text kFormatChanged{"warning: the audio stream changes its format after %2 frames; only those are loaded",
                               "%1 の音声ストリームは途中で形式が変わります。最初の %2 フレームだけを読み込みました。"};
 constexpr Text kDataCut{"warning: the data chunk holds %2 bytes; only the first %3 are loaded",
@@ -254,7 +256,9 @@ std::string LoadWarningText(const char* path, const WaveLoadResult& r, MessageLa
     case WaveWarning::StreamCut:
         return Fill(kStreamCut.In(language), {name, std::to_string(r.framesDecoded), std::to_string(r.framesStated)});
     case WaveWarning::DamagedStream:
-        return Fill(kDamagedStream.In(language), {name, std::to_string(r.damagedPackets), std::to_string(r.framesDecoded)});
+        // No packet skipped: the container's read failed before its end.
+        return Fill((r.damagedPackets > 0 ? kDamagedStream : kStreamUnread).In(language),
+                    {name, std::to_string(r.damagedPackets), std::to_string(r.framesDecoded)});
     case WaveWarning::FormatChanged:
         return Fill(kFormatChanged.In(language), {name, std::to_string(r.framesDecoded)});
     }
