@@ -14,7 +14,7 @@
 #include <map>
 #include <optional>
 
-#include <sys/resource.h>
+#include "RefusalBench.h"
 
 #include "decode/SoundFileFactsReader.h"
 #include "plot/NumberFormat.h"
@@ -36,9 +36,8 @@ std::map<std::string, double>& PeakRssMb()
     return peaks;
 }
 
-// Runs argv quietly and waits for it; its wall time in seconds (negative when it failed)
-// and its peak resident memory.
-double RunMeasured(std::vector<std::string> args, double& peakMb)
+// Runs argv quietly; its wall time in seconds, or a negative value when it failed.
+double RunQuietly(std::vector<std::string> args)
 {
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -54,18 +53,9 @@ double RunMeasured(std::vector<std::string> args, double& peakMb)
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    rusage usage {};
-    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1.0;
-    peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Runs argv quietly; its wall time in seconds, or a negative value when it failed.
-double RunQuietly(std::vector<std::string> args)
-{
-    double peakMb = 0.0;
-    return RunMeasured(std::move(args), peakMb);
 }
 
 void RunOurs(benchmark::State& state, const DecodeBenchFile* file)
@@ -98,15 +88,14 @@ void RunFfmpeg(benchmark::State& state, const DecodeBenchFile* file)
 void RunCli(benchmark::State& state, const DecodeBenchFile* file)
 {
     for (auto _ : state) {
-        double peakMb = 0.0;
-        const double seconds = RunMeasured({SONALYX_CLI_PATH, "spectrum", file->path}, peakMb);
-        if (seconds < 0) {
+        const InfoRun run = RunCliMeasured({"spectrum", file->path});
+        if (!run.ok) {
             state.SkipWithError("sonalyx-cli failed");
             break;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(run.seconds);
         double& peak = PeakRssMb()[file->id];
-        peak = std::max(peak, peakMb);
+        peak = std::max(peak, run.peakRssMb);
         state.counters["peak_rss_MB"] = peak;
     }
 }
