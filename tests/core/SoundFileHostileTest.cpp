@@ -293,5 +293,19 @@ TEST_F(SoundFileHostile, SamplesThatAreNoNumberLoadAs0WithAWarning)
     }
 }
 
+// The window's load refuses a stream description by name, as the CLI does, and keeps the
+// signal it had.
+TEST_F(SoundFileHostile, AStreamDescriptionIsRefusedByNameAndChangesNothing)
+{
+    const std::string sdp = dir.file("take.wav");
+    std::ofstream(sdp) << "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 5004 RTP/AVP 11\n";
+    const test::RecordSnapshot before(view);
+    const WaveLoadResult r = view.LoadSound(sdp.c_str());
+    EXPECT_EQ(r.error, WaveError::NamesOtherInputs);
+    EXPECT_EQ(std::string(WaveLoadMessageText("take.wav", r).GetString()),
+              "take.wav を読み込めません: 再生リストかストリームの記述で、音声ファイルではありません (SDP)");
+    EXPECT_EQ(test::RecordSnapshot(view).DifferenceFrom(before), "");
+}
+
 } // namespace
 
