@@ -165,7 +165,7 @@ WaveLoadResult Demuxer::NotSound(const std::string& fallback) const
 WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
 {
     SilenceLibraries();
-    const std::optional<std::int64_t> pcmFrames = StatedPcmFrames(m_input.fp);
+    const std::optional<StatedPcm> pcm = StatedPcmFrames(m_input.fp);
     if (std::fseek(m_input.fp, 0, SEEK_SET) != 0)
         return {.error = WaveError::ReadError, .osError = errno};
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
@@ -261,9 +261,10 @@ WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
             facts.statedFrames = av_rescale(m_format->duration, m_codec->sample_rate, AV_TIME_BASE);
     }
     // What a W64 or CAF data chunk states, which FFmpeg's figure no longer shows of a cut file.
-    if (pcmFrames && (facts.container == "w64" || facts.container == "caf")) {
-        facts.statedFrames = *pcmFrames;
+    if (pcm && (facts.container == "w64" || facts.container == "caf")) {
+        facts.statedFrames = pcm->frames;
         facts.statedExactly = true;
+        facts.framesInFile = pcm->framesInFile;
     }
     return {};
 }
@@ -357,11 +358,10 @@ std::int64_t RecordFrameLimit(const SignalFacts& s)
 std::int64_t Demuxer::FramesTheFileCanHold(const SoundFileFacts& facts) const
 {
     const std::int64_t bytes = FileBytes(m_input.fp);
-    const std::int64_t pcmFrameBytes = static_cast<std::int64_t>(facts.signal.channels) * (facts.signal.bitsPerSample / 8);
     if (bytes < 0)
         return facts.statedFrames;
-    if (facts.statedExactly && pcmFrameBytes > 0)
-        return bytes / pcmFrameBytes + 1;
+    if (facts.statedExactly)
+        return facts.framesInFile;
     return bytes > std::numeric_limits<std::int64_t>::max() / kMostFramesPerByte ? facts.statedFrames : bytes * kMostFramesPerByte;
 }
 
@@ -543,6 +543,9 @@ WaveLoadResult SoundFileDecoder::ReadFacts(FILE* fp, SoundFileFacts& facts)
     if (facts.statedFrames > 0 && facts.signal.bitsPerSample > 0 && facts.signal.channels > 0 &&
         facts.signal.sampleRateHz > 0) {
         facts.signal.frames = facts.statedFrames;
+        // A cut W64 or CAF says so without a decode, as a cut WAVE does.
+        if (facts.statedExactly && facts.framesInFile < facts.statedFrames)
+            return {.warning = WaveWarning::StreamCut, .framesStated = facts.statedFrames, .framesDecoded = facts.framesInFile};
         return {};
     }
     // No stated length: the frames only a decode can count.

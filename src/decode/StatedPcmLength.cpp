@@ -1,5 +1,6 @@
 #include "decode/StatedPcmLength.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -29,7 +30,17 @@ bool ReadAt(FILE* fp, std::int64_t offset, unsigned char* to, std::size_t n)
 
 // Sony Wave64: GUID-tagged chunks with 64-bit little-endian sizes that count their own
 // 24-byte head, each padded to 8 bytes.
-std::optional<std::int64_t> W64Frames(FILE* fp)
+std::optional<StatedPcm> Held(FILE* fp, std::int64_t dataBytes, std::int64_t firstSample, std::int64_t framesPerBlock,
+                              std::int64_t blockBytes)
+{
+    if (fseeko(fp, 0, SEEK_END) != 0)
+        return std::nullopt;
+    const std::int64_t size = ftello(fp);
+    const std::int64_t present = std::clamp<std::int64_t>(size - firstSample, 0, dataBytes);
+    return StatedPcm{dataBytes / blockBytes * framesPerBlock, present / blockBytes * framesPerBlock};
+}
+
+std::optional<StatedPcm> W64Frames(FILE* fp)
 {
     static constexpr unsigned char kTail[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
     std::int64_t blockAlign = 0;
@@ -52,7 +63,7 @@ std::optional<std::int64_t> W64Frames(FILE* fp)
         } else if (std::memcmp(head, "data", 4) == 0) {
             if (blockAlign <= 0)
                 return std::nullopt;
-            return static_cast<std::int64_t>(size - 24) / blockAlign;
+            return Held(fp, static_cast<std::int64_t>(size - 24), at + 24, 1, blockAlign);
         }
         at += static_cast<std::int64_t>((size + 7) & ~std::uint64_t{7});
     }
@@ -61,7 +72,7 @@ std::optional<std::int64_t> W64Frames(FILE* fp)
 
 // Core Audio Format: chunks with 64-bit big-endian sizes; the data chunk opens with a
 // 4-byte edit count, and a size of -1 runs to the end of the file.
-std::optional<std::int64_t> CafFrames(FILE* fp)
+std::optional<StatedPcm> CafFrames(FILE* fp)
 {
     std::int64_t bytesPerPacket = 0;
     std::int64_t framesPerPacket = 0;
@@ -84,7 +95,7 @@ std::optional<std::int64_t> CafFrames(FILE* fp)
         } else if (std::memcmp(head, "data", 4) == 0) {
             if (size < 4 || bytesPerPacket <= 0 || framesPerPacket <= 0)
                 return std::nullopt;  // -1: to the end of the file, which states nothing
-            return (size - 4) / bytesPerPacket * framesPerPacket;
+            return Held(fp, size - 4, at + 16, framesPerPacket, bytesPerPacket);
         }
         if (size < 0 || size > (std::int64_t{1} << 62))
             return std::nullopt;
@@ -95,12 +106,12 @@ std::optional<std::int64_t> CafFrames(FILE* fp)
 
 } // namespace
 
-std::optional<std::int64_t> StatedPcmFrames(FILE* fp)
+std::optional<StatedPcm> StatedPcmFrames(FILE* fp)
 {
     static constexpr unsigned char kRiffGuid[16] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11,
                                                     0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
     unsigned char magic[40] = {};
-    std::optional<std::int64_t> frames;
+    std::optional<StatedPcm> frames;
     if (ReadAt(fp, 0, magic, sizeof magic) && std::memcmp(magic, kRiffGuid, sizeof kRiffGuid) == 0 &&
         std::memcmp(magic + 24, "wave", 4) == 0)
         frames = W64Frames(fp);

@@ -7,7 +7,12 @@
 #include <cstdio>
 #include <optional>
 
-// The frames the data chunk of a W64 or CAF file of PCM (or µ-law, A-law) states; none
-// for other files, other codecs, or a CAF whose data runs to the end of the file.
-// Leaves the stream at its start.
-std::optional<std::int64_t> StatedPcmFrames(FILE* fp);
+struct StatedPcm {
+    std::int64_t frames = 0;        // as the data chunk states them
+    std::int64_t framesInFile = 0;  // the whole frames the file holds of them
+};
+
+// What the data chunk of a W64 or CAF file of PCM (or µ-law, A-law) states; none for
+// other files, other codecs, or a CAF whose data runs to the end of the file. Leaves the
+// stream at its start.
+std::optional<StatedPcm> StatedPcmFrames(FILE* fp);

@@ -372,10 +372,14 @@ TEST(CutContainers, W64AndCafCutShortAreToldAsACutWave)
             const std::string path = dir.file(std::string("cut-") + row.name);
             test::WriteBytes(path, test::Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
             const std::size_t frames = (cut - start) / static_cast<std::size_t>(row.blockAlign);
-            const test::CliResult r = RunCli({"spectrum", Q(path)});
-            EXPECT_EQ(r.exitCode, 0);
-            EXPECT_EQ(r.err, "sonalyx-cli: " + path + ": warning: the audio stream breaks off: " + std::to_string(frames) +
-                                 " of 44100 frames decoded and loaded\n");
+            // info reads the header only, and says the same.
+            for (const char* command : {"spectrum", "info"}) {
+                const test::CliResult r = RunCli({command, Q(path)});
+                EXPECT_EQ(r.exitCode, 0) << command;
+                EXPECT_EQ(r.err, "sonalyx-cli: " + path + ": warning: the audio stream breaks off: " + std::to_string(frames) +
+                                     " of 44100 frames decoded and loaded\n")
+                    << command;
+            }
         }
     }
 }
