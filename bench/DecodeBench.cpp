@@ -8,8 +8,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
+
+#include "RefusalBench.h"
 
 #include "decode/SoundFileFactsReader.h"
 #include "plot/NumberFormat.h"
@@ -19,6 +23,15 @@ namespace {
 
 constexpr double kGoalLoadVsFfmpeg = 1.5;
 constexpr double kGoalInfoVsFfmpeg = 0.1;
+// An MP3 without its Xing header states no length: its load grows the store as it goes.
+constexpr double kGoalBareVsStated = 1.2;
+
+// The peak resident memory of each file's sonalyx-cli run, in MB.
+std::map<std::string, double>& PeakRssMb()
+{
+    static std::map<std::string, double> peaks;
+    return peaks;
+}
 
 void RunOurs(benchmark::State& state, const DecodeBenchFile* file)
 {
@@ -43,6 +56,22 @@ void RunFfmpeg(benchmark::State& state, const DecodeBenchFile* file)
             break;
         }
         state.SetIterationTime(seconds);
+    }
+}
+
+// sonalyx-cli spectrum of the file, as a user runs it: the decode of the whole file and its peak memory.
+void RunCli(benchmark::State& state, const DecodeBenchFile* file)
+{
+    for (auto _ : state) {
+        const InfoRun run = RunCliMeasured({"spectrum", file->path});
+        if (!run.ok) {
+            state.SkipWithError("sonalyx-cli failed");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+        double& peak = PeakRssMb()[file->id];
+        peak = std::max(peak, run.peakRssMb);
+        state.counters["peak_rss_MB"] = peak;
     }
 }
 
@@ -85,11 +114,13 @@ DecodeBenchFiles::DecodeBenchFiles(double durationS)
                     "3000", "synth", "pinknoise", "amod", "0.02", "vol", "0.5"}) < 0)
         return;
     const std::vector<DecodeBenchFile> wanted = {
-        {"flac", "FLAC", m_dir + "/music.flac"}, {"mp3", "MP3 192k", m_dir + "/music.mp3"}, {"aac", "AAC 192k (M4A)", m_dir + "/music.m4a"}};
+        {"flac", "FLAC", m_dir + "/music.flac"}, {"mp3", "MP3 192k", m_dir + "/music.mp3"}, {"aac", "AAC 192k (M4A)", m_dir + "/music.m4a"},
+        {"mp3-bare", "MP3 192k without Xing", m_dir + "/bare.mp3"}};
     const std::vector<std::vector<std::string>> encode = {
         {"flac", "-s", "-f", source, "-o", wanted[0].path},
         {"ffmpeg", "-nostdin", "-y", "-i", source, "-c:a", "libmp3lame", "-b:a", "192k", wanted[1].path},
-        {"ffmpeg", "-nostdin", "-y", "-i", source, "-c:a", "aac", "-b:a", "192k", wanted[2].path}};
+        {"ffmpeg", "-nostdin", "-y", "-i", source, "-c:a", "aac", "-b:a", "192k", wanted[2].path},
+        {"ffmpeg", "-nostdin", "-y", "-i", source, "-c:a", "libmp3lame", "-b:a", "192k", "-write_xing", "0", wanted[3].path}};
     for (std::size_t i = 0; i < wanted.size(); ++i)
         if (RunQuietly(encode[i]) >= 0)
             m_files.push_back(wanted[i]);
@@ -113,6 +144,9 @@ void RegisterDecodeBenchmarks(const DecodeBenchFiles& files)
             ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("decode/" + f.id + "/info").c_str(), RunInfo, &f)
             ->UseManualTime()->MinTime(0.1)->Unit(benchmark::kMillisecond);
+        if (f.id.starts_with("mp3"))
+            benchmark::RegisterBenchmark(("decode/" + f.id + "/cli").c_str(), RunCli, &f)
+                ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     }
 }
 
@@ -132,4 +166,19 @@ void PrintDecodeSummary(const MedianSource& m, const DecodeBenchFiles& files, do
     }
     if (files.Files().empty())
         std::printf("(sox, flac or ffmpeg is missing: no decoded files)\n");
+    const auto peak = [](const char* id) {
+        const auto found = PeakRssMb().find(id);
+        return found == PeakRssMb().end() ? -1.0 : found->second;
+    };
+    const double bareLoad = m.Median("decode/mp3-bare/ours"), statedLoad = m.Median("decode/mp3/ours");
+    const double bareCli = m.Median("decode/mp3-bare/cli"), statedCli = m.Median("decode/mp3/cli");
+    std::printf("\nMP3 without its Xing header (no stated length) against the same with it (goal: <= %s)\n\n",
+                Cell(kGoalBareVsStated, 2).c_str());
+    std::printf("| | without Xing | with Xing | ratio |\n|---|---:|---:|---:|\n");
+    std::printf("| load, ms | %s | %s | %s |\n", Cell(bareLoad, 1).c_str(), Cell(statedLoad, 1).c_str(),
+                Ratio(bareLoad, statedLoad, kGoalBareVsStated).c_str());
+    std::printf("| sonalyx-cli spectrum, ms | %s | %s | %s |\n", Cell(bareCli, 1).c_str(), Cell(statedCli, 1).c_str(),
+                Ratio(bareCli, statedCli, kGoalBareVsStated).c_str());
+    std::printf("| sonalyx-cli spectrum, peak MB | %s | %s | %s |\n", Cell(peak("mp3-bare"), 1).c_str(),
+                Cell(peak("mp3"), 1).c_str(), Ratio(peak("mp3-bare"), peak("mp3"), kGoalBareVsStated).c_str());
 }

@@ -1,5 +1,7 @@
-// The load of ten minutes of 44.1 kHz stereo FLAC, MP3 and AAC against ffmpeg's own decode
-// of the same file (`ffmpeg -threads 1 -i FILE -f null -`), and `info`'s header-only read.
+// The load of ten minutes of 44.1 kHz stereo FLAC, MP3 (with and without its Xing header)
+// and AAC against ffmpeg's own decode of the same file (`ffmpeg -threads 1 -i FILE -f null
+// -`), and `info`'s header-only read; the two MP3s also as sonalyx-cli runs them, with its
+// peak memory.
 #pragma once
 
 #include <string>

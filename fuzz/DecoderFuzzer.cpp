@@ -26,7 +26,9 @@ namespace {
 
 extern "C" const char* __asan_default_options()
 {
-    return "allocator_may_return_null=1:max_allocation_size_mb=1024:detect_leaks=1";
+    // A small quarantine: FFmpeg frees and allocates its buffers by the thousand, and
+    // ASan's default quarter of a GiB held back would climb to the RSS limit by itself.
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024:detect_leaks=1:quarantine_size_mb=16";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -76,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const bool inside = frame >= 0 && frame < f.frames;
                 if (!inside && out[k] != 0.0)
                     Fail("read", "a sample outside the signal is not 0.0");
-                if (inside && !f.isFloat && !std::isfinite(out[k]))
-                    Fail("read", "an integer sample that is not finite");
+                if (inside && !std::isfinite(out[k]))
+                    Fail("read", "a sample that is not finite");  // floats that are no number read as 0
             }
         }
         const SourceError mid = s.Read({ChannelChoice::Kind::Mid, 0}, start, out.size(), out.data());

@@ -182,6 +182,19 @@ std::vector<std::pair<std::string, Bytes>> Seeds()
     SetU32(pcm24In32, 28, 8000 * 8);
     pcm24In32[32] = 8;  // block align: 2 channels of 4 bytes
     seeds.emplace_back("pcm24-in-32-ch2", pcm24In32);
+
+    // Floats that are no number (a crashed plug-in): NaN, both infinities, among samples.
+    for (const std::uint16_t bits : {32, 64}) {
+        s = Float(2, bits);
+        const std::size_t step = bits / 8;
+        const std::uint64_t patterns[] = {bits == 32 ? 0x7FC00000u : 0x7FF8000000000000u,
+                                          bits == 32 ? 0x7F800000u : 0x7FF0000000000000u,
+                                          bits == 32 ? 0xFF800000u : 0xFFF0000000000000u};
+        for (std::size_t i = 0, k = 0; (i + 1) * step <= s.data.size(); i += 37, ++k)
+            for (std::size_t b = 0; b < step; ++b)
+                s.data[i * step + b] = static_cast<unsigned char>((patterns[k % 3] >> (8 * b)) & 0xFF);
+        seeds.emplace_back("float" + std::to_string(bits) + "-not-finite", MakeWave(s));
+    }
     return seeds;
 }
 

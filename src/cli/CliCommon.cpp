@@ -283,6 +283,11 @@ std::optional<RangeOptions> ReadRangeOptions(const QCommandLineParser& parser, c
             PrintError(QString("%1: --%2 takes a number, not '%3'").arg(command, name, parser.value(name)));
             return std::nullopt;
         }
+        // A range that is no number, none, or below zero draws nothing.
+        if (!std::isfinite(*value) || !(*value > 0.0)) {
+            PrintError(QString("%1: --%2 takes a positive number, not '%3'").arg(command, name, parser.value(name)));
+            return std::nullopt;
+        }
         (QString(name) == "freq-max" ? ranges.freqMaxHz : ranges.dbMax) = value;
     }
     return ranges;
@@ -339,7 +344,17 @@ bool ReportLoad(const QString& path, const WaveLoadResult& result)
     }
     if (const std::string warning = LoadWarningText(nullptr, result, MessageLanguage::English); !warning.empty())
         PrintFileError(path, QString::fromStdString(warning));
+    if (const std::string warning = NonFiniteText(nullptr, result, MessageLanguage::English); !warning.empty())
+        PrintFileError(path, QString::fromStdString(warning));
     return true;
+}
+
+void PrintReadFailure(const QString& path, int osError)
+{
+    WaveLoadResult failed;
+    failed.error = WaveError::ReadError;
+    failed.osError = osError;
+    ReportLoad(path, failed);
 }
 
 std::unique_ptr<SoundFileSource> OpenOrReport(const QString& path, const ChannelChoice& channel)
@@ -369,10 +384,7 @@ std::optional<analysis::Frame> ReadFrameAtOrReport(const QString& path, const Si
 {
     analysis::FrameRead read = analysis::ReadFrame(source, channel, start, length);
     if (read.error != SourceError::None) {
-        WaveLoadResult failed;
-        failed.error = WaveError::ReadError;
-        failed.osError = source.OsError();
-        ReportLoad(path, failed);
+        PrintReadFailure(path, source.OsError());
         return std::nullopt;
     }
     return std::move(read.frame);

@@ -227,7 +227,24 @@ std::optional<FrameSpanOptions> ReadFrameSpanOptions(const QCommandLineParser& p
         }
         o.span = whole ? FrameSpanOptions::Span::Whole : range ? FrameSpanOptions::Span::Range : FrameSpanOptions::Span::Frame;
     }
+    if ((features & kFrameLength) && !CheckWindowWeight(o.kind, o.parameters, o.length, command))
+        return std::nullopt;
     return o;
+}
+
+bool CheckWindowWeight(int kind, const analysis::WindowParameters& parameters, int length, const char* command)
+{
+    double sum = 0.0;
+    for (const double w : analysis::MakeWindowTable(kind, length, parameters))
+        sum += w;
+    if (std::isfinite(sum) && sum > 0.0)
+        return true;
+    const char* parameter = analysis::WindowParameterName(kind);
+    Complain(command, QString("the %1 window%2 weighs nothing at %3 samples")
+                          .arg(WindowName(kind))
+                          .arg(parameter != nullptr ? QString(" with --%1 %2").arg(parameter).arg(analysis::WindowParameterOf(kind, parameters)) : QString())
+                          .arg(length));
+    return false;
 }
 
 bool CheckAgainstSignal(const FrameSpanOptions& options, const SignalFacts& facts, const char* command)
@@ -244,10 +261,16 @@ bool CheckAgainstSignal(const FrameSpanOptions& options, const SignalFacts& fact
         return true;
     }
     if (options.AnalysedSamples(facts).count < 1) {
-        Complain(command, QString("the span holds no samples of the signal (%1 samples, %2 s)").arg(facts.frames).arg(Seconds(duration)));
+        ComplainEmptySpan(facts, command);
         return false;
     }
     return true;
+}
+
+void ComplainEmptySpan(const SignalFacts& facts, const char* command)
+{
+    const double duration = facts.sampleRateHz > 0.0 ? static_cast<double>(facts.frames) / facts.sampleRateHz : 0.0;
+    Complain(command, QString("the span holds no samples of the signal (%1 samples, %2 s)").arg(facts.frames).arg(Seconds(duration)));
 }
 
 } // namespace cli

@@ -86,6 +86,12 @@ std::optional<FrameSpanOptions> ReadFrameSpanOptions(const QCommandLineParser& p
 
 // Whether the options fit a signal with these facts (a frame or a span that starts
 // inside it); prints why not, as ReadFrameSpanOptions does.
+// Whether the window of kind, with its parameter, weighs anything at length samples (a
+// gaussian narrower than a sample weighs nothing, and its spectrum would be no number);
+// says why not, prefixed with the command's name.
+bool CheckWindowWeight(int kind, const analysis::WindowParameters& parameters, int length, const char* command);
+// "COMMAND: the span holds no samples of the signal (N samples, D s)", a usage error.
+void ComplainEmptySpan(const SignalFacts& facts, const char* command);
 bool CheckAgainstSignal(const FrameSpanOptions& options, const SignalFacts& facts, const char* command);
 
 } // namespace cli

@@ -167,7 +167,7 @@ int RunMeasure(const QStringList& rawArgs)
     case analysis::DistortionError::None:
         break;
     case analysis::DistortionError::ReadError:
-        PrintFileError(path, QString("read error: ") + std::strerror(source->OsError() != 0 ? source->OsError() : EIO));
+        PrintReadFailure(path, source->OsError());
         return kFileError;
     case analysis::DistortionError::TooShort:
         PrintError("measure: " + path + ": too few samples to measure");

@@ -159,7 +159,7 @@ int RunPeaks(const QStringList& args)
             request.tones = count;
             const analysis::SpanTonesResult result = analysis::TonesOverSpan(*source, request);
             if (result.error != SourceError::None) {
-                PrintFileError(path, QString("read error: ") + std::strerror(source->OsError() != 0 ? source->OsError() : EIO));
+                PrintReadFailure(path, source->OsError());
                 return kFileError;
             }
             if (parser.isSet("json"))

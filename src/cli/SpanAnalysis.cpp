@@ -32,7 +32,7 @@ std::optional<analysis::AveragedSpectrum> RunOrReport(const SignalSource& source
         PrintError(QString(command) + ": the frame or span cannot be analysed");
         return std::nullopt;
     case analysis::AverageError::ReadError:
-        PrintFileError(path, QString("read error: ") + std::strerror(result.osError != 0 ? result.osError : EIO));
+        PrintReadFailure(path, result.osError);
         break;
     case analysis::AverageError::OutOfMemory:
         PrintFileError(path, "not enough memory for the analysis");

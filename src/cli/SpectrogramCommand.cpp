@@ -173,8 +173,8 @@ int RunSpectrogram(const QStringList& rawArgs)
     request.fromFrame = fromS ? frameAt(*fromS) : 0;
     request.toFrame = toS ? frameAt(*toS) : facts.frames;
     if (request.toFrame <= request.fromFrame) {
-        PrintFileError(files.front(), "holds no samples between --from and --to");
-        return kFileError;
+        ComplainEmptySpan(facts, "spectrogram");
+        return kUsageError;
     }
     const double topHz = freqMaxHz ? *freqMaxHz : facts.sampleRateHz / 2.0;
 
@@ -183,9 +183,15 @@ int RunSpectrogram(const QStringList& rawArgs)
     const int rows = csv ? size.height() : static_cast<int>(layout.plot.bottom - layout.plot.top);
     request.columns = columns;
     request.fftLength = length ? *length : analysis::SpectrogramLengthForRows(rows, facts.sampleRateHz, topHz, kMaxLength);
+    if (!CheckWindowWeight(window->kind, window->parameters, request.fftLength, "spectrogram"))
+        return kUsageError;
 
     try {
         const analysis::SpectrogramResult result = analysis::ComputeSpectrogram(*source, request);
+        if (result.error == analysis::SpectrogramError::ReadError) {
+            PrintReadFailure(files.front(), source->OsError());
+            return kFileError;
+        }
         if (result.error != analysis::SpectrogramError::None) {
             PrintFileError(files.front(), SpectrogramErrorText(result.error));
             return kFileError;

@@ -3,17 +3,49 @@
 #include "analysis/ChannelMix.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <stdexcept>
+#include <type_traits>
 
 #include <sys/mman.h>
+
+namespace {
+
+// A chunk is one transparent huge page, asked for before its first touch: faulting in
+// hundreds of MB 4 KiB at a time costs more than the copy.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 21;
+
+// Mapped on its own, aligned to a huge page by trimming a mapping of twice its size, so
+// that the address space it takes is its size (an aligned malloc keeps both halves).
+unsigned char* NewChunk()
+{
+    void* mapped = mmap(nullptr, 2 * kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto first = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (first + kChunkBytes - 1) & ~(std::uintptr_t{kChunkBytes} - 1);
+    if (aligned > first)
+        (void)munmap(mapped, aligned - first);
+    if (const std::uintptr_t tail = first + 2 * kChunkBytes - (aligned + kChunkBytes); tail > 0)
+        (void)munmap(reinterpret_cast<void*>(aligned + kChunkBytes), tail);
+    auto* chunk = reinterpret_cast<unsigned char*>(aligned);
+#ifdef MADV_HUGEPAGE
+    (void)madvise(chunk, kChunkBytes, MADV_HUGEPAGE);  // a hint only
+#endif
+    return chunk;
+}
+
+} // namespace
+
+void DecodedSignal::ChunkFree::operator()(unsigned char* p) const { (void)munmap(p, kChunkBytes); }
 
 DecodedSignal::DecodedSignal(Storage storage, double scale, const SignalFacts& facts)
     : m_storage(storage), m_scale(scale), m_facts(facts)
 {
     m_facts.frames = 0;
+    m_chunkFrames = std::max<std::int64_t>(1, static_cast<std::int64_t>(kChunkBytes / FrameBytes()));
 }
 
 std::size_t DecodedSignal::BytesPerSample(Storage storage)
@@ -30,105 +62,82 @@ std::size_t DecodedSignal::BytesPerSample(Storage storage)
     return 8;
 }
 
+std::size_t DecodedSignal::FrameBytes() const
+{
+    return BytesPerSample(m_storage) * static_cast<std::size_t>(std::max(1, m_facts.channels));
+}
+
+bool DecodedSignal::Reserve(std::int64_t frames)
+{
+    const std::int64_t chunks = (frames + m_chunkFrames - 1) / m_chunkFrames;
+    const std::size_t before = m_chunks.size();
+    try {
+        while (static_cast<std::int64_t>(m_chunks.size()) < chunks) {
+            Chunk chunk(NewChunk());
+            if (chunk == nullptr)
+                break;
+            m_chunks.push_back(std::move(chunk));
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    if (static_cast<std::int64_t>(m_chunks.size()) >= chunks)
+        return true;
+    m_chunks.resize(before);  // as it was
+    return false;
+}
+
+std::int64_t DecodedSignal::CapacityFrames() const { return static_cast<std::int64_t>(m_chunks.size()) * m_chunkFrames; }
+
+std::int64_t DecodedSignal::BytesForFrames(std::int64_t frames) const
+{
+    return (frames + m_chunkFrames - 1) / m_chunkFrames * static_cast<std::int64_t>(kChunkBytes);
+}
+
 namespace {
 
-// Large stores ask for transparent huge pages before their first touch, as the record's
-// buffers do: faulting in hundreds of MB 4 KiB at a time costs more than the copy.
-void AskForHugePages(void* data, std::size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-    const auto first = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t begin = (first + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (first + bytes) & ~(kHugePage - 1);
-    if (end > begin)
-        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint only
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
+// Returns the float samples among them that were no number, now 0.
 template <class T>
-bool ReserveSamples(std::vector<T>& v, std::size_t samples)
+std::int64_t KeepFinite(unsigned char* bytes, std::size_t count)
 {
-    const bool fresh = v.empty();
-    try {
-        v.reserve(samples);
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
+    std::int64_t nonFinite = 0;
+    if constexpr (std::is_floating_point_v<T>) {
+        for (std::size_t i = 0; i < count; ++i) {
+            T v;
+            std::memcpy(&v, bytes + i * sizeof v, sizeof v);
+            if (!std::isfinite(v)) {
+                v = 0;
+                std::memcpy(bytes + i * sizeof v, &v, sizeof v);
+                ++nonFinite;
+            }
+        }
     }
-    if (fresh)
-        AskForHugePages(v.data(), v.capacity() * sizeof(T));
-    return true;
-}
-
-template <class T>
-void AppendSamples(std::vector<T>& v, const void* samples, std::size_t count)
-{
-    const std::size_t old = v.size();
-    v.resize(old + count);
-    std::memcpy(v.data() + old, samples, count * sizeof(T));
+    return nonFinite;
 }
 
 } // namespace
 
-bool DecodedSignal::Reserve(std::int64_t frames)
-{
-    const std::size_t samples = static_cast<std::size_t>(frames) * static_cast<std::size_t>(m_facts.channels);
-    switch (m_storage) {
-    case Storage::Int16:
-        return ReserveSamples(m_int16, samples);
-    case Storage::Int32:
-        return ReserveSamples(m_int32, samples);
-    case Storage::Float32:
-        return ReserveSamples(m_float32, samples);
-    case Storage::Float64:
-        break;
-    }
-    return ReserveSamples(m_float64, samples);
-}
-
-std::int64_t DecodedSignal::CapacityFrames() const
-{
-    std::size_t capacity = 0;
-    switch (m_storage) {
-    case Storage::Int16:
-        capacity = m_int16.capacity();
-        break;
-    case Storage::Int32:
-        capacity = m_int32.capacity();
-        break;
-    case Storage::Float32:
-        capacity = m_float32.capacity();
-        break;
-    case Storage::Float64:
-        capacity = m_float64.capacity();
-        break;
-    }
-    return static_cast<std::int64_t>(capacity / static_cast<std::size_t>(m_facts.channels));
-}
-
 void DecodedSignal::Append(const void* samples, std::size_t frames)
 {
-    const std::size_t count = frames * static_cast<std::size_t>(m_facts.channels);
-    switch (m_storage) {
-    case Storage::Int16:
-        AppendSamples(m_int16, samples, count);
-        break;
-    case Storage::Int32:
-        AppendSamples(m_int32, samples, count);
-        break;
-    case Storage::Float32:
-        AppendSamples(m_float32, samples, count);
-        break;
-    case Storage::Float64:
-        AppendSamples(m_float64, samples, count);
-        break;
+    // The caller has reserved the room; more is taken here if not.
+    if (!Reserve(m_facts.frames + static_cast<std::int64_t>(frames)))
+        throw std::bad_alloc();
+    const std::size_t frameBytes = FrameBytes();
+    const auto* from = static_cast<const unsigned char*>(samples);
+    while (frames > 0) {
+        const std::int64_t inChunk = m_facts.frames % m_chunkFrames;
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(m_chunkFrames - inChunk, static_cast<std::int64_t>(frames)));
+        unsigned char* to = m_chunks[static_cast<std::size_t>(m_facts.frames / m_chunkFrames)].get() +
+                            static_cast<std::size_t>(inChunk) * frameBytes;
+        std::memcpy(to, from, n * frameBytes);
+        const std::size_t count = n * static_cast<std::size_t>(m_facts.channels);
+        if (m_storage == Storage::Float32)
+            m_nonFinite += KeepFinite<float>(to, count);
+        else if (m_storage == Storage::Float64)
+            m_nonFinite += KeepFinite<double>(to, count);
+        from += n * frameBytes;
+        frames -= n;
+        m_facts.frames += static_cast<std::int64_t>(n);
     }
-    m_facts.frames += static_cast<std::int64_t>(frames);
 }
 
 void DecodedSignal::SetFormat(const SignalFacts& facts)
@@ -142,39 +151,52 @@ void DecodedSignal::Truncate(std::int64_t frames)
 {
     if (frames >= m_facts.frames)
         return;
-    const std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(m_facts.channels);
-    m_int16.resize(m_storage == Storage::Int16 ? count : 0);
-    m_int32.resize(m_storage == Storage::Int32 ? count : 0);
-    m_float32.resize(m_storage == Storage::Float32 ? count : 0);
-    m_float64.resize(m_storage == Storage::Float64 ? count : 0);
-    m_facts.frames = frames;
+    m_facts.frames = std::max<std::int64_t>(frames, 0);
+    m_chunks.resize(static_cast<std::size_t>((m_facts.frames + m_chunkFrames - 1) / m_chunkFrames));
 }
 
-double DecodedSignal::Sample(std::int64_t frame, int channel) const
+const unsigned char* DecodedSignal::At(std::int64_t frame) const
 {
-    const std::size_t i = static_cast<std::size_t>(frame) * static_cast<std::size_t>(m_facts.channels) +
-                          static_cast<std::size_t>(channel);
-    switch (m_storage) {
-    case Storage::Int16:
-        return static_cast<double>(m_int16[i]) * m_scale;
-    case Storage::Int32:
-        return static_cast<double>(m_int32[i]) * m_scale;
-    case Storage::Float32:
-        return static_cast<double>(m_float32[i]) * m_scale;
-    case Storage::Float64:
-        break;
-    }
-    return m_float64[i] * m_scale;
+    return m_chunks[static_cast<std::size_t>(frame / m_chunkFrames)].get() +
+           static_cast<std::size_t>(frame % m_chunkFrames) * FrameBytes();
 }
 
 namespace {
 
-// One channel's samples of [first, first + n) into out, scaled: the load's hot loop.
 template <class T>
-void CopyScaled(const std::vector<T>& samples, std::size_t channels, std::size_t channel, std::size_t first,
-                std::size_t n, double scale, double* out)
+double ScaledAt(const unsigned char* p, double scale)
 {
-    const T* in = samples.data() + first * channels + channel;
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return static_cast<double>(v) * scale;
+}
+
+} // namespace
+
+double DecodedSignal::Sample(std::int64_t frame, int channel) const
+{
+    const unsigned char* p = At(frame) + static_cast<std::size_t>(channel) * BytesPerSample(m_storage);
+    switch (m_storage) {
+    case Storage::Int16:
+        return ScaledAt<std::int16_t>(p, m_scale);
+    case Storage::Int32:
+        return ScaledAt<std::int32_t>(p, m_scale);
+    case Storage::Float32:
+        return ScaledAt<float>(p, m_scale);
+    case Storage::Float64:
+        break;
+    }
+    return ScaledAt<double>(p, m_scale);
+}
+
+namespace {
+
+// One channel's samples of n frames in one chunk into out, scaled: the load's hot loop.
+template <class T>
+void CopyScaled(const unsigned char* frames, std::size_t channels, std::size_t channel, std::size_t n, double scale,
+                double* out)
+{
+    const T* in = reinterpret_cast<const T*>(frames) + channel;
     for (std::size_t k = 0; k < n; ++k)
         out[k] = static_cast<double>(in[k * channels]) * scale;
 }
@@ -183,7 +205,7 @@ void CopyScaled(const std::vector<T>& samples, std::size_t channels, std::size_t
 
 void DecodedSignal::CopyChannel(int channel, std::int64_t start, std::size_t count, double* out) const
 {
-    // The frames before the signal and after its end are 0.0; those inside come in one loop.
+    // The frames before the signal and after its end are 0.0; those inside come chunk by chunk.
     const std::int64_t end = start + static_cast<std::int64_t>(count);
     const std::int64_t first = std::clamp<std::int64_t>(start, 0, m_facts.frames);
     const std::int64_t last = std::clamp<std::int64_t>(end, 0, m_facts.frames);
@@ -193,20 +215,26 @@ void DecodedSignal::CopyChannel(int channel, std::int64_t start, std::size_t cou
     std::fill(out + before + inside, out + count, 0.0);
     const auto channels = static_cast<std::size_t>(m_facts.channels);
     const auto c = static_cast<std::size_t>(channel);
-    const auto f = static_cast<std::size_t>(first);
-    switch (m_storage) {
-    case Storage::Int16:
-        CopyScaled(m_int16, channels, c, f, inside, m_scale, out + before);
-        break;
-    case Storage::Int32:
-        CopyScaled(m_int32, channels, c, f, inside, m_scale, out + before);
-        break;
-    case Storage::Float32:
-        CopyScaled(m_float32, channels, c, f, inside, m_scale, out + before);
-        break;
-    case Storage::Float64:
-        CopyScaled(m_float64, channels, c, f, inside, m_scale, out + before);
-        break;
+    double* to = out + before;
+    for (std::int64_t frame = first; frame < last;) {
+        const auto n = static_cast<std::size_t>(std::min(last - frame, m_chunkFrames - frame % m_chunkFrames));
+        const unsigned char* from = At(frame);
+        switch (m_storage) {
+        case Storage::Int16:
+            CopyScaled<std::int16_t>(from, channels, c, n, m_scale, to);
+            break;
+        case Storage::Int32:
+            CopyScaled<std::int32_t>(from, channels, c, n, m_scale, to);
+            break;
+        case Storage::Float32:
+            CopyScaled<float>(from, channels, c, n, m_scale, to);
+            break;
+        case Storage::Float64:
+            CopyScaled<double>(from, channels, c, n, m_scale, to);
+            break;
+        }
+        to += n;
+        frame += static_cast<std::int64_t>(n);
     }
 }
 

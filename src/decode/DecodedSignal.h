@@ -1,10 +1,12 @@
 // The samples a sound file decodes to, kept as compactly as they came (16- or 32-bit
 // integers, floats or doubles, frames interleaved), read as the doubles the WAVE of those
-// samples would load as.
+// samples would load as. They are kept in chunks of 2 MiB, so that a stream that states
+// no length grows without a copy and holds no more than a chunk beyond its samples.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "analysis/SignalSource.h"
@@ -26,10 +28,14 @@ public:
     // Room for frames in all; false when it cannot be had (the store stays as it was).
     bool Reserve(std::int64_t frames);
     std::int64_t CapacityFrames() const;
+    // The bytes the store holds for room of frames frames: whole chunks.
+    std::int64_t BytesForFrames(std::int64_t frames) const;
     // Appends frames frames of samples, interleaved, of the store's own type.
     void Append(const void* samples, std::size_t frames);
     // The facts of the decoded stream; the frame count stays the store's own.
     void SetFormat(const SignalFacts& facts);
+    // Float samples that were no number (NaN, infinities), kept as 0.0.
+    std::int64_t NonFiniteSamples() const { return m_nonFinite; }
     // Drops frames beyond frames (a load cut to what the record can hold).
     void Truncate(std::int64_t frames);
 
@@ -37,13 +43,20 @@ public:
     void CopyChannel(int channel, std::int64_t start, std::size_t count, double* out) const;
 
 private:
+    struct ChunkFree {
+        void operator()(unsigned char* p) const;
+    };
+    using Chunk = std::unique_ptr<unsigned char, ChunkFree>;
+
     double Sample(std::int64_t frame, int channel) const;
+    std::size_t FrameBytes() const;
+    // The samples of frame on, in its chunk.
+    const unsigned char* At(std::int64_t frame) const;
 
     Storage m_storage;
     double m_scale;
     SignalFacts m_facts;
-    std::vector<std::int16_t> m_int16;
-    std::vector<std::int32_t> m_int32;
-    std::vector<float> m_float32;
-    std::vector<double> m_float64;
+    std::int64_t m_chunkFrames = 1;  // whole frames to a chunk
+    std::vector<Chunk> m_chunks;
+    std::int64_t m_nonFinite = 0;
 };

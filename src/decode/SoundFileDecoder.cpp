@@ -15,7 +15,9 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+#include "decode/ContainerChoice.h"
 #include "decode/FileTypeName.h"
+#include "decode/StatedPcmLength.h"
 
 namespace {
 
@@ -123,6 +125,8 @@ public:
     Demuxer& operator=(const Demuxer&) = delete;
 
     WaveLoadResult Open(SoundFileFacts& facts);
+    // What the file's size can hold of the stated length; the stated length where it cannot tell.
+    std::int64_t FramesTheFileCanHold(const SoundFileFacts& facts) const;
     // Decodes to the end; store null only counts the frames.
     WaveLoadResult Run(SoundFileFacts& facts, DecodedSignal* store, const MemoryHeadroom* headroom,
                        std::int64_t extraBytesPerFrame = 0);
@@ -161,6 +165,7 @@ WaveLoadResult Demuxer::NotSound(const std::string& fallback) const
 WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
 {
     SilenceLibraries();
+    const std::optional<StatedPcm> pcm = StatedPcmFrames(m_input.fp);
     if (std::fseek(m_input.fp, 0, SEEK_SET) != 0)
         return {.error = WaveError::ReadError, .osError = errno};
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
@@ -178,19 +183,28 @@ WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
     m_format->pb = m_io;
     m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
     m_format->io_open = RefuseOtherInput;
+    // No protocol at all, and only the containers that read their own stream.
+    m_format->protocol_whitelist = av_strdup("");
+    m_format->format_whitelist = av_strdup(container_choice::ReadableList());
+    if (m_format->protocol_whitelist == nullptr || m_format->format_whitelist == nullptr)
+        return {.error = WaveError::OutOfMemory};
     // What the bytes are, then the container opened as that: a sound container that
     // will not open (cut, damaged) is told apart from bytes that are no sound file.
     const AVInputFormat* probed = nullptr;
     if (av_probe_input_buffer2(m_io, &probed, "", nullptr, 0, 0) < 0 || probed == nullptr)
         return NotSound("");
+    const std::string probedName = probed->long_name != nullptr ? probed->long_name : probed->name;
+    if (container_choice::NamesOtherInputs(probed->name))
+        return {.error = WaveError::NamesOtherInputs, .detail = probedName};
+    if (!container_choice::IsReadable(probed->name))
+        return NotSound(probedName);
     if (const int opened = avformat_open_input(&m_format, "", probed, nullptr); opened < 0) {
         // The failed open has freed the context.
         if (m_input.error != 0)
             return ReadFailure(WaveError::None);
         char reason[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(opened, reason, sizeof reason);
-        return {.error = WaveError::UnreadableContainer,
-                .detail = std::string(probed->long_name != nullptr ? probed->long_name : probed->name) + ": " + reason};
+        return {.error = WaveError::UnreadableContainer, .detail = probedName + ": " + reason};
     }
     if (avformat_find_stream_info(m_format, nullptr) < 0 && m_input.error != 0)
         return ReadFailure(WaveError::None);
@@ -245,6 +259,12 @@ WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
             facts.statedFrames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, m_codec->sample_rate});
         else if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
             facts.statedFrames = av_rescale(m_format->duration, m_codec->sample_rate, AV_TIME_BASE);
+    }
+    // What a W64 or CAF data chunk states, which FFmpeg's figure no longer shows of a cut file.
+    if (pcm && (facts.container == "w64" || facts.container == "caf")) {
+        facts.statedFrames = pcm->frames;
+        facts.statedExactly = true;
+        facts.framesInFile = pcm->framesInFile;
     }
     return {};
 }
@@ -316,6 +336,16 @@ void Demuxer::Keep(const AVFrame& frame, DecodedSignal& store, std::size_t frame
 
 namespace {
 
+// The most frames a file of its size can decode to: its PCM frames where it holds PCM,
+// else what the tightest codecs pack into a byte (a FLAC of silence packs a few hundred).
+constexpr std::int64_t kMostFramesPerByte = 64;
+
+std::int64_t FileBytes(FILE* fp)
+{
+    struct stat st {};
+    return fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
 // The frames of the record's 32-bit data size at this frame size.
 std::int64_t RecordFrameLimit(const SignalFacts& s)
 {
@@ -324,6 +354,16 @@ std::int64_t RecordFrameLimit(const SignalFacts& s)
 }
 
 } // namespace
+
+std::int64_t Demuxer::FramesTheFileCanHold(const SoundFileFacts& facts) const
+{
+    const std::int64_t bytes = FileBytes(m_input.fp);
+    if (bytes < 0)
+        return facts.statedFrames;
+    if (facts.statedExactly)
+        return facts.framesInFile;
+    return bytes > std::numeric_limits<std::int64_t>::max() / kMostFramesPerByte ? facts.statedFrames : bytes * kMostFramesPerByte;
+}
 
 WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const MemoryHeadroom* headroom,
                             std::int64_t extraBytesPerFrame)
@@ -347,31 +387,31 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
     };
     measure();
 
-    // Room for the stated length up front; past it, in steps of an eighth more.
+    // Room as the store grows, a chunk at a time, each checked against the memory left
+    // with what the store already holds (and the caller's bytes a frame beside it).
+    auto refusal = [](const MemoryCheck& room) -> WaveLoadResult {
+        return {.error = WaveError::NotEnoughMemory, .value = room.needBytes, .availableBytes = room.availableBytes, .limit = room.limit};
+    };
     auto ensureRoom = [&](std::int64_t need) -> WaveLoadResult {
         if (store == nullptr || need <= store->CapacityFrames())
             return {};
-        std::int64_t want = std::max(need, store->CapacityFrames() + store->CapacityFrames() / 8 + 65536);
-        want = std::min(want, limit);
-        auto refusal = [](const MemoryCheck& room) -> WaveLoadResult {
-            return {.error = WaveError::NotEnoughMemory,
-                    .value = room.needBytes,
-                    .availableBytes = room.availableBytes,
-                    .limit = room.limit};
-        };
-        if (const MemoryCheck room = MemoryBudget::Check(want * bytesPerFrame, *headroom); !room) {
-            if (want == need)
-                return refusal(room);
-            want = need;
-            if (const MemoryCheck again = MemoryBudget::Check(want * bytesPerFrame, *headroom); !again)
-                return refusal(again);
+        const std::int64_t want = std::min(need, limit);
+        const std::int64_t bytes = store->BytesForFrames(want) + extraBytesPerFrame * want;
+        if (const MemoryCheck room = MemoryBudget::Check(bytes, *headroom); !room)
+            return refusal(room);
+        if (!store->Reserve(want)) {
+            // The limits said yes and the allocation no: what the store could get is what was left.
+            MemoryCheck room = MemoryBudget::Check(std::numeric_limits<std::int64_t>::max() / 4, *headroom);
+            room.needBytes = bytes;
+            room.availableBytes = store->BytesForFrames(store->CapacityFrames()) + extraBytesPerFrame * store->Facts().frames;
+            return refusal(room);
         }
-        if (!store->Reserve(want))
-            return {.error = WaveError::OutOfMemory, .value = want};
         return {};
     };
+    // The stated length up front, but no more than the file's bytes can hold: a few KB
+    // that state an hour are a cut or a lie, and load what they hold.
     if (store != nullptr && facts.statedFrames > 0 && limit > 0)
-        if (const WaveLoadResult r = ensureRoom(std::min(facts.statedFrames, limit)); !r)
+        if (const WaveLoadResult r = ensureRoom(std::min({facts.statedFrames, limit, FramesTheFileCanHold(facts)})); !r)
             return r;
 
     bool draining = false;
@@ -477,7 +517,8 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
     result.framesDecoded = frames;
     // Lossy containers state their length to a frame or two: a shortfall of more than a
     // hundredth (and a tenth of a second) is a stream that broke off.
-    const std::int64_t tolerance = std::max<std::int64_t>(facts.statedFrames / 100, static_cast<std::int64_t>(s.sampleRateHz / 10));
+    const std::int64_t tolerance =
+        facts.statedExactly ? 0 : std::max<std::int64_t>(facts.statedFrames / 100, static_cast<std::int64_t>(s.sampleRateHz / 10));
     if (cutToRecord) {
         result.warning = WaveWarning::DataCut;
         const std::int64_t blockAlign = static_cast<std::int64_t>(s.channels) * (s.bitsPerSample / 8);
@@ -502,6 +543,9 @@ WaveLoadResult SoundFileDecoder::ReadFacts(FILE* fp, SoundFileFacts& facts)
     if (facts.statedFrames > 0 && facts.signal.bitsPerSample > 0 && facts.signal.channels > 0 &&
         facts.signal.sampleRateHz > 0) {
         facts.signal.frames = facts.statedFrames;
+        // A cut W64 or CAF says so without a decode, as a cut WAVE does.
+        if (facts.statedExactly && facts.framesInFile < facts.statedFrames)
+            return {.warning = WaveWarning::StreamCut, .framesStated = facts.statedFrames, .framesDecoded = facts.framesInFile};
         return {};
     }
     // No stated length: the frames only a decode can count.
@@ -535,6 +579,8 @@ WaveLoadResult SoundFileDecoder::Decode(FILE* fp, const MemoryHeadroom& headroom
     if (!result)
         return result;
     store->SetFormat(facts.signal);
+    WaveLoadResult loaded = result;
+    loaded.nonFiniteSamples = store->NonFiniteSamples();
     signal = std::move(store);
-    return result;
+    return loaded;
 }

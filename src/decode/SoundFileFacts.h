@@ -15,4 +15,6 @@ struct SoundFileFacts {
     std::string containerName;  // and their long ones: "raw FLAC", "QuickTime / MOV"
     std::string codecName;      // "FLAC (Free Lossless Audio Codec)"
     std::int64_t statedFrames = -1;  // from the container's length; -1 where it states none
+    bool statedExactly = false;      // statedFrames is a PCM data chunk's, to the frame
+    std::int64_t framesInFile = -1;  // statedExactly: the frames the file holds of them
 };

@@ -56,8 +56,9 @@ const WaveLoadResult& SoundFileRoute::Fallback(const WaveLoadResult& reader, con
 {
     if (reader || isWave)
         return reader;
-    // Bytes nobody can place keep the reader's word for them.
-    if (decoder.error == WaveError::NotSoundFile && decoder.detail.empty())
+    // Bytes nobody can place are no sound file, not a WAVE without its data chunk; an
+    // empty file and a failed read keep the reader's word for them.
+    if (decoder.error == WaveError::NotSoundFile && decoder.detail.empty() && reader.error != WaveError::NoDataChunk)
         return reader;
     return decoder;
 }

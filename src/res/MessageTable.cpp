@@ -133,6 +133,7 @@ Text LimitName(MemoryLimit limit)
 constexpr Text kIsDirectory{"is a directory", "フォルダーは読み込めません"};
 constexpr Text kNotRegularFile{"not a regular file (%1)", "通常のファイルではありません (%1)"};
 constexpr Text kReadError{"read error: %1", "読み取りに失敗しました (%1)"};
+constexpr Text kFileChanged{"the file changed while it was read", "読み取りの途中でファイルが変わりました"};
 constexpr Text kNoDataChunk{"no data chunk", "data チャンクがありません"};
 constexpr Text kEmptyFile{"empty file", "空のファイルです"};
 constexpr Text kBadChannels{"channel count below 1", "チャンネル数が不正です"};
@@ -151,10 +152,16 @@ constexpr Text kDecoderStalled{"the decoder stopped making progress", "デコー
 constexpr Text kBadDecodedFormat{"its decoded samples cannot be loaded (%1)", "デコードしたサンプルを読み込めません (%1)"};
 constexpr Text kDecoderMissing{"the decoder of sound files other than PCM WAVE cannot be loaded (%1)",
                                 "PCM WAVE 以外の音声ファイルのデコーダーを読み込めません (%1)"};
+constexpr Text kNamesOtherInputs{"a playlist or stream description, not a sound file (%1)",
+                                 "再生リストかストリームの記述で、音声ファイルではありません (%1)"};
+constexpr Text kNonFinite{"warning: %2 samples are not finite; read as 0",
+                          "%1 の %2 個のサンプルは数値ではありません (NaN または無限大)。0 として読みました。"};
 constexpr Text kStreamCut{"warning: the audio stream breaks off: %2 of %3 frames decoded and loaded",
                           "%1 の音声ストリームは途中で切れています。%3 フレームのうち %2 フレームを読み込みました。"};
 constexpr Text kDamagedStream{"warning: the audio stream is damaged: %2 packet(s) skipped, %3 frames loaded",
                               "%1 の音声ストリームは壊れています。%2 個のパケットを飛ばし、%3 フレームを読み込みました。"};
+constexpr Text kStreamUnread{"warning: the audio stream cannot be read to its end: %3 frames loaded",
+                             "%1 の音声ストリームは最後まで読めませんでした。%3 フレームを読み込みました。"};
 constexpr Text kFormatChanged{"warning: the audio stream changes its format after %2 frames; only those are loaded",
                               "%1 の音声ストリームは途中で形式が変わります。最初の %2 フレームだけを読み込みました。"};
 constexpr Text kDataCut{"warning: the data chunk holds %2 bytes; only the first %3 are loaded",
@@ -195,7 +202,9 @@ std::string LoadReasonText(const WaveLoadResult& r, MessageLanguage language)
     case WaveError::NotRegularFile:
         return Fill(kNotRegularFile.In(language), {FileKind(r.value).In(language)});
     case WaveError::ReadError:
-        return Fill(kReadError.In(language), {SystemError(r.osError, language)});
+        if (r.osError == kFileChangedError)
+            return kFileChanged.In(language);
+        return Fill(kReadError.In(language), {SystemError(r.osError != 0 ? r.osError : EIO, language)});
     case WaveError::NoDataChunk:
         return kNoDataChunk.In(language);
     case WaveError::EmptyFile:
@@ -231,6 +240,8 @@ std::string LoadReasonText(const WaveLoadResult& r, MessageLanguage language)
         return Fill(kBadDecodedFormat.In(language), {r.detail});
     case WaveError::DecoderMissing:
         return Fill(kDecoderMissing.In(language), {r.detail});
+    case WaveError::NamesOtherInputs:
+        return Fill(kNamesOtherInputs.In(language), {r.detail});
     }
     return "";
 }
@@ -249,11 +260,20 @@ std::string LoadWarningText(const char* path, const WaveLoadResult& r, MessageLa
     case WaveWarning::StreamCut:
         return Fill(kStreamCut.In(language), {name, std::to_string(r.framesDecoded), std::to_string(r.framesStated)});
     case WaveWarning::DamagedStream:
-        return Fill(kDamagedStream.In(language), {name, std::to_string(r.damagedPackets), std::to_string(r.framesDecoded)});
+        // No packet skipped: the container's read failed before its end.
+        return Fill((r.damagedPackets > 0 ? kDamagedStream : kStreamUnread).In(language),
+                    {name, std::to_string(r.damagedPackets), std::to_string(r.framesDecoded)});
     case WaveWarning::FormatChanged:
         return Fill(kFormatChanged.In(language), {name, std::to_string(r.framesDecoded)});
     }
     return "";
+}
+
+std::string NonFiniteText(const char* path, const WaveLoadResult& r, MessageLanguage language)
+{
+    if (!r || r.nonFiniteSamples <= 0)
+        return "";
+    return Fill(kNonFinite.In(language), {path != nullptr ? path : "", std::to_string(r.nonFiniteSamples)});
 }
 
 std::string WriteFailureReason(int error, MessageLanguage language)

@@ -13,5 +13,8 @@ std::string LoadReasonText(const WaveLoadResult& result, MessageLanguage languag
 // What an accepted load lacks; empty when it lacks nothing. The Japanese text names
 // the file (path), the English one is said after it.
 std::string LoadWarningText(const char* path, const WaveLoadResult& result, MessageLanguage language);
+// The float samples of an accepted load that were no number; empty when there were none.
+// Named and said as LoadWarningText.
+std::string NonFiniteText(const char* path, const WaveLoadResult& result, MessageLanguage language);
 // Why writing a file failed, by its errno.
 std::string WriteFailureReason(int error, MessageLanguage language);

@@ -13,9 +13,10 @@ CString WaveLoadMessageText(const char* path, const WaveLoadResult& result)
 {
     if (!result)
         return WaveLoadErrorText(path, result);
-    if (result.warning == WaveWarning::DataShort)
-        return "";  // the status bar says it: the file loads as it stands
-    return LoadWarningText(path, result, MessageLanguage::Japanese);
+    // A data chunk cut short the status bar says: the file loads as it stands.
+    const std::string warning = result.warning == WaveWarning::DataShort ? "" : LoadWarningText(path, result, MessageLanguage::Japanese);
+    const std::string nonFinite = NonFiniteText(path, result, MessageLanguage::Japanese);
+    return warning + (!warning.empty() && !nonFinite.empty() ? "\n" : "") + nonFinite;
 }
 
 CString WaveLoadStatusText(const char* path, const WaveLoadResult& result)

@@ -12,6 +12,7 @@
 #include "memory/MemoryBudget.h"
 #include "wave/SampleBuffers.h"
 #include "view/SonalyxView.h"
+#include "wave/NonFiniteSamples.h"
 #include "wave/WaveFileReader.h"
 
 std::int32_t CSonalyxView::ReadInt32(FILE* fp)
@@ -100,7 +101,7 @@ WaveLoadResult CSonalyxView::LoadWave(FILE* fp, const MemorySources& memory)
     // The view's record changes only once the file is accepted and its samples are read.
     WaveFileReader reader(fp);
     WaveHeader header;
-    const WaveLoadResult facts = reader.ReadFacts(header);
+    WaveLoadResult facts = reader.ReadFacts(header);
     if (!facts)
         return facts;
 
@@ -116,6 +117,7 @@ WaveLoadResult CSonalyxView::LoadWave(FILE* fp, const MemorySources& memory)
         return {WaveError::OutOfMemory, header.frames};
     if (const WaveLoadResult r = reader.ReadSamples(header, buffers.Left(), buffers.Right()); !r)
         return r;
+    facts.nonFiniteSamples = CountNonFiniteSamples(fp, header);
 
     AdoptSignal(header, std::move(buffers));
     m_strLoadedPath.clear();

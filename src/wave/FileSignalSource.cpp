@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "analysis/ChannelMix.h"
 #include "analysis/SourceSpan.h"
+#include "wave/NonFiniteSamples.h"
 #include "wave/WaveFileReader.h"
 
 namespace {
@@ -63,13 +65,18 @@ std::unique_ptr<FileSignalSource> FileSignalSource::Adopt(FILE* fp, WaveLoadResu
         std::fclose(fp);
         return nullptr;
     }
-    return std::unique_ptr<FileSignalSource>(new FileSignalSource(fp, header));
+    std::unique_ptr<FileSignalSource> source(new FileSignalSource(fp, header));  // the file's size as it is now
+    result.nonFiniteSamples = CountNonFiniteSamples(fp, header);
+    return source;
 }
 
 FileSignalSource::FileSignalSource(FILE* fp, const WaveHeader& header)
     : m_fp(fp), m_header(header), m_facts(FactsOfHeader(header)),
       m_decoder(header.bytesPerSample, header.channels, header.IsFloat(), header.sampleStepBytes)
 {
+    struct stat st {};
+    if (fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode))
+        m_bytesAtOpen = st.st_size;
 }
 
 FileSignalSource::~FileSignalSource() { std::fclose(m_fp); }
@@ -109,6 +116,14 @@ SourceError FileSignalSource::Read(const ChannelChoice& channel, std::int64_t st
             return SourceError::ReadError;
         }
         const auto bytes = static_cast<std::size_t>(got);
+        // Fewer bytes than the file held when opened: it was cut underneath, and its
+        // samples are gone, not silence.
+        if (bytes < want * frameBytes && offset + got < std::min(m_bytesAtOpen, offset + static_cast<std::int64_t>(want * frameBytes))) {
+            int expected = 0;
+            m_osError.compare_exchange_strong(expected, kFileChangedError);
+            std::fill(out, out + count, 0.0);
+            return SourceError::ReadError;
+        }
         if (!mix && bytes == want * frameBytes) {
             m_decoder.DecodeChannel(block.data() + first * step, want, frameBytes, to + done);
             done += want;

@@ -41,6 +41,7 @@ private:
     WaveHeader m_header;
     SignalFacts m_facts;
     WaveSampleDecoder m_decoder;
+    std::int64_t m_bytesAtOpen = 0;  // the file's size when it was opened
     mutable std::atomic<int> m_osError{0};
 };
 

@@ -30,7 +30,12 @@ enum class WaveError {
     DecoderStalled,   // the decoder went on without reading or giving anything
     BadDecodedFormat, // decoded samples the record cannot take; detail: their format
     DecoderMissing,   // the decoder's module cannot be loaded; detail: why
+    NamesOtherInputs, // a playlist, manifest or stream description (HLS, DASH, SDP); detail: which
 };
+
+// The osError of a read from a file that no longer holds the samples it held when it
+// was opened (cut or rewritten underneath): no errno, a fault of its own.
+inline constexpr int kFileChangedError = -1;
 
 enum class WaveWarning {
     None,
@@ -54,6 +59,7 @@ struct WaveLoadResult {
     std::string detail = {};                  // the decoder's refusals: what was met
     std::int64_t framesDecoded = 0;           // the decoder's warnings: frames loaded
     std::int64_t damagedPackets = 0;          // DamagedStream: packets skipped
+    std::int64_t nonFiniteSamples = 0;        // of an accepted load: float samples that were no number, read as 0
 
     bool ok() const { return error == WaveError::None; }
     explicit operator bool() const { return ok(); }

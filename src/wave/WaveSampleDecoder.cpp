@@ -26,7 +26,7 @@ double WaveSampleDecoder::DecodeSample(const unsigned char* p) const
         const auto bits = static_cast<std::uint32_t>(LittleEndian32(p));
         float f;
         std::memcpy(&f, &bits, sizeof f);
-        return static_cast<double>(f) * 128.0;
+        return std::isfinite(f) ? static_cast<double>(f) * 128.0 : 0.0;  // no number reads as silence
     }
     if (m_bFloat && m_nBytesPerSample == 8) {
         std::uint64_t bits = 0;
@@ -34,7 +34,7 @@ double WaveSampleDecoder::DecodeSample(const unsigned char* p) const
             bits = (bits << 8) | p[i];
         double d;
         std::memcpy(&d, &bits, sizeof d);
-        return d * 128.0;
+        return std::isfinite(d) ? d * 128.0 : 0.0;
     }
     std::uint64_t raw = 0;
     for (int i = m_nBytesPerSample - 1; i >= 0; --i)

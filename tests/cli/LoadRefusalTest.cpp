@@ -64,7 +64,7 @@ TEST(CliLoadRefusal, WhatIsNotAReadableWaveFileIsRefusedAtOnceWithWhatItIs)
         {dir.file("folder.wav"), "is a directory"},
         {dir.file("missing.wav"), "cannot be opened: not found"},
         {dir.file(std::string(300, 'x') + ".wav"), "cannot be opened: name too long"},
-        {dir.file("zeros.wav"), "no data chunk"},
+        {dir.file("zeros.wav"), "not a sound file Sonalyx can read"},
     };
     for (const Row& row : rows) {
         for (const char* command : {"info", "spectrum"}) {

@@ -270,14 +270,14 @@ TEST_F(SoundFiles, WhatIsNoSoundFileIsNamedAndACutStreamLoadsWithAWarning)
 }
 
 // Under an address-space limit, a FLAC that states more frames than fit is refused before
-// its decode, as a user meets it.
+// its decode, as a user meets it (its 10 MB of padding could hold them, at 64 a byte).
 TEST_F(SoundFiles, ALengthBeyondTheAddressSpaceLimitIsRefusedAtOnce)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit lets it start";
 #endif
     const std::string flac = Path("long.flac");
-    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", Path("src16.wav"), "-o", flac}));
+    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", "--padding=10000000", Path("src16.wav"), "-o", flac}));
     test::Bytes bytes = test::ReadFileBytes(flac);
     // STREAMINFO's 36-bit sample count (at byte 21, low nibble, and 22..25): 2^35 frames.
     bytes[21] = static_cast<unsigned char>((bytes[21] & 0xF0) | 0x08);

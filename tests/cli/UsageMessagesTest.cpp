@@ -118,7 +118,8 @@ TEST(CliUsage, ANegativeNumberIsAValue)
     EXPECT_EQ(pos.err, "sonalyx-cli: spectrum: PERCENT must be an integer from 0 to 100, not '-1'\n");
     test::TempDir dir;
     const auto db = RunCliBytes({"render", wave.path(), "--db-max", "-80", "-o", dir.file("p.png")});
-    EXPECT_EQ(db.exitCode, 0) << db.err;
+    EXPECT_EQ(db.exitCode, 2);
+    EXPECT_EQ(db.err, "sonalyx-cli: render: --db-max takes a positive number, not '-80'\n");
     EXPECT_EQ(RunCliBytes({"window", "-x"}).exitCode, 2);  // not a number: an unknown option
 }
 

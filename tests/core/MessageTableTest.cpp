@@ -95,6 +95,35 @@ TEST(MessageTable, TheCutDataWarningInBothLanguagesAndNoneWithoutIt)
               "a.wav を読み込めません: data チャンクがありません");
 }
 
+TEST(MessageTable, TheDecodersWarningsSayWhatHappenedAndTheNonFiniteCountJoinsThem)
+{
+    WaveLoadResult damaged;
+    damaged.warning = WaveWarning::DamagedStream;
+    damaged.framesDecoded = 4410;
+    damaged.damagedPackets = 2;
+    EXPECT_EQ(LoadWarningText("a.mka", damaged, MessageLanguage::English),
+              "warning: the audio stream is damaged: 2 packet(s) skipped, 4410 frames loaded");
+    // No packet skipped: the read failed, and it says so rather than "0 packet(s)".
+    damaged.damagedPackets = 0;
+    EXPECT_EQ(LoadWarningText("a.mka", damaged, MessageLanguage::English),
+              "warning: the audio stream cannot be read to its end: 4410 frames loaded");
+    EXPECT_EQ(LoadWarningText("a.mka", damaged, MessageLanguage::Japanese),
+              "a.mka の音声ストリームは最後まで読めませんでした。4410 フレームを読み込みました。");
+    damaged.nonFiniteSamples = 12;
+    EXPECT_EQ(NonFiniteText(nullptr, damaged, MessageLanguage::English), "warning: 12 samples are not finite; read as 0");
+    EXPECT_EQ(WaveLoadMessageText("a.mka", damaged).str(),
+              "a.mka の音声ストリームは最後まで読めませんでした。4410 フレームを読み込みました。\n"
+              "a.mka の 12 個のサンプルは数値ではありません (NaN または無限大)。0 として読みました。");
+    EXPECT_EQ(NonFiniteText("a.mka", WaveLoadResult{}, MessageLanguage::English), "");
+    WaveLoadResult changed = Refused(WaveError::ReadError);
+    changed.osError = kFileChangedError;
+    EXPECT_EQ(LoadReasonText(changed, MessageLanguage::English), "the file changed while it was read");
+    WaveLoadResult playlist = Refused(WaveError::NamesOtherInputs);
+    playlist.detail = "SDP";
+    EXPECT_EQ(LoadReasonText(playlist, MessageLanguage::English), "a playlist or stream description, not a sound file (SDP)");
+    EXPECT_EQ(WaveLoadReasonText(playlist).str(), "再生リストかストリームの記述で、音声ファイルではありません (SDP)");
+}
+
 TEST(MessageTable, WriteFailuresByTheirErrno)
 {
     struct Case {

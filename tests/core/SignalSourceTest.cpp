@@ -197,6 +197,24 @@ TEST(FileSignalSource, AFailedReadIsAnErrorWithItsReason)
     EXPECT_EQ(source->Read(kLeft, 5000, out.size(), out.data()), SourceError::None);
 }
 
+TEST(FileSignalSource, AFileCutAfterItWasOpenedIsAnErrorNotSilence)
+{
+    test::WaveSpec spec;
+    spec.data = NoiseBytes(20000, 9);  // 10,000 frames
+    test::TempFile wav(test::MakeWave(spec));
+    WaveLoadResult opened;
+    const auto source = FileSignalSource::Open(wav.path().c_str(), opened);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(truncate(wav.path().c_str(), 44 + 2 * 4000), 0);
+
+    std::vector<double> out(3000, 5.0);
+    // What the file still holds reads as it did; a read into what was cut is refused.
+    EXPECT_EQ(source->Read(kLeft, 0, out.size(), out.data()), SourceError::None);
+    EXPECT_EQ(source->Read(kLeft, 3000, out.size(), out.data()), SourceError::ReadError);
+    EXPECT_EQ(source->OsError(), kFileChangedError);
+    EXPECT_EQ(out, std::vector<double>(out.size(), 0.0));
+}
+
 TEST(SignalSources, AChannelTheSourceDoesNotHoldIsAnError)
 {
     test::WaveSpec spec;

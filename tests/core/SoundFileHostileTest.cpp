@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -197,11 +198,18 @@ TEST_F(SoundFileHostile, TheViewAnalysesAnyChannelOfAMultichannelFile)
 }
 
 // Any format's decode that would pass the memory limit is refused before it starts,
-// from the length the container states.
+// from the length the container states, where the file's size could hold it (10 MB of
+// padding, at 64 frames a byte); a file too small for it loads what it holds.
 TEST_F(SoundFileHostile, AStatedLengthBeyondTheMemoryLimitIsRefusedBeforeTheDecode)
 {
+    const std::string small = dir.file("small.flac");
+    ASSERT_TRUE(Make(kFormats[0], small));
+    test::Bytes lie = test::ReadFileBytes(small);
+    lie[21] = static_cast<unsigned char>((lie[21] & 0xF0) | 0x08);
+    lie[22] = lie[23] = lie[24] = lie[25] = 0;
+    test::WriteBytes(small, lie);
     const std::string flac = dir.file("long.flac");
-    ASSERT_TRUE(Make(kFormats[0], flac));
+    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", "--padding=10000000", dir.file("src.wav"), "-o", flac}));
     test::Bytes bytes = test::ReadFileBytes(flac);
     // STREAMINFO's 36-bit sample count (at byte 21, low nibble, and 22..25): 2^35 frames.
     bytes[21] = static_cast<unsigned char>((bytes[21] & 0xF0) | 0x08);
@@ -218,9 +226,16 @@ TEST_F(SoundFileHostile, AStatedLengthBeyondTheMemoryLimitIsRefusedBeforeTheDeco
     EXPECT_EQ(r.limit, MemoryLimit::System);
     EXPECT_EQ(r.availableBytes, std::int64_t{1} << 30);
     // The record's 32-bit data size holds 2^29 - 1 stereo 16-bit frames; each takes its
-    // 4 decoded bytes and the record's 16.
-    EXPECT_EQ(r.value, ((std::int64_t{1} << 29) - 1) * 20);
+    // 4 decoded bytes (in whole chunks of 2 MiB: 2^29 frames' worth) and the record's 16.
+    EXPECT_EQ(r.value, (std::int64_t{1} << 29) * 4 + ((std::int64_t{1} << 29) - 1) * 16);
     EXPECT_EQ(test::RecordSnapshot(view).DifferenceFrom(before), "");
+
+    const WaveLoadResult held = view.LoadSound(small.c_str(), memory);
+    ASSERT_TRUE(held) << WaveLoadReasonText(held).GetString();
+    EXPECT_EQ(held.warning, WaveWarning::StreamCut);
+    EXPECT_EQ(held.framesStated, std::int64_t{1} << 35);
+    EXPECT_EQ(held.framesDecoded, kFrames);
+    EXPECT_EQ(view.m_nFrames, kFrames);
 }
 
 // Without a stated length (an MP3 without its Xing header) the decode itself stops at the
@@ -252,4 +267,45 @@ TEST_F(SoundFileHostile, AStreamOfUnknownLengthStopsAtTheMemoryLimit)
     }
 }
 
+// A float file with samples that are no number loads them as 0.0, and says how many.
+TEST_F(SoundFileHostile, SamplesThatAreNoNumberLoadAs0WithAWarning)
+{
+    std::vector<float> samples(44100);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = i % 100 == 0 ? std::nanf("") : static_cast<float>(0.5 * std::sin(0.1 * static_cast<double>(i)));
+    samples[7] = INFINITY;
+    test::WaveSpec spec;
+    spec.formatTag = 3;
+    spec.bitsPerSample = 32;
+    spec.data.resize(samples.size() * 4);
+    std::memcpy(spec.data.data(), samples.data(), spec.data.size());
+    test::WriteBytes(dir.file("nan.wav"), test::MakeWave(spec));
+    ASSERT_TRUE(test::Ffmpeg(dir.file("nan.wav"), {"-c:a", "pcm_f32le"}, dir.file("nan.w64")));
+    for (const char* name : {"nan.wav", "nan.w64"}) {
+        SCOPED_TRACE(name);
+        const WaveLoadResult r = LoadChecked(dir.file(name));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r.nonFiniteSamples, 442);
+        for (std::int32_t i = 0; i < view.m_nFrames; ++i)
+            ASSERT_EQ(view.m_pLeft[i], i % 100 == 0 || i == 7 ? 0.0 : static_cast<double>(samples[static_cast<std::size_t>(i)]) * 128.0) << i;
+        EXPECT_EQ(std::string(WaveLoadMessageText(name, r).GetString()),
+                  std::string(name) + " の 442 個のサンプルは数値ではありません (NaN または無限大)。0 として読みました。");
+    }
+}
+
+// The window's load refuses a stream description by name, as the CLI does, and keeps the
+// signal it had.
+TEST_F(SoundFileHostile, AStreamDescriptionIsRefusedByNameAndChangesNothing)
+{
+    const std::string sdp = dir.file("take.wav");
+    std::ofstream(sdp) << "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 5004 RTP/AVP 11\n";
+    const test::RecordSnapshot before(view);
+    const WaveLoadResult r = view.LoadSound(sdp.c_str());
+    EXPECT_EQ(r.error, WaveError::NamesOtherInputs);
+    EXPECT_EQ(std::string(WaveLoadMessageText("take.wav", r).GetString()),
+              "take.wav を読み込めません: 再生リストかストリームの記述で、音声ファイルではありません (SDP)");
+    EXPECT_EQ(test::RecordSnapshot(view).DifferenceFrom(before), "");
+}
+
 } // namespace
+

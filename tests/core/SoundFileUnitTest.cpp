@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -77,6 +78,47 @@ TEST(DecodedSignal, EachStorageGivesTheValueTheWaveReaderGivesTheSameSample)
     ASSERT_EQ(f64.Read({}, 0, 2, out), SourceError::None);
     EXPECT_EQ(out[0], 32.0);
     EXPECT_EQ(out[1], 1e-300 * 128.0);
+}
+
+// Samples appended in pieces that fall across the store's chunks read back whole, in
+// every channel and mix, from any start; its room is whole chunks of what it holds.
+TEST(DecodedSignal, ASignalOverManyChunksReadsAsOneRun)
+{
+    constexpr int kChannels = 3;
+    constexpr std::int64_t kFrames = 1'000'003;  // 2 MiB holds 349,525 frames of three 16-bit samples
+    std::vector<std::int16_t> all(static_cast<std::size_t>(kFrames * kChannels));
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<std::int16_t>((i * 7919) % 65536 - 32768);
+    DecodedSignal s(DecodedSignal::Storage::Int16, 1.0, Facts(kChannels, 16));
+    ASSERT_TRUE(s.Reserve(200'000));
+    EXPECT_EQ(s.CapacityFrames(), 349'525);
+    for (std::int64_t done = 0; done < kFrames;) {
+        const std::int64_t n = std::min<std::int64_t>(77'777, kFrames - done);
+        s.Append(all.data() + done * kChannels, static_cast<std::size_t>(n));
+        done += n;
+    }
+    ASSERT_EQ(s.Facts().frames, kFrames);
+    EXPECT_EQ(s.CapacityFrames(), 3 * 349'525);
+    EXPECT_EQ(s.BytesForFrames(kFrames), 3 * (std::int64_t{1} << 21));
+    const auto at = [&](std::int64_t frame, int c) {
+        return frame < 0 || frame >= kFrames ? 0.0 : static_cast<double>(all[static_cast<std::size_t>(frame * kChannels + c)]);
+    };
+    for (const std::int64_t start : {std::int64_t{-5}, std::int64_t{349'520}, std::int64_t{699'049}, kFrames - 10}) {
+        std::vector<double> out(700'000);
+        for (int c = 0; c < kChannels; ++c) {
+            ASSERT_EQ(s.Read({ChannelChoice::Kind::Index, c}, start, out.size(), out.data()), SourceError::None);
+            for (std::size_t k = 0; k < out.size(); ++k)
+                ASSERT_EQ(out[k], at(start + static_cast<std::int64_t>(k), c)) << start << " " << c << " " << k;
+        }
+        ASSERT_EQ(s.Read({ChannelChoice::Kind::Side, 0}, start, out.size(), out.data()), SourceError::None);
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            const std::int64_t f = start + static_cast<std::int64_t>(k);
+            ASSERT_EQ(out[k], (at(f, 0) - at(f, 1)) / 2.0) << start << " " << k;
+        }
+    }
+    s.Truncate(349'526);
+    EXPECT_EQ(s.Facts().frames, 349'526);
+    EXPECT_EQ(s.CapacityFrames(), 2 * 349'525);
 }
 
 TEST(DecodedWaveHeader, StatesWhatAPcmWaveOfTheSamplesStatesAndCapsTheRecordsSize)

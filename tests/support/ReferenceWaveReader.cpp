@@ -1,5 +1,6 @@
 #include "support/ReferenceWaveReader.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "view/SonalyxView.h"
@@ -99,7 +100,8 @@ bool ReferenceWaveReader::FindData()
 }
 
 // One sample, on the scale the plot uses: 16-bit as it is, every other width on the
-// 8-bit scale (floats times 128, wider integers divided down).
+// 8-bit scale (floats times 128, wider integers divided down); a float that is no number
+// (NaN, an infinity) is 0.0.
 double ReferenceWaveReader::Sample(std::int64_t offset, int bytes, bool isFloat) const
 {
     const unsigned char* p = m_file.data() + offset;
@@ -112,12 +114,12 @@ double ReferenceWaveReader::Sample(std::int64_t offset, int bytes, bool isFloat)
     if (isFloat && bytes == 4) {
         float f;
         std::memcpy(&f, p, 4);
-        return static_cast<double>(f) * 128.0;
+        return std::isfinite(f) ? static_cast<double>(f) * 128.0 : 0.0;
     }
     if (isFloat && bytes == 8) {
         double d;
         std::memcpy(&d, p, 8);
-        return d * 128.0;
+        return std::isfinite(d) ? d * 128.0 : 0.0;
     }
     std::uint64_t u = 0;
     for (int i = bytes - 1; i >= 0; --i)
