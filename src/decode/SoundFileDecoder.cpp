@@ -316,7 +316,8 @@ void Demuxer::Keep(const AVFrame& frame, DecodedSignal& store, std::size_t frame
 
 namespace {
 
-// The frames of the record's 32-bit data size at this frame size.
+// The frames of the record's 32-bit data size at this frame size: past them the window
+// reads the decoded samples in place, and keeps no record beside them.
 std::int64_t RecordFrameLimit(const SignalFacts& s)
 {
     const std::int64_t blockAlign = static_cast<std::int64_t>(s.channels) * (s.bitsPerSample / 8);
@@ -333,45 +334,46 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
     std::int64_t damaged = 0;
     bool readFailed = false;
     bool formatChanged = false;
-    bool cutToRecord = false;
     int idle = 0;
     std::int64_t lastPosition = -1;
-    std::int64_t limit = 0;
+    std::int64_t recordFrames = 0;
     std::int64_t bytesPerFrame = 0;
     auto measure = [&] {
-        limit = store != nullptr ? RecordFrameLimit(s) : std::numeric_limits<std::int64_t>::max();
+        recordFrames = RecordFrameLimit(s);
         bytesPerFrame = store != nullptr ? static_cast<std::int64_t>(s.channels) *
-                                                   static_cast<std::int64_t>(DecodedSignal::BytesPerSample(store->GetStorage())) +
-                                               extraBytesPerFrame
+                                               static_cast<std::int64_t>(DecodedSignal::BytesPerSample(store->GetStorage()))
                                          : 0;
     };
     measure();
+    // The caller's bytes a frame only while a record could hold the frames: past it the
+    // window keeps none.
+    const auto bytesFor = [&](std::int64_t n) { return n * (bytesPerFrame + (n <= recordFrames ? extraBytesPerFrame : 0)); };
 
     // Room for the stated length up front; past it, in steps of an eighth more.
     auto ensureRoom = [&](std::int64_t need) -> WaveLoadResult {
         if (store == nullptr || need <= store->CapacityFrames())
             return {};
         std::int64_t want = std::max(need, store->CapacityFrames() + store->CapacityFrames() / 8 + 65536);
-        want = std::min(want, limit);
         auto refusal = [](const MemoryCheck& room) -> WaveLoadResult {
             return {.error = WaveError::NotEnoughMemory,
                     .value = room.needBytes,
                     .availableBytes = room.availableBytes,
                     .limit = room.limit};
         };
-        if (const MemoryCheck room = MemoryBudget::Check(want * bytesPerFrame, *headroom); !room) {
+        if (const MemoryCheck room = MemoryBudget::Check(bytesFor(want), *headroom); !room) {
             if (want == need)
                 return refusal(room);
             want = need;
-            if (const MemoryCheck again = MemoryBudget::Check(want * bytesPerFrame, *headroom); !again)
+            if (const MemoryCheck again = MemoryBudget::Check(bytesFor(want), *headroom); !again)
                 return refusal(again);
         }
         if (!store->Reserve(want))
             return {.error = WaveError::OutOfMemory, .value = want};
         return {};
     };
-    if (store != nullptr && facts.statedFrames > 0 && limit > 0)
-        if (const WaveLoadResult r = ensureRoom(std::min(facts.statedFrames, limit)); !r)
+    // Up front no more than a record's worth: a stated length is not always the truth.
+    if (store != nullptr && facts.statedFrames > 0 && recordFrames > 0)
+        if (const WaveLoadResult r = ensureRoom(std::min(facts.statedFrames, recordFrames)); !r)
             return r;
 
     bool draining = false;
@@ -441,12 +443,7 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
                 av_frame_unref(m_frame);
                 break;
             }
-            std::size_t n = f.nb_samples > 0 ? static_cast<std::size_t>(f.nb_samples) : 0;
-            if (frames + static_cast<std::int64_t>(n) > limit) {
-                n = static_cast<std::size_t>(limit - frames);
-                cutToRecord = true;
-                done = true;
-            }
+            const std::size_t n = f.nb_samples > 0 ? static_cast<std::size_t>(f.nb_samples) : 0;
             if (store != nullptr && n > 0) {
                 if (const WaveLoadResult r = ensureRoom(frames + static_cast<std::int64_t>(n)); !r) {
                     av_frame_unref(m_frame);
@@ -478,11 +475,7 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
     // Lossy containers state their length to a frame or two: a shortfall of more than a
     // hundredth (and a tenth of a second) is a stream that broke off.
     const std::int64_t tolerance = std::max<std::int64_t>(facts.statedFrames / 100, static_cast<std::int64_t>(s.sampleRateHz / 10));
-    if (cutToRecord) {
-        result.warning = WaveWarning::DataCut;
-        const std::int64_t blockAlign = static_cast<std::int64_t>(s.channels) * (s.bitsPerSample / 8);
-        result.dataBytesInFile = std::max(facts.statedFrames, frames + 1) * blockAlign;
-    } else if (formatChanged) {
+    if (formatChanged) {
         result.warning = WaveWarning::FormatChanged;
     } else if (facts.statedFrames > 0 && frames + tolerance < facts.statedFrames) {
         result.warning = WaveWarning::StreamCut;

@@ -538,14 +538,16 @@ bool ViewExplorer::RunAverage()
     // The worker reads the record through its own copy of the source; the progress
     // dialog is modal to the window, so no load frees the record while it reads.
     const RecordSignalSource source = view->AnalysedRecordSource().source;
+    // A file beyond the record is read in place, from the source the view keeps.
+    const SignalSource* inPlace = view->ShowsSourceInPlace() ? &view->ShownSource() : nullptr;
     const analysis::AverageRequest request = view->LongAverageRequest();
     auto progress = std::make_shared<analysis::AverageProgress>();
     auto result = std::make_shared<analysis::AveragedSpectrum>();
     auto finished = std::make_shared<std::atomic<bool>>(false);
     std::thread worker;
     try {
-        worker = std::thread([source, request, progress, result, finished] {
-            *result = analysis::AverageSpectrum(source, request, progress.get());
+        worker = std::thread([source, inPlace, request, progress, result, finished] {
+            *result = analysis::AverageSpectrum(inPlace != nullptr ? *inPlace : source, request, progress.get());
             finished->store(true);
         });
     } catch (const std::exception&) {  // no thread to be had: as short of memory

@@ -33,7 +33,7 @@ enum class WaveError {
 
 enum class WaveWarning {
     None,
-    DataCut,        // the data chunk runs beyond what the record's 32-bit size can hold: loaded up to it
+    DataCut,        // the data chunk runs beyond what the record's 32-bit size can hold: loaded up to it (a record load)
     DataShort,      // the file ends before the data its header states: the missing samples are 0.0
     StreamCut,      // the decoded stream breaks off before the length its container states
     DamagedStream,  // packets that would not demux or decode were skipped
@@ -53,6 +53,7 @@ struct WaveLoadResult {
     std::string detail = {};                  // the decoder's refusals: what was met
     std::int64_t framesDecoded = 0;           // the decoder's warnings: frames loaded
     std::int64_t damagedPackets = 0;          // DamagedStream: packets skipped
+    bool readInPlace = false;  // the window's record cannot hold the file: it reads it in place
 
     bool ok() const { return error == WaveError::None; }
     explicit operator bool() const { return ok(); }

@@ -13,6 +13,7 @@
 #include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
 #include "wave/FileWindow.h"
+#include "res/Messages.h"
 #include "view/SonalyxView.h"
 
 namespace {
@@ -547,12 +548,13 @@ TEST_F(LoadCommand, ARefusedFileSaysWhyAndNamesTheFile)
     EXPECT_NE(messages[0].find("チャンネル数 = 0"), std::string::npos);
 }
 
-TEST_F(LoadCommand, AFifoIsRefusedAndALoadCutShortIsToldAfterIt)
+TEST_F(LoadCommand, AFifoIsRefusedAndAFileBeyondTheRecordIsReadInPlace)
 {
     test::TempDir dir;
     const std::string fifo = dir.file("fifo.wav");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // 1000 channels of 8 bytes, the data running 8000 bytes past what the record holds.
+    // 1000 channels of 8 bytes, the data running 8000 bytes past what the record's 32-bit
+    // size holds.
     const std::string cut = dir.file("cut.wav");
     ByteWriter head;
     head.tag("RIFF").u32(0xFFFFFFFF).tag("WAVE").tag("fmt ").u32(16);
@@ -571,13 +573,27 @@ TEST_F(LoadCommand, AFifoIsRefusedAndALoadCutShortIsToldAfterIt)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], fifo + " を読み込めません: 通常のファイルではありません (名前付きパイプ)");
 
+    // Every frame, read from the file: the record's fields at their largest, no box to
+    // click away, and the status bar says why.
     chosen = cut;
     v.OnWaveLoad();
     EXPECT_TRUE(v.m_bLoaded);
+    EXPECT_TRUE(v.ShowsSourceInPlace());
+    EXPECT_EQ(v.SignalFrames(), 268436);
+    EXPECT_EQ(v.ShownSource().Facts().frames, 268436);
     EXPECT_EQ(v.m_nDataBytes, 2147483647);
-    EXPECT_EQ(v.m_nFrames, 268435);
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1], cut + " の data チャンクは 2147491648 バイトあります。読み込んだのは先頭の 2147483647 バイトだけです。");
+    EXPECT_EQ(v.m_nFrames, 268436);
+    EXPECT_EQ(messages.size(), 1u);
+    const WaveLoadResult again = v.LoadSound(cut.c_str());
+    EXPECT_TRUE(again.readInPlace);
+    EXPECT_EQ(WaveLoadStatusText(cut.c_str(), again).str(),
+              cut + " のサンプルは 2147491648 バイトあり、記録に収まらないため、ファイルから直接読んでいます。");
+    // The next file the record holds takes the record back.
+    test::TempFile small(MakeWave(Spec(1, 8, {0x85, 0x86})));
+    chosen = small.path();
+    v.OnWaveLoad();
+    EXPECT_FALSE(v.ShowsSourceInPlace());
+    EXPECT_EQ(v.m_nFrames, 2);
 }
 
 } // namespace
