@@ -115,6 +115,7 @@ void CSonalyxView::ShowSource(const WaveHeader& header, const SignalSource& sour
     AdoptSignal(header, SampleBuffers{});
     m_bAllocated = FALSE;
     m_pShownSource = &source;
+    m_nShownDataBytes = header.dataBytes;
 }
 
 void CSonalyxView::ShowInPlace(std::unique_ptr<const SignalSource> source, const WaveHeader& header)

@@ -335,6 +335,7 @@ private:
     bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
     const SignalSource* m_pShownSource = nullptr;  // read in place of the buffers; not owned
     std::unique_ptr<const SignalSource> m_pInPlace;  // the shown source, where the view keeps it
+    std::int64_t m_nShownDataBytes = 0;              // of the shown source's header: any size
     std::function<void()> m_changeListener;
 
     void ReleaseBuffers();

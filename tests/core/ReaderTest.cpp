@@ -596,4 +596,47 @@ TEST_F(LoadCommand, AFifoIsRefusedAndAFileBeyondTheRecordIsReadInPlace)
     EXPECT_EQ(v.m_nFrames, 2);
 }
 
+TEST_F(LoadCommand, MoreFramesThanTheRecordCountsAreReadInPlaceToTheLast)
+{
+    // 8-bit mono: 3e9 frames, beyond the record's 32-bit count; a ramp in the last 256.
+    constexpr std::int64_t kFrames = 3000000000;
+    ByteWriter head;
+    head.tag("RIFF").u32(static_cast<std::uint32_t>(kFrames + 36)).tag("WAVE").tag("fmt ").u32(16);
+    head.u16(1).u16(1).u32(8000).u32(8000).u16(1).u16(8).tag("data").u32(static_cast<std::uint32_t>(kFrames));
+    test::TempDir dir;
+    const std::string path = dir.file("long.wav");
+    test::WriteSparseFile(path, head.data(), 44 + kFrames);
+    test::Bytes ramp(256);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<unsigned char>(0x80 + i % 64);
+    test::WriteBytesAt(path, 44 + kFrames - 256, ramp);
+
+    platform.fileDialog = [&](CFileDialog& dlg) {
+        dlg.SetPathName(path.c_str());
+        return IDOK;
+    };
+    CSonalyxView v;
+    v.OnWaveLoad();
+    ASSERT_TRUE(v.m_bLoaded);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(v.ShowsSourceInPlace());
+    EXPECT_EQ(v.SignalFrames(), kFrames);
+    EXPECT_EQ(v.m_nFrames, 2147483647);
+    EXPECT_DOUBLE_EQ(v.m_dDuration, 375000.0);
+    EXPECT_EQ(v.GetHeaderFacts().dataBytes, kFrames);  // the header shows what the file holds
+
+    // The last frame is the file's last 256 samples.
+    v.m_nFftPos = 100;
+    const analysis::Frame last = v.AnalysedFrame();
+    EXPECT_EQ(last.start, kFrames - 256);
+    ASSERT_EQ(last.samples.size(), 256u);
+    for (std::size_t i = 0; i < 256; ++i)
+        EXPECT_EQ(last.samples[i], static_cast<double>(i % 64)) << i;
+    v.m_nFftPos = 50;
+    EXPECT_EQ(v.AnalysedFrame().start, kFrames / 2);
+    // A frame set to a sample past the 32-bit count stays there.
+    v.SetFrameAtSample(kFrames - 1000);
+    EXPECT_EQ(v.GetLongAnalysis().atSample, kFrames - 1000);
+}
+
 } // namespace
