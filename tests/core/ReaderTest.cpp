@@ -587,7 +587,7 @@ TEST_F(LoadCommand, AFifoIsRefusedAndAFileBeyondTheRecordIsReadInPlace)
     const WaveLoadResult again = v.LoadSound(cut.c_str());
     EXPECT_TRUE(again.readInPlace);
     EXPECT_EQ(WaveLoadStatusText(cut.c_str(), again).str(),
-              cut + " のサンプルは 2147491648 バイトあり、記録に収まらないため、ファイルから直接読んでいます。");
+              cut + " のサンプルは 2147491648 バイトあり、記録 (2 GiB まで) に収まらないため、記録を介さずに解析しています。");
     // The next file the record holds takes the record back.
     test::TempFile small(MakeWave(Spec(1, 8, {0x85, 0x86})));
     chosen = small.path();
