@@ -68,10 +68,11 @@ std::string FramePlaceOf(const CSonalyxView& view)
     place.fileName = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     place.percent = view.m_nFftPos;
     const analysis::LongAnalysisSettings settings = view.EffectiveLongAnalysis();
-    place.startSample = settings.IsPlain() ? CSonalyxView::FrameStart(view.m_nFrames, view.m_nFftPos)
-                                           : static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                                                 analysis::AnalysedSamples(settings, view.RecordSource().Facts(), view.m_nFftPos).start,
-                                                 0, std::numeric_limits<std::int32_t>::max()));
+    // Of the signal shown: a file read in place may hold more frames than the record counts.
+    SignalFacts facts = view.RecordSource().Facts();
+    facts.frames = view.SignalFrames();
+    place.startSample = settings.IsPlain() ? analysis::FrameStart(facts.frames, view.m_nFftPos, CSonalyxView::kFftLength)
+                                           : std::max<std::int64_t>(0, analysis::AnalysedSamples(settings, facts, view.m_nFftPos).start);
     place.sampleRateHz = view.m_nSampleRate;
     place.winType = view.m_nWinType;
     return FramePlaceText(place);
