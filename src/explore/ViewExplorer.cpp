@@ -553,7 +553,7 @@ bool ViewExplorer::RunAverage()
         });
     } catch (const std::exception&) {  // no thread to be had: as short of memory
         m_bAveraging = false;
-        m_pDeclinedSignal = view->m_pLeft;
+        m_pDeclinedSignal = view->SignalIdentity();
         QMessageBox::warning(m_pWindow, QString::fromUtf8(analysis_texts::kDialogTitle),
                              QString::fromUtf8(analysis_texts::kOutOfMemory));
         return false;
@@ -587,7 +587,7 @@ bool ViewExplorer::RunAverage()
     m_bAveraging = false;
 
     if (result->error != analysis::AverageError::None)
-        m_pDeclinedSignal = View() != nullptr ? View()->m_pLeft : nullptr;
+        m_pDeclinedSignal = View() != nullptr ? View()->SignalIdentity() : nullptr;
     switch (result->error) {
     case analysis::AverageError::None:
         if (CSonalyxView* shown = View())
@@ -616,7 +616,7 @@ void ViewExplorer::ViewChanged()
     if (m_pOverview && m_pOverviewDock && m_pOverviewDock->isVisible())
         m_pOverview->Follow();
     // A load of another file asks for its own average; the paint shows the plot meanwhile.
-    if (CSonalyxView* view = View(); view != nullptr && !m_bAveraging && view->m_pLeft != m_pDeclinedSignal &&
+    if (CSonalyxView* view = View(); view != nullptr && !m_bAveraging && view->SignalIdentity() != m_pDeclinedSignal &&
                                      view->ShowsLongAnalysis() &&
                                      view->EffectiveLongAnalysis().IsAverage() &&
                                      !view->HasAverageOf(view->EffectiveLongAnalysis()))

@@ -170,6 +170,11 @@ public:
     // The frames of the signal shown: the record's, or those of the source read in place
     // (any number).
     std::int64_t SignalFrames() const;
+    // What tells one loaded signal from the next: the record's buffer, or the source shown.
+    const void* SignalIdentity() const
+    {
+        return m_pShownSource != nullptr ? static_cast<const void*>(m_pShownSource) : static_cast<const void*>(m_pLeft);
+    }
 
     // ---- Analysis ----
     void MakeWindow(int nWinType);

@@ -925,6 +925,13 @@ TEST_F(SaveTest, AFileBeyondTheRecordIsAveragedInPlaceAsTheCliAveragesIt)
     ASSERT_EQ(frame.exitCode, 0) << frame.err;
     EXPECT_NEAR(levelOf279(r.out), levelOf279(frame.out) + 10.0 * std::log10(44100.0 / 750000000.0), 0.5);
     EXPECT_TRUE(messages.empty());
+
+    // The next such file loaded gets its own average as a file in the record does.
+    const std::string other = dir.file("other.wav");
+    test::WriteSparseFile(other, test::MakeWave(spec), 44 + kDataBytes);
+    View()->LoadWaveNamed(other.c_str());
+    ASSERT_TRUE(View()->ShowsSourceInPlace());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return View()->HasAverageOf(View()->EffectiveLongAnalysis()); }, 20000));
 }
 
 TEST_F(SaveTest, AFileThatCannotBeWrittenIsToldAndNothingIsLeftBehind)
