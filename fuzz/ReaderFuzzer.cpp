@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What `sonalyx-cli info` reads: the header and the sizes, the samples untouched.
     test::MemoryFile again(bytes);
     WaveHeader header;
-    const WaveLoadResult facts = WaveFileReader(again.get()).ReadFacts(header);
+    const WaveLoadResult facts = WaveFileReader(again.get()).ReadFacts(header, WaveFileReader::Extent::Record);
     if (const std::string fault = test::HeaderFactsFault(facts, header, result, view); !fault.empty())
         Fail("header only", fault);
     if (const std::string fault = test::FileSourceFault(bytes, result, view); !fault.empty())

@@ -195,6 +195,20 @@ std::vector<std::pair<std::string, Bytes>> Seeds()
                 s.data[i * step + b] = static_cast<unsigned char>((patterns[k % 3] >> (8 * b)) & 0xFF);
         seeds.emplace_back("float" + std::to_string(bits) + "-not-finite", MakeWave(s));
     }
+    // RF64: the sizes in the ds64 chunk, a recorder's iXML after the samples; and cut short.
+    const Bytes samples = Samples(2, 1, kFrames, false);
+    const Bytes ixml = Chunk("iXML", Bytes(40, 'x'), true);
+    const auto dataBytes = static_cast<std::uint32_t>(samples.size());
+    const auto riffBytes = static_cast<std::uint32_t>(4 + 36 + 24 + 8 + samples.size() + ixml.size());
+    ByteWriter rf64;
+    rf64.tag("RF64").u32(0xFFFFFFFF).tag("WAVE");
+    rf64.tag("ds64").u32(28).u32(riffBytes).u32(0).u32(dataBytes).u32(0).u32(static_cast<std::uint32_t>(kFrames)).u32(0).u32(0);
+    rf64.tag("fmt ").u32(16).u16(1).u16(1).u32(8000).u32(16000).u16(2).u16(16);
+    rf64.tag("data").u32(0xFFFFFFFF).bytes(samples).bytes(ixml);
+    seeds.emplace_back("rf64-ixml", rf64.data());
+    Bytes rf64Cut = rf64.data();
+    rf64Cut.resize(rf64Cut.size() - ixml.size() - samples.size() / 2);
+    seeds.emplace_back("rf64-cut", rf64Cut);
     return seeds;
 }
 

@@ -36,10 +36,10 @@ int RunInfo(const QStringList& args)
         o["bits_per_sample"] = h.bitsPerSample;
         o["block_align"] = h.blockAlign;
         o["byte_rate"] = h.byteRate;
-        o["riff_size"] = h.riffSize;
-        o["data_bytes"] = h.dataBytes;
+        o["riff_size"] = static_cast<qint64>(h.RiffBytes());
+        o["data_bytes"] = static_cast<qint64>(h.dataBytes);
         o["bytes_per_sample"] = h.bytesPerSample;
-        o["frames"] = h.frames;
+        o["frames"] = static_cast<qint64>(h.frames);
         o["duration_s"] = h.durationS;
         if (decoded) {
             o["container"] = QString::fromStdString(decoded->container);
@@ -54,10 +54,10 @@ int RunInfo(const QStringList& args)
     std::printf("bits per sample   %d\n", h.bitsPerSample);
     std::printf("block align       %d\n", h.blockAlign);
     std::printf("byte rate         %d\n", h.byteRate);
-    std::printf("RIFF size         %d\n", h.riffSize);
-    std::printf("data bytes        %d\n", h.dataBytes);
+    std::printf("RIFF size         %u\n", h.RiffBytes());
+    std::printf("data bytes        %lld\n", static_cast<long long>(h.dataBytes));
     std::printf("bytes per sample  %d\n", h.bytesPerSample);
-    std::printf("frames            %d\n", h.frames);
+    std::printf("frames            %lld\n", static_cast<long long>(h.frames));
     std::printf("duration          %s s\n", FormatFixed(h.durationS, 0, 6).c_str());
     if (decoded) {
         std::printf("container         %s\n", decoded->containerName.c_str());

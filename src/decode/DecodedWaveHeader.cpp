@@ -1,7 +1,6 @@
 #include "decode/DecodedWaveHeader.h"
 
 #include <algorithm>
-#include <limits>
 
 WaveHeader DecodedWaveHeader(const SignalFacts& s)
 {
@@ -16,15 +15,16 @@ WaveHeader DecodedWaveHeader(const SignalFacts& s)
     const std::int64_t blockAlign = static_cast<std::int64_t>(s.channels) * h.bytesPerSample;
     h.blockAlign = static_cast<std::int16_t>(blockAlign);
     h.byteRate = static_cast<std::int32_t>(blockAlign * h.sampleRateHz);
-    constexpr std::int64_t kMaxBytes = std::numeric_limits<std::int32_t>::max();
-    const std::int64_t frames = blockAlign > 0 && s.frames > kMaxBytes / blockAlign ? kMaxBytes / blockAlign : s.frames;
-    h.dataBytes = static_cast<std::int32_t>(frames * blockAlign);
+    h.dataBytes = s.frames * blockAlign;
     h.dataBytesInFile = h.dataBytes;
-    // "RIFF", size, "WAVE", an 8-byte "fmt " head with 16 bytes, an 8-byte "data" head.
-    h.riffSize = static_cast<std::int32_t>(std::min<std::int64_t>(36 + static_cast<std::int64_t>(h.dataBytes), kMaxBytes));
+    // "RIFF", size, "WAVE", an 8-byte "fmt " head with 16 bytes, an 8-byte "data" head; as
+    // much as the record's signed field holds, or, for samples beyond the record, the
+    // unsigned 32-bit size at most, as an RF64 states it.
+    const std::int64_t maxRiff = h.FitsRecord() ? WaveHeader::kRecordMaxBytes : 0xFFFFFFFF;
+    h.riffSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(std::min<std::int64_t>(36 + h.dataBytes, maxRiff)));
     h.formatOffset = 12;
     h.dataOffset = 44;
-    h.frames = static_cast<std::int32_t>(frames);
+    h.frames = s.frames;
     h.durationS = h.sampleRateHz > 0 ? static_cast<double>(h.frames) / static_cast<double>(h.sampleRateHz) : 0.0;
     return h;
 }

@@ -5,5 +5,5 @@
 #include "analysis/SignalSource.h"
 #include "wave/WaveHeader.h"
 
-// frames are capped to what the record's 32-bit data size holds.
+// Every frame, also beyond what the record's 32-bit data size holds.
 WaveHeader DecodedWaveHeader(const SignalFacts& facts);

@@ -346,7 +346,8 @@ std::int64_t FileBytes(FILE* fp)
     return fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
-// The frames of the record's 32-bit data size at this frame size.
+// The frames of the record's 32-bit data size at this frame size: past them the window
+// reads the decoded samples in place, and keeps no record beside them.
 std::int64_t RecordFrameLimit(const SignalFacts& s)
 {
     const std::int64_t blockAlign = static_cast<std::int64_t>(s.channels) * (s.bitsPerSample / 8);
@@ -373,45 +374,45 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
     std::int64_t damaged = 0;
     bool readFailed = false;
     bool formatChanged = false;
-    bool cutToRecord = false;
     int idle = 0;
     std::int64_t lastPosition = -1;
-    std::int64_t limit = 0;
+    std::int64_t recordFrames = 0;
     std::int64_t bytesPerFrame = 0;
     auto measure = [&] {
-        limit = store != nullptr ? RecordFrameLimit(s) : std::numeric_limits<std::int64_t>::max();
+        recordFrames = RecordFrameLimit(s);
         bytesPerFrame = store != nullptr ? static_cast<std::int64_t>(s.channels) *
-                                                   static_cast<std::int64_t>(DecodedSignal::BytesPerSample(store->GetStorage())) +
-                                               extraBytesPerFrame
+                                               static_cast<std::int64_t>(DecodedSignal::BytesPerSample(store->GetStorage()))
                                          : 0;
     };
     measure();
 
     // Room as the store grows, a chunk at a time, each checked against the memory left
-    // with what the store already holds (and the caller's bytes a frame beside it).
+    // with what the store already holds, and the caller's bytes a frame beside it while a
+    // record could hold the frames (past it the window keeps none).
     auto refusal = [](const MemoryCheck& room) -> WaveLoadResult {
         return {.error = WaveError::NotEnoughMemory, .value = room.needBytes, .availableBytes = room.availableBytes, .limit = room.limit};
     };
     auto ensureRoom = [&](std::int64_t need) -> WaveLoadResult {
         if (store == nullptr || need <= store->CapacityFrames())
             return {};
-        const std::int64_t want = std::min(need, limit);
-        const std::int64_t bytes = store->BytesForFrames(want) + extraBytesPerFrame * want;
+        const std::int64_t want = need;
+        const std::int64_t bytes = store->BytesForFrames(want) + (want <= recordFrames ? extraBytesPerFrame * want : 0);
         if (const MemoryCheck room = MemoryBudget::Check(bytes, *headroom); !room)
             return refusal(room);
         if (!store->Reserve(want)) {
             // The limits said yes and the allocation no: what the store could get is what was left.
             MemoryCheck room = MemoryBudget::Check(std::numeric_limits<std::int64_t>::max() / 4, *headroom);
             room.needBytes = bytes;
-            room.availableBytes = store->BytesForFrames(store->CapacityFrames()) + extraBytesPerFrame * store->Facts().frames;
+            const std::int64_t held = store->Facts().frames;
+            room.availableBytes = store->BytesForFrames(store->CapacityFrames()) + (held <= recordFrames ? extraBytesPerFrame * held : 0);
             return refusal(room);
         }
         return {};
     };
-    // The stated length up front, but no more than the file's bytes can hold: a few KB
-    // that state an hour are a cut or a lie, and load what they hold.
-    if (store != nullptr && facts.statedFrames > 0 && limit > 0)
-        if (const WaveLoadResult r = ensureRoom(std::min({facts.statedFrames, limit, FramesTheFileCanHold(facts)})); !r)
+    // Up front no more than a record's worth, and no more than the file's bytes can hold:
+    // a stated length is not always the truth (a few KB that state an hour are a cut or a lie).
+    if (store != nullptr && facts.statedFrames > 0 && recordFrames > 0)
+        if (const WaveLoadResult r = ensureRoom(std::min({facts.statedFrames, recordFrames, FramesTheFileCanHold(facts)})); !r)
             return r;
 
     bool draining = false;
@@ -481,12 +482,7 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
                 av_frame_unref(m_frame);
                 break;
             }
-            std::size_t n = f.nb_samples > 0 ? static_cast<std::size_t>(f.nb_samples) : 0;
-            if (frames + static_cast<std::int64_t>(n) > limit) {
-                n = static_cast<std::size_t>(limit - frames);
-                cutToRecord = true;
-                done = true;
-            }
+            const std::size_t n = f.nb_samples > 0 ? static_cast<std::size_t>(f.nb_samples) : 0;
             if (store != nullptr && n > 0) {
                 if (const WaveLoadResult r = ensureRoom(frames + static_cast<std::int64_t>(n)); !r) {
                     av_frame_unref(m_frame);
@@ -519,11 +515,7 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
     // hundredth (and a tenth of a second) is a stream that broke off.
     const std::int64_t tolerance =
         facts.statedExactly ? 0 : std::max<std::int64_t>(facts.statedFrames / 100, static_cast<std::int64_t>(s.sampleRateHz / 10));
-    if (cutToRecord) {
-        result.warning = WaveWarning::DataCut;
-        const std::int64_t blockAlign = static_cast<std::int64_t>(s.channels) * (s.bitsPerSample / 8);
-        result.dataBytesInFile = std::max(facts.statedFrames, frames + 1) * blockAlign;
-    } else if (formatChanged) {
+    if (formatChanged) {
         result.warning = WaveWarning::FormatChanged;
     } else if (facts.statedFrames > 0 && frames + tolerance < facts.statedFrames) {
         result.warning = WaveWarning::StreamCut;

@@ -68,10 +68,11 @@ std::string FramePlaceOf(const CSonalyxView& view)
     place.fileName = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     place.percent = view.m_nFftPos;
     const analysis::LongAnalysisSettings settings = view.EffectiveLongAnalysis();
-    place.startSample = settings.IsPlain() ? CSonalyxView::FrameStart(view.m_nFrames, view.m_nFftPos)
-                                           : static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                                                 analysis::AnalysedSamples(settings, view.RecordSource().Facts(), view.m_nFftPos).start,
-                                                 0, std::numeric_limits<std::int32_t>::max()));
+    // Of the signal shown: a file read in place may hold more frames than the record counts.
+    SignalFacts facts = view.RecordSource().Facts();
+    facts.frames = view.SignalFrames();
+    place.startSample = settings.IsPlain() ? analysis::FrameStart(facts.frames, view.m_nFftPos, CSonalyxView::kFftLength)
+                                           : std::max<std::int64_t>(0, analysis::AnalysedSamples(settings, facts, view.m_nFftPos).start);
     place.sampleRateHz = view.m_nSampleRate;
     place.winType = view.m_nWinType;
     return FramePlaceText(place);
@@ -538,19 +539,21 @@ bool ViewExplorer::RunAverage()
     // The worker reads the record through its own copy of the source; the progress
     // dialog is modal to the window, so no load frees the record while it reads.
     const RecordSignalSource source = view->AnalysedRecordSource().source;
+    // A file beyond the record is read in place, from the source the view keeps.
+    const SignalSource* inPlace = view->ShowsSourceInPlace() ? &view->ShownSource() : nullptr;
     const analysis::AverageRequest request = view->LongAverageRequest();
     auto progress = std::make_shared<analysis::AverageProgress>();
     auto result = std::make_shared<analysis::AveragedSpectrum>();
     auto finished = std::make_shared<std::atomic<bool>>(false);
     std::thread worker;
     try {
-        worker = std::thread([source, request, progress, result, finished] {
-            *result = analysis::AverageSpectrum(source, request, progress.get());
+        worker = std::thread([source, inPlace, request, progress, result, finished] {
+            *result = analysis::AverageSpectrum(inPlace != nullptr ? *inPlace : source, request, progress.get());
             finished->store(true);
         });
     } catch (const std::exception&) {  // no thread to be had: as short of memory
         m_bAveraging = false;
-        m_pDeclinedSignal = view->m_pLeft;
+        m_pDeclinedSignal = view->SignalIdentity();
         QMessageBox::warning(m_pWindow, QString::fromUtf8(analysis_texts::kDialogTitle),
                              QString::fromUtf8(analysis_texts::kOutOfMemory));
         return false;
@@ -584,7 +587,7 @@ bool ViewExplorer::RunAverage()
     m_bAveraging = false;
 
     if (result->error != analysis::AverageError::None)
-        m_pDeclinedSignal = View() != nullptr ? View()->m_pLeft : nullptr;
+        m_pDeclinedSignal = View() != nullptr ? View()->SignalIdentity() : nullptr;
     switch (result->error) {
     case analysis::AverageError::None:
         if (CSonalyxView* shown = View())
@@ -613,7 +616,7 @@ void ViewExplorer::ViewChanged()
     if (m_pOverview && m_pOverviewDock && m_pOverviewDock->isVisible())
         m_pOverview->Follow();
     // A load of another file asks for its own average; the paint shows the plot meanwhile.
-    if (CSonalyxView* view = View(); view != nullptr && !m_bAveraging && view->m_pLeft != m_pDeclinedSignal &&
+    if (CSonalyxView* view = View(); view != nullptr && !m_bAveraging && view->SignalIdentity() != m_pDeclinedSignal &&
                                      view->ShowsLongAnalysis() &&
                                      view->EffectiveLongAnalysis().IsAverage() &&
                                      !view->HasAverageOf(view->EffectiveLongAnalysis()))

@@ -116,7 +116,7 @@ private:
     QPointer<QWidget> m_pProgress;
     bool m_bAveraging = false;
     // The record whose average was cancelled or failed: not started again by itself.
-    const double* m_pDeclinedSignal = nullptr;
+    const void* m_pDeclinedSignal = nullptr;  // SignalIdentity() of the signal whose average failed
     QAction* m_pSavePictureAction = nullptr;
     QAction* m_pSaveCsvAction = nullptr;
     QPointer<ComparisonWindow> m_pComparison;

@@ -11,7 +11,7 @@ struct HeaderFacts {
     std::int16_t channels = 0;
     std::int32_t sampleRateHz = 0;
     std::int16_t bitsPerSample = 0;
-    std::int32_t dataBytes = 0;
+    std::int64_t dataBytes = 0;  // also beyond the record's 32-bit field, for a file read in place
     double durationS = 0.0;
     std::string decodedFormat;  // container and codec of a decoded file; empty for a PCM WAVE
 };

@@ -49,7 +49,7 @@ std::string BinReadingText(int bin, double frequencyHz, double levelDb);
 struct FramePlace {
     std::string fileName;  // the loaded file's name without its folder; may be empty
     int percent = 0;
-    std::int32_t startSample = 0;
+    std::int64_t startSample = 0;
     std::int32_t sampleRateHz = 0;
     int winType = 0;
 };

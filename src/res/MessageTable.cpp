@@ -168,6 +168,8 @@ constexpr Text kDataCut{"warning: the data chunk holds %2 bytes; only the first 
                         "%1 の data チャンクは %2 バイトあります。読み込んだのは先頭の %3 バイトだけです。"};
 constexpr Text kDataShort{"warning: the file ends after %2 of the %3 frames its data chunk states; the rest reads as silence",
                           "%1 は、ヘッダーの %3 フレームのうち %2 フレームで終わっています。残りは無音として読みました。"};
+constexpr Text kReadInPlace{"its %2 bytes of samples are beyond what the record holds (2 GiB); they are analysed without it",
+                           "%1 のサンプルは %2 バイトあり、記録 (2 GiB まで) に収まらないため、記録を介さずに解析しています。"};
 
 // The kinds of file most often opened by mistake, in the window's words; others go
 // unnamed there rather than in English.
@@ -274,6 +276,13 @@ std::string NonFiniteText(const char* path, const WaveLoadResult& r, MessageLang
     if (!r || r.nonFiniteSamples <= 0)
         return "";
     return Fill(kNonFinite.In(language), {path != nullptr ? path : "", std::to_string(r.nonFiniteSamples)});
+}
+
+std::string InPlaceText(const char* path, const WaveLoadResult& r, MessageLanguage language)
+{
+    if (!r || !r.readInPlace)
+        return "";
+    return Fill(kReadInPlace.In(language), {path != nullptr ? path : "", std::to_string(r.dataBytesInFile)});
 }
 
 std::string WriteFailureReason(int error, MessageLanguage language)

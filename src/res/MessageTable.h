@@ -18,3 +18,6 @@ std::string LoadWarningText(const char* path, const WaveLoadResult& result, Mess
 std::string NonFiniteText(const char* path, const WaveLoadResult& result, MessageLanguage language);
 // Why writing a file failed, by its errno.
 std::string WriteFailureReason(int error, MessageLanguage language);
+// That the window reads an accepted file in place, beyond what its record holds; empty
+// for a file in the record.
+std::string InPlaceText(const char* path, const WaveLoadResult& result, MessageLanguage language);

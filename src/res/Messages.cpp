@@ -21,7 +21,10 @@ CString WaveLoadMessageText(const char* path, const WaveLoadResult& result)
 
 CString WaveLoadStatusText(const char* path, const WaveLoadResult& result)
 {
-    if (!result || result.warning != WaveWarning::DataShort)
+    if (!result)
         return "";
-    return LoadWarningText(path, result, MessageLanguage::Japanese);
+    std::string text = InPlaceText(path, result, MessageLanguage::Japanese);
+    if (result.warning == WaveWarning::DataShort)
+        text += (text.empty() ? "" : "  ") + LoadWarningText(path, result, MessageLanguage::Japanese);
+    return text;
 }

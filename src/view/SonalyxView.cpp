@@ -1,6 +1,9 @@
 #include "view/SonalyxView.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
+#include <type_traits>
 
 #include "wave/SampleBuffers.h"
 
@@ -28,7 +31,11 @@ CSonalyxView::CSonalyxView()
 {
 }
 
-CSonalyxView::~CSonalyxView() { ReleaseBuffers(); }
+CSonalyxView::~CSonalyxView()
+{
+    ReleaseBuffers();
+    ReleaseInPlace();
+}
 
 // Diagnostics: the record's invariants are kept by the code that changes it.
 void CSonalyxView::AssertValid() const { CView::AssertValid(); }
@@ -55,9 +62,35 @@ void CSonalyxView::TakeBuffers(SampleBuffers& buffers)
     m_bAllocated = TRUE;
 }
 
+void CSonalyxView::ReleaseInPlace()
+{
+    if (m_pInPlace == nullptr)
+        return;
+    if (m_fnBeforeBuffersFreed)
+        m_fnBeforeBuffersFreed();
+    m_pInPlace.reset();
+}
+
+namespace {
+
+// A header's value in the record's field: as it is where the field holds it; a size or a
+// count beyond a 32-bit field (a file read in place) at the field's largest.
+template <class Field, class Value>
+Field RecordValue(Value value)
+{
+    if constexpr (std::is_integral_v<Value> && sizeof(Value) > sizeof(Field))
+        return static_cast<Field>(std::min<Value>(value, std::numeric_limits<Field>::max()));
+    else
+        return value;
+}
+
+} // namespace
+
 void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers)
 {
-    ForEachLoadedMember([&](const char*, auto member, auto field) { this->*member = header.*field; });
+    ForEachLoadedMember([&](const char*, auto member, auto field) {
+        this->*member = RecordValue<std::remove_reference_t<decltype(this->*member)>>(header.*field);
+    });
     // A load puts the axes back to the file's full scale.
     m_dFreqMax = static_cast<double>(header.sampleRateHz);
     m_dDbMax = 160.0;
@@ -66,6 +99,7 @@ void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers
 
     TakeBuffers(buffers);
     m_pShownSource = nullptr;
+    ReleaseInPlace();
     m_bLoaded = TRUE;
     m_longTraceKey.reset();
     m_average.reset();  // of the signal shown before
@@ -81,6 +115,18 @@ void CSonalyxView::ShowSource(const WaveHeader& header, const SignalSource& sour
     AdoptSignal(header, SampleBuffers{});
     m_bAllocated = FALSE;
     m_pShownSource = &source;
+    m_nShownDataBytes = header.dataBytes;
+}
+
+void CSonalyxView::ShowInPlace(std::unique_ptr<const SignalSource> source, const WaveHeader& header)
+{
+    ShowSource(header, *source);
+    m_pInPlace = std::move(source);
+}
+
+std::int64_t CSonalyxView::SignalFrames() const
+{
+    return m_pShownSource != nullptr ? m_pShownSource->Facts().frames : m_nFrames;
 }
 
 CSonalyxView::AnalysedRecord CSonalyxView::AnalysedRecordSource() const

@@ -162,6 +162,19 @@ public:
     void ShowSource(const WaveHeader& header, const SignalSource& source);
     // The same for a sound file, with the container and codec line of a decoded one.
     void ShowSoundSource(const WaveHeader& header, const SignalSource& source, const std::string& decodedFormat);
+    // Shows a source the view keeps until the next load: a file the record's 32-bit sizes
+    // cannot hold, read in place.
+    void ShowInPlace(std::unique_ptr<const SignalSource> source, const WaveHeader& header);
+    // Whether the view reads its signal in place of the record's buffers.
+    bool ShowsSourceInPlace() const { return m_pShownSource != nullptr; }
+    // The frames of the signal shown: the record's, or those of the source read in place
+    // (any number).
+    std::int64_t SignalFrames() const;
+    // What tells one loaded signal from the next: the record's buffer, or the source shown.
+    const void* SignalIdentity() const
+    {
+        return m_pShownSource != nullptr ? static_cast<const void*>(m_pShownSource) : static_cast<const void*>(m_pLeft);
+    }
 
     // ---- Analysis ----
     void MakeWindow(int nWinType);
@@ -328,9 +341,13 @@ private:
     bool m_bHarmonicMarks = false;
     bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
     const SignalSource* m_pShownSource = nullptr;  // read in place of the buffers; not owned
+    std::unique_ptr<const SignalSource> m_pInPlace;  // the shown source, where the view keeps it
+    std::int64_t m_nShownDataBytes = 0;              // of the shown source's header: any size
     std::function<void()> m_changeListener;
 
     void ReleaseBuffers();
+    // Frees the source the view keeps, after stopping whoever reads it.
+    void ReleaseInPlace();
     // Frees the record's buffers and takes over those of buffers.
     void TakeBuffers(SampleBuffers& buffers);
 };

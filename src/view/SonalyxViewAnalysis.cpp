@@ -43,9 +43,11 @@ void CSonalyxView::Fft(const double* pSignal, double* pSpectrum)
 
 analysis::Frame CSonalyxView::AnalysedFrame() const
 {
+    if (m_pShownSource != nullptr) {
+        const std::int64_t at = analysis::FrameStart(SignalFrames(), m_nFftPos, kFftLength);
+        return analysis::ReadFrame(*m_pShownSource, HasChannel(m_channel) ? m_channel : ChannelChoice{}, at, kFftLength).frame;
+    }
     const std::int32_t start = FrameStart(m_nFrames, m_nFftPos);
-    if (m_pShownSource != nullptr)
-        return analysis::ReadFrame(*m_pShownSource, HasChannel(m_channel) ? m_channel : ChannelChoice{}, start, kFftLength).frame;
     analysis::Frame frame;
     frame.samples.resize(kFftLength);
     frame.start = start;

@@ -24,15 +24,16 @@ void CSonalyxView::SetFftPos(int nPos)
 
 void CSonalyxView::SetFrameAtSample(std::int64_t sample)
 {
-    if (!m_bLoaded || m_nFrames <= 0)
+    const std::int64_t frames = SignalFrames();
+    if (!m_bLoaded || frames <= 0)
         return;
-    const double percent = static_cast<double>(sample) * 100.0 / static_cast<double>(m_nFrames);
+    const double percent = static_cast<double>(sample) * 100.0 / static_cast<double>(frames);
     const int nearest = static_cast<int>(std::lround(std::clamp(percent, 0.0, 100.0)));
     if (m_longAnalysis.IsAverage()) {
         SetFftPos(nearest);
         return;
     }
-    const std::int64_t last = std::max<std::int64_t>(0, static_cast<std::int64_t>(m_nFrames) - m_longAnalysis.length);
+    const std::int64_t last = std::max<std::int64_t>(0, frames - m_longAnalysis.length);
     const std::int64_t start = std::clamp<std::int64_t>(sample, 0, last);
     if (m_longAnalysis.atSample == start && m_nFftPos == nearest)
         return;

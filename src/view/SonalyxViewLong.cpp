@@ -106,7 +106,7 @@ CSonalyxView::LongTraceKey CSonalyxView::CurrentLongTraceKey() const
     key.left = m_pLeft;
     key.right = m_pRight;
     key.analysed = AnalysedSignal();
-    key.frames = m_nFrames;
+    key.frames = SignalFrames();
     key.average = m_average.get();
     return key;
 }

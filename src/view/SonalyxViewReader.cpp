@@ -101,7 +101,7 @@ WaveLoadResult CSonalyxView::LoadWave(FILE* fp, const MemorySources& memory)
     // The view's record changes only once the file is accepted and its samples are read.
     WaveFileReader reader(fp);
     WaveHeader header;
-    WaveLoadResult facts = reader.ReadFacts(header);
+    WaveLoadResult facts = reader.ReadFacts(header, WaveFileReader::Extent::Record);
     if (!facts)
         return facts;
 

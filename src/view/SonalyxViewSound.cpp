@@ -10,6 +10,7 @@
 #include "decode/SoundFileDecoder.h"
 #include "decode/SoundFileOpening.h"
 #include "memory/MemoryBudget.h"
+#include "wave/FileSignalSource.h"
 #include "wave/SampleBuffers.h"
 #include "view/SonalyxView.h"
 #include "wave/WaveFileReader.h"
@@ -54,6 +55,20 @@ WaveLoadResult CSonalyxView::LoadSound(const char* path, const MemorySources& me
     if (const WaveLoadResult opened = WaveFileReader::Open(path, &fp); !opened)
         return opened;
     SoundFileOpening opening = SoundFileOpening::Open(fp, MemoryBudget::Measure(memory), SoundFileDecoder::kRecordBytesPerFrame);
+    if (opening.useReader && !opening.header.FitsRecord()) {
+        // Beyond the record's 32-bit sizes: every frame read from the file in place.
+        WaveLoadResult result;
+        std::unique_ptr<FileSignalSource> file = FileSignalSource::Adopt(fp, result);  // owns fp now
+        if (file == nullptr)
+            return result;
+        const WaveHeader header = file->Header();
+        ShowInPlace(std::move(file), header);
+        if (path != nullptr)
+            m_strLoadedPath = path;
+        result.readInPlace = true;
+        result.dataBytesInFile = header.dataBytes;
+        return result;
+    }
     if (opening.useReader) {
         const WaveLoadResult result = LoadWave(fp, memory);
         std::fclose(fp);
@@ -66,6 +81,17 @@ WaveLoadResult CSonalyxView::LoadSound(const char* path, const MemorySources& me
         return opening.result;
 
     const WaveHeader& header = opening.header;
+    if (!header.FitsRecord()) {
+        // The decoded samples are the source: no record of doubles beside them.
+        ShowInPlace(std::move(opening.decoded), header);
+        m_sDecodedFormat = DecodedFormatLine(opening.facts);
+        if (path != nullptr)
+            m_strLoadedPath = path;
+        WaveLoadResult result = opening.result;
+        result.readInPlace = true;
+        result.dataBytesInFile = header.dataBytes;
+        return result;
+    }
     SampleBuffers buffers;
     if (!buffers.Allocate(static_cast<std::size_t>(header.frames)))
         return {WaveError::OutOfMemory, header.frames};

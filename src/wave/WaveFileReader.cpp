@@ -1,5 +1,6 @@
 #include "wave/WaveFileReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::uint32_t kNoSize = 0xFFFFFFFF;  // a size not known when the chunk was written
 
 bool IsTag(const unsigned char* tag, const char (&name)[5]) { return std::memcmp(tag, name, 4) == 0; }
 
@@ -138,19 +140,36 @@ WaveLoadResult WaveFileReader::FindData(WaveHeader& h)
     if (!found)
         return Failure(m_file.Empty() ? WaveError::EmptyFile : WaveError::NoDataChunk);
 
-    const std::int32_t stated = m_file.Int32(h.dataOffset - 4);
-    if (stated >= 0) {
-        h.dataBytes = stated;
-        h.dataBytesInFile = stated;
-    } else {
-        // A size of 2^31 or more (a streamed file's 0xFFFFFFFF): the data runs to the end,
-        // and the record holds no more than 2^31 - 1 bytes of it.
-        const std::int64_t rest = m_file.Size() - h.dataOffset;
-        h.dataBytesInFile = rest < 0 ? 0 : rest;
-        constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-        h.dataBytes = static_cast<std::int32_t>(h.dataBytesInFile < kMax ? h.dataBytesInFile : kMax);
+    // Sizes are unsigned: a RIFF's data chunk holds up to 4 GiB.
+    const auto stated = static_cast<std::uint32_t>(m_file.Int32(h.dataOffset - 4));
+    const std::int64_t rest = std::max<std::int64_t>(0, m_file.Size() - h.dataOffset);
+    std::int64_t bytes = stated;
+    if (const std::int64_t ds64 = Ds64DataBytes(); ds64 > 0 && (stated == kNoSize || static_cast<std::uint32_t>(ds64) == stated)) {
+        // An RF64 or BW64 states its data size in its ds64 chunk. Beyond what the file holds
+        // it is believed no further than a RIFF's size could reach: a cut file reads as a
+        // cut WAVE, a size the file could never have had runs no analysis for days.
+        bytes = std::min(ds64, rest + std::int64_t{kNoSize});
+    } else if (stated == kNoSize) {
+        bytes = rest;  // a streamed file's size: the data runs to the end
     }
+    h.dataBytes = bytes;
+    h.dataBytesInFile = bytes;
     return Failure(WaveError::None);
+}
+
+std::int64_t WaveFileReader::Ds64DataBytes()
+{
+    const unsigned char* magic = m_file.At(0, 4);
+    if (magic == nullptr || !(IsTag(magic, "RF64") || IsTag(magic, "BW64")))
+        return -1;
+    const std::int64_t ds64 = FindPadded("ds64", 12);
+    if (ds64 < 0 || m_file.Int32(ds64 + 4) < 16)
+        return -1;
+    // The RIFF size, then the data size, each as two little-endian 32-bit halves.
+    const auto low = static_cast<std::uint32_t>(m_file.Int32(ds64 + 16));
+    const auto high = static_cast<std::uint32_t>(m_file.Int32(ds64 + 20));
+    const std::uint64_t size = (std::uint64_t{high} << 32) | low;
+    return size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? -1 : static_cast<std::int64_t>(size);
 }
 
 WaveLoadResult WaveFileReader::Validate(WaveHeader& h)
@@ -173,26 +192,29 @@ WaveLoadResult WaveFileReader::Validate(WaveHeader& h)
     return {};
 }
 
-WaveLoadResult WaveFileReader::ReadFacts(WaveHeader& h)
+WaveLoadResult WaveFileReader::ReadFacts(WaveHeader& h, Extent extent)
 {
     if (const WaveLoadResult r = ReadHeader(h); !r)
         return r;
     if (const WaveLoadResult r = FindData(h); !r)
         return r;
     WaveLoadResult facts = Validate(h);
-    if (facts && h.DataCut()) {
+    if (!facts)
+        return facts;
+    const std::int64_t framesStated = h.frames;
+    if (extent == Extent::Record)
+        h.CutToRecord();
+    // A recording cut short: the header states more than the file holds.
+    const std::int64_t present = m_file.Size() - h.dataOffset;
+    const std::int64_t frameBytes = static_cast<std::int64_t>(h.channels) * h.sampleStepBytes;
+    const std::int64_t framesInFile = present > 0 ? present / frameBytes : 0;
+    if (framesInFile < h.frames) {
+        facts.warning = WaveWarning::DataShort;
+        facts.framesInFile = framesInFile;
+        facts.framesStated = framesStated;
+    } else if (h.DataCut()) {
         facts.warning = WaveWarning::DataCut;
         facts.dataBytesInFile = h.dataBytesInFile;
-    } else if (facts) {
-        // A recording cut short: the header states more than the file holds.
-        const std::int64_t present = m_file.Size() - h.dataOffset;
-        const std::int64_t frameBytes = static_cast<std::int64_t>(h.channels) * h.sampleStepBytes;
-        const std::int64_t framesInFile = present > 0 ? present / frameBytes : 0;
-        if (framesInFile < h.frames) {
-            facts.warning = WaveWarning::DataShort;
-            facts.framesInFile = framesInFile;
-            facts.framesStated = h.frames;
-        }
     }
     return facts;
 }
@@ -270,12 +292,12 @@ WaveLoadResult WaveFileReader::Open(const char* path, FILE** fp)
     return {};
 }
 
-WaveLoadResult WaveFileReader::ReadFacts(const char* path, WaveHeader& header)
+WaveLoadResult WaveFileReader::ReadFacts(const char* path, WaveHeader& header, Extent extent)
 {
     FILE* fp = nullptr;
     if (const WaveLoadResult r = Open(path, &fp); !r)
         return r;
-    const WaveLoadResult result = WaveFileReader(fp).ReadFacts(header);
+    const WaveLoadResult result = WaveFileReader(fp).ReadFacts(header, extent);
     std::fclose(fp);
     return result;
 }

@@ -39,7 +39,7 @@ inline constexpr int kFileChangedError = -1;
 
 enum class WaveWarning {
     None,
-    DataCut,        // the data chunk runs beyond what the record's 32-bit size can hold: loaded up to it
+    DataCut,        // the data chunk runs beyond what the record's 32-bit size can hold: loaded up to it (a record load)
     DataShort,      // the file ends before the data its header states: the missing samples are 0.0
     StreamCut,      // the decoded stream breaks off before the length its container states
     DamagedStream,  // packets that would not demux or decode were skipped
@@ -60,6 +60,7 @@ struct WaveLoadResult {
     std::int64_t framesDecoded = 0;           // the decoder's warnings: frames loaded
     std::int64_t damagedPackets = 0;          // DamagedStream: packets skipped
     std::int64_t nonFiniteSamples = 0;        // of an accepted load: float samples that were no number, read as 0
+    bool readInPlace = false;  // the window's record cannot hold the file: it reads it in place
 
     bool ok() const { return error == WaveError::None; }
     explicit operator bool() const { return ok(); }

@@ -153,10 +153,10 @@ TEST(CliLoad, FilesAsRecordingProgramsWriteThemLoad)
     }
 }
 
-TEST(CliLoad, ADataChunkBeyondTheRecordLoadsUpToItWithAWarning)
+TEST(CliLoad, ADataChunkBeyondTheRecordIsReadToItsEnd)
 {
-    // 1000 channels of 8 bytes: the 2^31 - 1 bytes the record holds are 268435 frames, a
-    // few MB of buffers. The streamed size 0xFFFFFFFF runs the data to the end of the file.
+    // 1000 channels of 8 bytes: 268436 frames past the 2^31 - 1 bytes of the record's size.
+    // The streamed size 0xFFFFFFFF runs the data to the end of the file.
     constexpr std::int64_t kDataBytes = (std::int64_t{1} << 31) + 8000;
     ByteWriter head;
     head.tag("RIFF").u32(0xFFFFFFFF).tag("WAVE").tag("fmt ").u32(16);
@@ -164,20 +164,22 @@ TEST(CliLoad, ADataChunkBeyondTheRecordLoadsUpToItWithAWarning)
     test::TempDir dir;
     const std::string path = dir.file("long.wav");
     test::WriteSparseFile(path, head.data(), 44 + kDataBytes);
-    const std::string warning =
-        ErrorLine(path, "warning: the data chunk holds 2147491648 bytes; only the first 2147483647 are loaded");
 
     const CliResult spectrum = RunCli({"spectrum", Q(path)});
     EXPECT_EQ(spectrum.exitCode, 0);
-    EXPECT_EQ(spectrum.err, warning);
+    EXPECT_EQ(spectrum.err, "");
     EXPECT_EQ(Lines(spectrum.out).size(), 257u);
 
     const CliResult info = RunCli({"info", Q(path), "--json"});
     EXPECT_EQ(info.exitCode, 0);
-    EXPECT_EQ(info.err, warning);
+    EXPECT_EQ(info.err, "");
     const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(info.out)).object();
-    EXPECT_EQ(o["data_bytes"].toInt(), 2147483647);
-    EXPECT_EQ(o["frames"].toInt(), 268435);
+    EXPECT_EQ(o["data_bytes"].toInteger(), kDataBytes);
+    EXPECT_EQ(o["frames"].toInteger(), 268436);
+    EXPECT_EQ(o["riff_size"].toInteger(), 4294967295);
+    const CliResult text = RunCli({"info", Q(path)});
+    EXPECT_NE(text.out.find("RIFF size         4294967295\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("data bytes        2147491648\n"), std::string::npos) << text.out;
 }
 
 TEST(CliLoad, ARecordingCutShortLoadsAsStatedAndEveryCommandSaysHowMuchIsThere)

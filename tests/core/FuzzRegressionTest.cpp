@@ -49,7 +49,7 @@ TEST(FuzzRegression, EveryInputLoadsOrIsRefusedAndPaints)
         EXPECT_EQ(again.value, result.value);
 
         WaveHeader header;
-        EXPECT_EQ(test::HeaderFactsFault(WaveFileReader::ReadFacts(path.c_str(), header), header, result, fromFile), "");
+        EXPECT_EQ(test::HeaderFactsFault(WaveFileReader::ReadFacts(path.c_str(), header, WaveFileReader::Extent::Record), header, result, fromFile), "");
 
         EXPECT_EQ(test::FileSourceFault(bytes, result, fromFile), "");
 

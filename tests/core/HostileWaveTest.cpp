@@ -12,6 +12,7 @@
 #include "support/RecordSnapshot.h"
 #include "support/ReferenceWaveReader.h"
 #include "support/WaveBuilder.h"
+#include "wave/WaveFileReader.h"
 #include "memory/MemoryBudget.h"
 #include "view/SonalyxView.h"
 
@@ -133,6 +134,59 @@ TEST_F(HostileWave, EachHeaderLoadsAsDefinedOrIsRefusedWithItsReason)
         EXPECT_EQ(view.m_nWinType, 3);
         EXPECT_EQ(view.m_nFftPos, 50);
         Paint();
+    }
+}
+
+// An RF64 (or another magic) of 16-bit mono: a ds64 chunk of chunkSize bytes stating
+// dataBytes, the data chunk's own size field, then the three samples of k16.
+Bytes Rf64(const char (&magic)[5], std::uint32_t chunkSize, std::uint64_t dataBytes, std::uint32_t dataField)
+{
+    ByteWriter w;
+    w.tag(magic).u32(0xFFFFFFFF).tag("WAVE").tag("ds64").u32(chunkSize);
+    Bytes body = ByteWriter().u32(0x100).u32(0).u32(static_cast<std::uint32_t>(dataBytes)).u32(static_cast<std::uint32_t>(dataBytes >> 32)).u32(3).u32(0).u32(0).data();
+    body.resize(chunkSize, 0);
+    w.bytes(body);
+    w.tag("fmt ").u32(16).u16(1).u16(1).u32(8000).u32(16000).u16(2).u16(16);
+    w.tag("data").u32(dataField).bytes(k16);
+    return w.data();
+}
+
+TEST(HostileRf64, TheDs64SizeIsTakenWhereItFitsTheDataChunkAndBelievedNoFurtherThanARiffsReach)
+{
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    constexpr std::int64_t kFarthest = 6 + std::int64_t{0xFFFFFFFF};  // the file's 6 bytes, then a RIFF's reach
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::int64_t dataBytes;
+        WaveWarning warning;
+    } cases[] = {
+        {"as stated", Rf64("RF64", 28, 6, kNone), 6, WaveWarning::None},
+        {"BW64", Rf64("BW64", 28, 6, kNone), 6, WaveWarning::None},
+        {"a smaller size ends the data early", Rf64("RF64", 28, 4, kNone), 4, WaveWarning::None},
+        {"no size yet: to the end", Rf64("RF64", 28, 0, kNone), 6, WaveWarning::None},
+        {"cut", Rf64("RF64", 28, 600, kNone), 600, WaveWarning::DataShort},
+        {"2^62 bytes", Rf64("RF64", 28, std::uint64_t{1} << 62, kNone), kFarthest, WaveWarning::DataShort},
+        {"past 2^63: no size", Rf64("RF64", 28, std::uint64_t{1} << 63, kNone), 6, WaveWarning::None},
+        {"a ds64 too short for the data size", Rf64("RF64", 12, 4, kNone), 6, WaveWarning::None},
+        {"the data chunk's own size where they differ", Rf64("RF64", 28, 2, 4), 4, WaveWarning::None},
+        {"the ds64's where its low half is the chunk's", Rf64("RF64", 28, (std::uint64_t{1} << 32) + 4, 4),
+         (std::int64_t{1} << 32) + 4, WaveWarning::DataShort},
+        {"a ds64 in a RIFF is no size", Rf64("RIFF", 28, 4, kNone), 6, WaveWarning::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFile file(c.bytes);
+        WaveHeader header;
+        const WaveLoadResult facts = WaveFileReader(file.get()).ReadFacts(header);
+        ASSERT_TRUE(facts.ok());
+        EXPECT_EQ(header.dataBytes, c.dataBytes);
+        EXPECT_EQ(header.frames, c.dataBytes / 2);
+        EXPECT_EQ(facts.warning, c.warning);
+        if (c.warning == WaveWarning::DataShort) {
+            EXPECT_EQ(facts.framesInFile, 3);
+            EXPECT_EQ(facts.framesStated, c.dataBytes / 2);
+        }
     }
 }
 

@@ -124,6 +124,25 @@ TEST(MessageTable, TheDecodersWarningsSayWhatHappenedAndTheNonFiniteCountJoinsTh
     EXPECT_EQ(WaveLoadReasonText(playlist).str(), "再生リストかストリームの記述で、音声ファイルではありません (SDP)");
 }
 
+TEST(MessageTable, AFileReadInPlaceIsSaidInTheStatusBarWithAnyShortfall)
+{
+    WaveLoadResult inPlace;
+    inPlace.readInPlace = true;
+    inPlace.dataBytesInFile = 3000000000;
+    EXPECT_EQ(InPlaceText("a.wav", inPlace, MessageLanguage::English),
+              "its 3000000000 bytes of samples are beyond what the record holds (2 GiB); they are analysed without it");
+    EXPECT_EQ(WaveLoadStatusText("a.wav", inPlace).str(),
+              "a.wav のサンプルは 3000000000 バイトあり、記録 (2 GiB まで) に収まらないため、記録を介さずに解析しています。");
+    EXPECT_EQ(WaveLoadMessageText("a.wav", inPlace).str(), "");  // no box to click away
+    inPlace.warning = WaveWarning::DataShort;
+    inPlace.framesInFile = 340;
+    inPlace.framesStated = 750000000;
+    EXPECT_EQ(WaveLoadStatusText("a.wav", inPlace).str(),
+              "a.wav のサンプルは 3000000000 バイトあり、記録 (2 GiB まで) に収まらないため、記録を介さずに解析しています。  "
+              "a.wav は、ヘッダーの 750000000 フレームのうち 340 フレームで終わっています。残りは無音として読みました。");
+    EXPECT_EQ(InPlaceText("a.wav", WaveLoadResult{}, MessageLanguage::English), "");
+}
+
 TEST(MessageTable, WriteFailuresByTheirErrno)
 {
     struct Case {

@@ -13,6 +13,7 @@
 #include "support/FakePlatform.h"
 #include "support/WaveBuilder.h"
 #include "wave/FileWindow.h"
+#include "res/Messages.h"
 #include "view/SonalyxView.h"
 
 namespace {
@@ -547,12 +548,13 @@ TEST_F(LoadCommand, ARefusedFileSaysWhyAndNamesTheFile)
     EXPECT_NE(messages[0].find("チャンネル数 = 0"), std::string::npos);
 }
 
-TEST_F(LoadCommand, AFifoIsRefusedAndALoadCutShortIsToldAfterIt)
+TEST_F(LoadCommand, AFifoIsRefusedAndAFileBeyondTheRecordIsReadInPlace)
 {
     test::TempDir dir;
     const std::string fifo = dir.file("fifo.wav");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // 1000 channels of 8 bytes, the data running 8000 bytes past what the record holds.
+    // 1000 channels of 8 bytes, the data running 8000 bytes past what the record's 32-bit
+    // size holds.
     const std::string cut = dir.file("cut.wav");
     ByteWriter head;
     head.tag("RIFF").u32(0xFFFFFFFF).tag("WAVE").tag("fmt ").u32(16);
@@ -571,13 +573,70 @@ TEST_F(LoadCommand, AFifoIsRefusedAndALoadCutShortIsToldAfterIt)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], fifo + " を読み込めません: 通常のファイルではありません (名前付きパイプ)");
 
+    // Every frame, read from the file: the record's fields at their largest, no box to
+    // click away, and the status bar says why.
     chosen = cut;
     v.OnWaveLoad();
     EXPECT_TRUE(v.m_bLoaded);
+    EXPECT_TRUE(v.ShowsSourceInPlace());
+    EXPECT_EQ(v.SignalFrames(), 268436);
+    EXPECT_EQ(v.ShownSource().Facts().frames, 268436);
     EXPECT_EQ(v.m_nDataBytes, 2147483647);
-    EXPECT_EQ(v.m_nFrames, 268435);
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1], cut + " の data チャンクは 2147491648 バイトあります。読み込んだのは先頭の 2147483647 バイトだけです。");
+    EXPECT_EQ(v.m_nFrames, 268436);
+    EXPECT_EQ(messages.size(), 1u);
+    const WaveLoadResult again = v.LoadSound(cut.c_str());
+    EXPECT_TRUE(again.readInPlace);
+    EXPECT_EQ(WaveLoadStatusText(cut.c_str(), again).str(),
+              cut + " のサンプルは 2147491648 バイトあり、記録 (2 GiB まで) に収まらないため、記録を介さずに解析しています。");
+    // The next file the record holds takes the record back.
+    test::TempFile small(MakeWave(Spec(1, 8, {0x85, 0x86})));
+    chosen = small.path();
+    v.OnWaveLoad();
+    EXPECT_FALSE(v.ShowsSourceInPlace());
+    EXPECT_EQ(v.m_nFrames, 2);
+}
+
+TEST_F(LoadCommand, MoreFramesThanTheRecordCountsAreReadInPlaceToTheLast)
+{
+    // 8-bit mono: 3e9 frames, beyond the record's 32-bit count; a ramp in the last 256.
+    constexpr std::int64_t kFrames = 3000000000;
+    ByteWriter head;
+    head.tag("RIFF").u32(static_cast<std::uint32_t>(kFrames + 36)).tag("WAVE").tag("fmt ").u32(16);
+    head.u16(1).u16(1).u32(8000).u32(8000).u16(1).u16(8).tag("data").u32(static_cast<std::uint32_t>(kFrames));
+    test::TempDir dir;
+    const std::string path = dir.file("long.wav");
+    test::WriteSparseFile(path, head.data(), 44 + kFrames);
+    test::Bytes ramp(256);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<unsigned char>(0x80 + i % 64);
+    test::WriteBytesAt(path, 44 + kFrames - 256, ramp);
+
+    platform.fileDialog = [&](CFileDialog& dlg) {
+        dlg.SetPathName(path.c_str());
+        return IDOK;
+    };
+    CSonalyxView v;
+    v.OnWaveLoad();
+    ASSERT_TRUE(v.m_bLoaded);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(v.ShowsSourceInPlace());
+    EXPECT_EQ(v.SignalFrames(), kFrames);
+    EXPECT_EQ(v.m_nFrames, 2147483647);
+    EXPECT_DOUBLE_EQ(v.m_dDuration, 375000.0);
+    EXPECT_EQ(v.GetHeaderFacts().dataBytes, kFrames);  // the header shows what the file holds
+
+    // The last frame is the file's last 256 samples.
+    v.m_nFftPos = 100;
+    const analysis::Frame last = v.AnalysedFrame();
+    EXPECT_EQ(last.start, kFrames - 256);
+    ASSERT_EQ(last.samples.size(), 256u);
+    for (std::size_t i = 0; i < 256; ++i)
+        EXPECT_EQ(last.samples[i], static_cast<double>(i % 64)) << i;
+    v.m_nFftPos = 50;
+    EXPECT_EQ(v.AnalysedFrame().start, kFrames / 2);
+    // A frame set to a sample past the 32-bit count stays there.
+    v.SetFrameAtSample(kFrames - 1000);
+    EXPECT_EQ(v.GetLongAnalysis().atSample, kFrames - 1000);
 }
 
 } // namespace

@@ -278,7 +278,7 @@ TEST(FileSignalSource, ReadsFromSeveralThreadsAtOnce)
     EXPECT_EQ(mismatches, std::vector<int>(8, 0));
 }
 
-TEST(FileSignalSource, AFileBeyondTheRecordsSizeGivesTheFramesALoadWouldKeep)
+TEST(FileSignalSource, AFileBeyondTheRecordsSizeGivesEveryFrame)
 {
     // 8-bit mono, the streamed size running the data 8000 bytes past the record's 2^31 - 1.
     ByteWriter head;
@@ -286,17 +286,25 @@ TEST(FileSignalSource, AFileBeyondTheRecordsSizeGivesTheFramesALoadWouldKeep)
     head.u16(1).u16(1).u32(8000).u32(8000).u16(1).u16(8).tag("data").u32(0xFFFFFFFF);
     test::TempDir dir;
     const std::string path = dir.file("long.wav");
-    test::WriteSparseFile(path, head.data(), 44 + (std::int64_t{1} << 31) + 8000);
+    constexpr std::int64_t kFrames = (std::int64_t{1} << 31) + 8000;
+    test::WriteSparseFile(path, head.data(), 44 + kFrames);
     WaveHeader header;
     const WaveLoadResult facts = WaveFileReader::ReadFacts(path.c_str(), header);
+    EXPECT_EQ(facts.warning, WaveWarning::None);
+    EXPECT_EQ(header.frames, kFrames);
     WaveLoadResult opened;
     const auto source = FileSignalSource::Open(path.c_str(), opened);
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(opened.warning, WaveWarning::DataCut);
-    EXPECT_EQ(opened.dataBytesInFile, facts.dataBytesInFile);
-    EXPECT_EQ(source->Facts().frames, header.frames);
-    // The last frame kept is the file's (a zero byte: -128); the one after it is not kept.
-    EXPECT_EQ(ReadAll(*source, kLeft, header.frames - 2, 3), (std::vector<double>{-128.0, -128.0, 0.0}));
+    EXPECT_EQ(opened.warning, WaveWarning::None);
+    EXPECT_EQ(source->Facts().frames, kFrames);
+    // The last frames are the file's (a zero byte: -128); past them nothing.
+    EXPECT_EQ(ReadAll(*source, kLeft, kFrames - 2, 3), (std::vector<double>{-128.0, -128.0, 0.0}));
+    // The record's load keeps what its 32-bit size holds, and says so.
+    WaveHeader record;
+    const WaveLoadResult cut = WaveFileReader::ReadFacts(path.c_str(), record, WaveFileReader::Extent::Record);
+    EXPECT_EQ(cut.warning, WaveWarning::DataCut);
+    EXPECT_EQ(cut.dataBytesInFile, kFrames);
+    EXPECT_EQ(record.frames, 2147483647);
 }
 
 } // namespace

@@ -121,7 +121,7 @@ TEST(DecodedSignal, ASignalOverManyChunksReadsAsOneRun)
     EXPECT_EQ(s.CapacityFrames(), 2 * 349'525);
 }
 
-TEST(DecodedWaveHeader, StatesWhatAPcmWaveOfTheSamplesStatesAndCapsTheRecordsSize)
+TEST(DecodedWaveHeader, StatesWhatAPcmWaveOfTheSamplesStatesForEveryFrame)
 {
     SignalFacts f = Facts(2, 24);
     f.frames = 1000;
@@ -138,8 +138,14 @@ TEST(DecodedWaveHeader, StatesWhatAPcmWaveOfTheSamplesStatesAndCapsTheRecordsSiz
     f.frames = std::int64_t{1} << 33;
     h = DecodedWaveHeader(f);
     EXPECT_TRUE(h.IsFloat());
-    EXPECT_EQ(h.frames, std::numeric_limits<std::int32_t>::max() / 24);
+    EXPECT_EQ(h.frames, std::int64_t{1} << 33);
     EXPECT_EQ(h.dataBytes, h.frames * 24);
+    EXPECT_FALSE(h.FitsRecord());
+    EXPECT_EQ(h.RiffBytes(), 0xFFFFFFFFu);  // as far as the unsigned size goes
+    // What the record holds keeps its signed size.
+    f.frames = std::numeric_limits<std::int32_t>::max() / 24;
+    h = DecodedWaveHeader(f);
+    EXPECT_TRUE(h.FitsRecord());
     EXPECT_EQ(h.riffSize, std::numeric_limits<std::int32_t>::max());
 }
 

@@ -60,6 +60,9 @@
 #include "support/SoundFixtures.h"
 
 #include "app/Sonalyx.h"
+#include "bars/CStatusBar.h"
+#include "base/AfxRes.h"
+#include "docview/CFrameWnd.h"
 #include "cli/CliRunner.h"
 #include "dialog/CDialog.h"
 #include "dialog/CFileDialog.h"
@@ -880,6 +883,55 @@ TEST_F(SaveTest, WithLongFramesTheCsvAndPictureAreSpectrumsAndRenders)
     EXPECT_EQ(test::ReadFileBytes(dir.file("long.png")),
               CliOutput(QStringList{"render", test::Q(wave->path())} + same, dir.file("cli-long.png")));
     EXPECT_TRUE(messages.empty());
+}
+
+// A file beyond the record's 32-bit sizes is read in place: the status bar says so, and its
+// whole average, worked out off the UI thread, is the one sonalyx-cli gives.
+TEST_F(SaveTest, AFileBeyondTheRecordIsAveragedInPlaceAsTheCliAveragesIt)
+{
+    // 3 GB of 16-bit stereo, a hole but for a 3 kHz tone in its last second.
+    constexpr std::int64_t kDataBytes = 3000000000;
+    test::WaveSpec spec;
+    spec.channels = 2;
+    spec.dataSizeOverride = kDataBytes;
+    const std::string path = dir.file("long.wav");
+    test::WriteSparseFile(path, test::MakeWave(spec), 44 + kDataBytes);
+    const test::Bytes tone = test::ToneWave16(44100, 2, 44100, {{3000.0, 16000.0}});
+    test::WriteBytesAt(path, 44 + kDataBytes - 4 * 44100, test::Bytes(tone.begin() + 44, tone.end()));
+    View()->LoadWaveNamed(path.c_str());
+    ASSERT_TRUE(View()->ShowsSourceInPlace());
+    const auto* bar = dynamic_cast<CStatusBar*>(app->m_pMainWnd->GetControlBar(AFX_IDW_STATUS_BAR));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetPaneText(0).str(),
+              path + " のサンプルは 3000000000 バイトあり、記録 (2 GiB まで) に収まらないため、記録を介さずに解析しています。");
+
+    analysis::LongAnalysisSettings settings;
+    settings.length = 4096;
+    settings.span = analysis::SpanKind::Whole;
+    ViewExplorer::Of(Window())->ApplyAnalysisSettings(settings);
+    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    Save(ViewExplorer::Item::SaveCsv, dir.file("bins.csv"));
+    const test::CliResult r = test::RunCli({"spectrum", test::Q(path), "--length", "4096", "--whole"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const test::Bytes csv = test::ReadFileBytes(dir.file("bins.csv"));
+    EXPECT_EQ(std::string(csv.begin(), csv.end()), r.out);
+    // Bin 279 (3003.9 Hz) holds the tone: its level in a frame of it, over the 17007 s the
+    // second of tone is averaged into.
+    const auto levelOf279 = [](const std::string& out) {
+        const std::size_t row = out.find("\n279,3003.8818359375,");
+        return row == std::string::npos ? 0.0 : std::stod(out.substr(row + 21));
+    };
+    const test::CliResult frame = test::RunCli({"spectrum", test::Q(path), "--length", "4096", "--at", "17006"});
+    ASSERT_EQ(frame.exitCode, 0) << frame.err;
+    EXPECT_NEAR(levelOf279(r.out), levelOf279(frame.out) + 10.0 * std::log10(44100.0 / 750000000.0), 0.5);
+    EXPECT_TRUE(messages.empty());
+
+    // The next such file loaded gets its own average as a file in the record does.
+    const std::string other = dir.file("other.wav");
+    test::WriteSparseFile(other, test::MakeWave(spec), 44 + kDataBytes);
+    View()->LoadWaveNamed(other.c_str());
+    ASSERT_TRUE(View()->ShowsSourceInPlace());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return View()->HasAverageOf(View()->EffectiveLongAnalysis()); }, 20000));
 }
 
 TEST_F(SaveTest, AFileThatCannotBeWrittenIsToldAndNothingIsLeftBehind)

@@ -1,6 +1,7 @@
 #include "support/ReferenceWaveReader.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "view/SonalyxView.h"
@@ -13,10 +14,37 @@ ReferenceWaveReader::ReferenceWaveReader(const Bytes& file) : m_file(file)
     m_bFoundData = FindData();
     if (!m_bFoundData)
         return;
-    const std::int64_t stated = static_cast<std::int32_t>(Int(m_nDataStart - 4, 4));
-    const std::int64_t rest = static_cast<std::int64_t>(m_file.size()) - m_nDataStart;
-    const std::int64_t bytes = stated >= 0 ? stated : (rest > 0 ? rest : 0);
-    m_nDataBytes = static_cast<std::int32_t>(bytes > 0x7FFFFFFF ? 0x7FFFFFFF : bytes);
+    // Unsigned; an RF64's or BW64's 0xFFFFFFFF is the ds64's size, believed up to 4 GiB
+    // past the file's end; a streamed file's runs to the end. The record holds 2^31 - 1.
+    const std::int64_t stated = Int(m_nDataStart - 4, 4);
+    const std::int64_t rest = std::max<std::int64_t>(0, static_cast<std::int64_t>(m_file.size()) - m_nDataStart);
+    std::int64_t bytes = stated;
+    const std::int64_t ds64 = Ds64DataBytes();
+    if (ds64 > 0 && (stated == 0xFFFFFFFF || (ds64 & 0xFFFFFFFF) == stated))
+        bytes = std::min(ds64, rest + 0xFFFFFFFF);
+    else if (stated == 0xFFFFFFFF)
+        bytes = rest;
+    m_nDataBytes = static_cast<std::int32_t>(std::min<std::int64_t>(bytes, 0x7FFFFFFF));
+}
+
+std::int64_t ReferenceWaveReader::Ds64DataBytes() const
+{
+    if (!Tag(0, "RF64") && !Tag(0, "BW64"))
+        return -1;
+    const auto size = static_cast<std::int64_t>(m_file.size());
+    for (std::int64_t at = 12; at + 8 <= size && Printable(at);) {
+        const auto chunk = static_cast<std::int32_t>(Int(at + 4, 4));
+        if (Tag(at, "ds64")) {
+            if (chunk < 16)
+                return -1;
+            const std::int64_t high = Int(at + 20, 4);
+            return high >= 0x80000000 ? -1 : (high << 32) | Int(at + 16, 4);
+        }
+        if (chunk < 0)
+            break;
+        at += 8 + static_cast<std::int64_t>(chunk) + (chunk & 1);
+    }
+    return -1;
 }
 
 std::int64_t ReferenceWaveReader::Int(std::int64_t offset, int bytes) const

@@ -31,6 +31,7 @@ private:
     bool Tag(std::int64_t offset, const char* name) const;
     bool Printable(std::int64_t offset) const;
     std::int64_t FindFormat() const;
+    std::int64_t Ds64DataBytes() const;  // -1 but in an RF64 or BW64 with a ds64 chunk
     bool FindData();
     double Sample(std::int64_t offset, int bytes, bool isFloat) const;
 

@@ -146,6 +146,15 @@ void WriteSparseFile(const std::string& path, const Bytes& head, std::int64_t to
         throw std::runtime_error("cannot extend " + path);
 }
 
+void WriteBytesAt(const std::string& path, std::int64_t offset, const Bytes& bytes)
+{
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(offset);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write into " + path);
+}
+
 Bytes ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

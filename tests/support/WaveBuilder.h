@@ -100,6 +100,8 @@ private:
 // A file of totalBytes bytes that begins with head and holds zeros after it, written as a
 // hole (ftruncate): gigabytes that take no disk.
 void WriteSparseFile(const std::string& path, const Bytes& head, std::int64_t totalBytes);
+// Writes bytes over the file's own from offset on (a sparse file's tone near its end).
+void WriteBytesAt(const std::string& path, std::int64_t offset, const Bytes& bytes);
 
 Bytes ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
