@@ -6,7 +6,7 @@
 
 #include "analysis/Cholesky.h"
 #include "analysis/DotProduct.h"
-#include "analysis/NoiseBinMean.h"
+#include "analysis/NoiseFloor.h"
 #include "analysis/SinusoidRefine.h"
 #include "analysis/ThreadRealFft.h"
 #include "analysis/ToneEstimator.h"
@@ -105,25 +105,14 @@ std::vector<double> FrameFit::ResidualPower() const
     return power;
 }
 
-double FrameFit::NoiseVariance(const std::vector<double>& residualPower, double bin) const
+NoiseFloor FrameFit::FloorOf(const std::vector<double>& residualPower) const
 {
-    const int reach = std::max(32, m_n / 16);
-    const int centre = static_cast<int>(std::lround(bin));
-    std::vector<double> values;
-    for (int attempt = 0; attempt < 2 && values.size() < 8; ++attempt) {
-        values.clear();
-        const int from = attempt == 0 ? std::max(1, centre - reach) : 1;
-        const int to = attempt == 0 ? std::min(m_half - 1, centre + reach) : m_half - 1;
-        for (int k = from; k <= to; ++k) {
-            bool inLobe = false;
-            for (const FitTone& t : m_tones)
-                inLobe = inLobe || std::fabs(k - t.omega / m_binRad) <= kLobeBins;
-            if (!inLobe)
-                values.push_back(residualPower[Idx(k)]);
-        }
-    }
-    const double perBin = NoiseMean(values);
-    return std::max(perBin / std::max(m_weightSquares, 1e-300), m_noiseFloor);
+    return NoiseFloor(residualPower, m_half, NoiseFloorPerBin(), m_tones, m_binRad);
+}
+
+double FrameFit::NoiseVariance(const NoiseFloor& floor, double bin) const
+{
+    return std::max(floor.PerBin(bin) / std::max(m_weightSquares, 1e-300), m_noiseFloor);
 }
 
 std::vector<double> FrameFit::Significance()

@@ -5,18 +5,14 @@
 #include <cstddef>
 #include <vector>
 
+#include "analysis/FitTone.h"
 #include "analysis/SinusoidFit.h"
 
 struct ToneFrame;
 
 namespace analysis {
 
-// One tone of the fit: a cos(omega t) + b sin(omega t), t from the frame's middle.
-struct FitTone {
-    double a = 0.0;
-    double b = 0.0;
-    double omega = 0.0;
-};
+class NoiseFloor;
 
 class FrameFit {
 public:
@@ -38,9 +34,11 @@ public:
     // The power of bins 0..N/2 of the weighted residual.
     std::vector<double> ResidualPower() const;
 
-    // The noise's variance a sample near bin k, from the residual's bins around it away
-    // from every tone's own lobe; never below the samples' rounding or the arithmetic's.
-    double NoiseVariance(const std::vector<double>& residualPower, double bin) const;
+    // The noise along the residual's bins, away from every tone's own lobe.
+    NoiseFloor FloorOf(const std::vector<double>& residualPower) const;
+    // The noise's variance a sample at bin (fractional), from floor; never below the
+    // samples' rounding or the arithmetic's.
+    double NoiseVariance(const NoiseFloor& floor, double bin) const;
 
     // Each tone's Wald statistic over two (the half-rate term's last), against unit noise:
     // how far its amplitude stands out of what the noise lets it vary by.

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "analysis/FrameFit.h"
+#include "analysis/FitTone.h"
 
 namespace analysis {
 

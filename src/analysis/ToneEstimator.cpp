@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "analysis/FrameFit.h"
+#include "analysis/NoiseFloor.h"
 #include "analysis/StandingMaxima.h"
 #include "analysis/ThreadRealFft.h"
 #include "analysis/ToneFitBins.h"
@@ -14,6 +15,7 @@ namespace {
 
 using analysis::FitTone;
 using analysis::FrameFit;
+using analysis::NoiseFloor;
 using analysis::kGroupBins;
 constexpr double kPi = analysis::kTonePi;
 using analysis::StandingMaxima;
@@ -130,8 +132,9 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         significance = fit.Significance();
         // Tones that do not stand out are noise the fit took in: out, and fit again.
         std::vector<FitTone> kept;
+        const NoiseFloor floor = fit.FloorOf(residual);
         for (std::size_t j = 0; j < tones.size(); ++j) {
-            const double variance = fit.NoiseVariance(residual, tones[j].omega / binRad);
+            const double variance = fit.NoiseVariance(floor, tones[j].omega / binRad);
             if (significance[j] / variance > threshold)
                 kept.push_back(tones[j]);
         }
@@ -170,9 +173,10 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         if (std::isfinite(e.frequencyHz) && std::isfinite(e.levelDbfs) && std::isfinite(e.phaseRad) && std::isfinite(e.snrDb))
             result.push_back(e);
     };
+    const NoiseFloor floor = fit.FloorOf(residual);
     for (std::size_t j = 0; j < tones.size() && j + 1 < significance.size(); ++j) {
         const FitTone& t = tones[j];
-        const double snr = significance[j] / fit.NoiseVariance(residual, t.omega / binRad);
+        const double snr = significance[j] / fit.NoiseVariance(floor, t.omega / binRad);
         const double amplitude = std::hypot(t.a, t.b);
         if (!(snr > threshold) || !(amplitude > 0.0))
             continue;
@@ -180,7 +184,7 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         add(t.omega, amplitude, std::remainder(std::atan2(-t.b, t.a) - t.omega * centre, 2.0 * kPi), snr);
     }
     if (!significance.empty()) {
-        const double snr = significance.back() / fit.NoiseVariance(residual, half);
+        const double snr = significance.back() / fit.NoiseVariance(floor, half);
         const double amplitude = std::fabs(fit.HalfRate());
         if (snr > threshold && amplitude > 0.0)
             add(kPi, amplitude, fit.HalfRate() < 0.0 ? kPi : 0.0, snr);

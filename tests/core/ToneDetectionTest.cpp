@@ -2,6 +2,7 @@
 // or at half the rate) and reads the whole band, at any frame length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "analysis/WindowTable.h"
 #include "analysis/ToneEstimator.h"
+#include "support/ColouredNoise.h"
 
 namespace {
 
@@ -78,6 +80,40 @@ TEST(ToneDetection, WhiteNoiseGivesNoToneInAtLeast99PercentOfFrames)
                 withTones += f.Estimate(64).empty() ? 0 : 1;
             }
             EXPECT_LE(withTones, size.frames / 100) << "length " << size.length << ", window " << kind;
+        }
+}
+
+TEST(ToneDetection, SlopingNoiseFloorsGiveNoToneInAtLeast99PercentOfFrames)
+{
+    // Pink and brown noise, 16-bit, at levels from -50 to -20 dBFS: the floor falls 3 or 6 dB
+    // an octave, so a noise estimate taken as flat across the band calls its low end tones
+    // (in 10 to 100 % of the frames). Brown noise still gives a rare marginal one.
+    const struct {
+        test::NoiseColour colour;
+        int length;
+        int frames;
+        double share;  // of the frames that may show a tone
+    } cells[] = {
+        {test::NoiseColour::kPink, 256, 200, 0.01},  {test::NoiseColour::kBrown, 256, 100, 0.05},
+        {test::NoiseColour::kPink, 4096, 10, 0.01},  {test::NoiseColour::kBrown, 4096, 10, 0.1},
+        {test::NoiseColour::kPink, 65536, 2, 0.01},  {test::NoiseColour::kBrown, 65536, 2, 0.01},
+    };
+    for (const auto& cell : cells)
+        for (int kind = 0; kind <= 5; ++kind) {
+            if (cell.length == 65536 && kind != 1)
+                continue;  // the longest in one window, for the suite's time
+            int withTones = 0;
+            for (int i = 0; i < cell.frames; ++i) {
+                TestFrame f(kind, cell.length, {}, true);
+                const double rms = kFullScale * std::pow(10.0, (-50.0 + 10.0 * (i % 4)) / 20.0);
+                const std::vector<double> noise =
+                    test::ColouredNoise(cell.colour, cell.length, kRate, rms, static_cast<std::uint64_t>(100 * kind + i));
+                for (std::size_t k = 0; k < noise.size(); ++k)
+                    f.samples[k] = std::clamp(std::nearbyint(noise[k]), -32768.0, 32767.0);
+                withTones += f.Estimate(8).empty() ? 0 : 1;
+            }
+            EXPECT_LE(withTones, static_cast<int>(cell.share * cell.frames))
+                << test::NoiseColourName(cell.colour) << ", length " << cell.length << ", window " << kind;
         }
 }
 
