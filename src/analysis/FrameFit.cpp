@@ -125,7 +125,9 @@ std::vector<double> FrameFit::Significance()
         SinusoidFit fit = PrepareGroup(g, target);
         std::vector<double> theta = GroupTheta(g);
         fit.Evaluate(theta);
-        // The linear columns: the constant and half-rate term, a_j and b_j.
+        // The linear columns: the constant and half-rate term, a_j and b_j; then the
+        // frequencies, which the fit was free to move: next to a tone (its mirror at 0 or
+        // half the rate, a close neighbour) what that freedom takes is not significance.
         std::vector<int> cols;
         for (int p = 0; p < fit.Linear(); ++p)
             cols.push_back(p);
@@ -133,6 +135,9 @@ std::vector<double> FrameFit::Significance()
             cols.push_back(fit.ToneParam(j));
             cols.push_back(fit.ToneParam(j) + 1);
         }
+        for (int j = 0; j < tones; ++j)
+            if (Dot(fit.Column(fit.ToneParam(j) + 2), fit.Column(fit.ToneParam(j) + 2), m_length) > 0.0)
+                cols.push_back(fit.ToneParam(j) + 2);
         const int n = static_cast<int>(cols.size());
         std::vector<double> gram(Idx(n * n)), squared(Idx(n * n));
         std::vector<double> w2(Idx(m_length));
@@ -149,8 +154,18 @@ std::vector<double> FrameFit::Significance()
                 squared[Idx(p * n + q)] = squared[Idx(q * n + p)] = Dot(weighted.data(), cq, m_length);
             }
         }
-        // The covariance of the linear estimates for white noise of unit variance:
-        // G^-1 K G^-1, the weights not being the noise's inverse variance.
+        // Each column to unit norm: a frequency's column outweighs an amplitude's by N^2.
+        std::vector<double> scale(Idx(n));
+        for (int i = 0; i < n; ++i)
+            scale[Idx(i)] = std::sqrt(gram[Idx(i * n + i)]);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const double d = scale[Idx(i)] * scale[Idx(j)];
+                gram[Idx(i * n + j)] = d > 0.0 ? gram[Idx(i * n + j)] / d : (i == j ? 1.0 : 0.0);
+                squared[Idx(i * n + j)] = d > 0.0 ? squared[Idx(i * n + j)] / d : 0.0;
+            }
+        // The covariance of the estimates for white noise of unit variance: G^-1 K G^-1,
+        // the weights not being the noise's inverse variance.
         std::vector<double> inverse(Idx(n * n), 0.0);
         for (int i = 0; i < n; ++i)
             inverse[Idx(i * n + i)] = 1.0;
@@ -170,7 +185,8 @@ std::vector<double> FrameFit::Significance()
                 double s = 0.0;
                 for (int k = 0; k < n; ++k)
                     s += temp[Idx(i * n + k)] * inverse[Idx(k * n + j)];
-                cov[Idx(i * n + j)] = s;
+                const double d = scale[Idx(i)] * scale[Idx(j)];
+                cov[Idx(i * n + j)] = d > 0.0 ? s / d : 0.0;
             }
         const int lin = fit.Linear();
         for (int j = 0; j < tones; ++j) {

@@ -18,6 +18,7 @@ using analysis::FrameFit;
 using analysis::NoiseFloor;
 using analysis::kGroupBins;
 constexpr double kPi = analysis::kTonePi;
+using analysis::PowerOf;
 using analysis::StandingMaxima;
 using analysis::ThreadRealFft;
 using analysis::ToneCandidate;
@@ -100,7 +101,7 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
     };
     // The first fit takes the strong maxima only: far below them a maximum is as likely
     // one of their side lobes, which their fit takes away.
-    std::vector<ToneCandidate> first = StandingMaxima(power, half, screen, fit.NoiseFloorPerBin(), {}, binRad);
+    std::vector<ToneCandidate> first = StandingMaxima(power, PowerOf::kFrame, half, screen, fit.NoiseFloorPerBin(), {}, binRad);
     if (!first.empty()) {
         const double strongest = first.front().power;
         first.erase(std::remove_if(first.begin(), first.end(), [&](const ToneCandidate& c) { return c.power < kFirstFitRange * strongest; }),
@@ -125,7 +126,7 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         if (static_cast<int>(tones.size()) < most && pass + 1 < kMaxPasses) {
             const std::vector<FitTone> current = tones;
             // In what the fit leaves a maximum reads close to the snr its fit would have.
-            changed = takeApart(StandingMaxima(residual, half, threshold / 1.25, fit.NoiseFloorPerBin(), current, binRad));
+            changed = takeApart(StandingMaxima(residual, PowerOf::kResidual, half, threshold / 1.25, fit.NoiseFloorPerBin(), current, binRad));
         }
         if (changed)
             continue;
