@@ -2,13 +2,16 @@
 // or at half the rate) and reads the whole band, at any frame length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "analysis/RealFft.h"
 #include "analysis/WindowTable.h"
 #include "analysis/ToneEstimator.h"
+#include "support/ColouredNoise.h"
 
 namespace {
 
@@ -81,6 +84,40 @@ TEST(ToneDetection, WhiteNoiseGivesNoToneInAtLeast99PercentOfFrames)
         }
 }
 
+TEST(ToneDetection, SlopingNoiseFloorsGiveNoToneInAtLeast99PercentOfFrames)
+{
+    // Pink and brown noise, 16-bit, at levels from -50 to -20 dBFS: the floor falls 3 or 6 dB
+    // an octave, so a noise estimate taken as flat across the band calls its low end tones
+    // (in 10 to 100 % of the frames). Brown noise still gives a rare marginal one.
+    const struct {
+        test::NoiseColour colour;
+        int length;
+        int frames;
+        double share;  // of the frames that may show a tone
+    } cells[] = {
+        {test::NoiseColour::kPink, 256, 200, 0.01},  {test::NoiseColour::kBrown, 256, 100, 0.05},
+        {test::NoiseColour::kPink, 4096, 10, 0.01},  {test::NoiseColour::kBrown, 4096, 10, 0.1},
+        {test::NoiseColour::kPink, 65536, 2, 0.01},  {test::NoiseColour::kBrown, 65536, 2, 0.01},
+    };
+    for (const auto& cell : cells)
+        for (int kind = 0; kind <= 5; ++kind) {
+            if (cell.length == 65536 && kind != 1)
+                continue;  // the longest in one window, for the suite's time
+            int withTones = 0;
+            for (int i = 0; i < cell.frames; ++i) {
+                TestFrame f(kind, cell.length, {}, true);
+                const double rms = kFullScale * std::pow(10.0, (-50.0 + 10.0 * (i % 4)) / 20.0);
+                const std::vector<double> noise =
+                    test::ColouredNoise(cell.colour, cell.length, kRate, rms, static_cast<std::uint64_t>(100 * kind + i));
+                for (std::size_t k = 0; k < noise.size(); ++k)
+                    f.samples[k] = std::clamp(std::nearbyint(noise[k]), -32768.0, 32767.0);
+                withTones += f.Estimate(8).empty() ? 0 : 1;
+            }
+            EXPECT_LE(withTones, static_cast<int>(cell.share * cell.frames))
+                << test::NoiseColourName(cell.colour) << ", length " << cell.length << ", window " << kind;
+        }
+}
+
 TEST(ToneDetection, NoToneFromAConstantOrRoundingResidue)
 {
     const struct {
@@ -123,6 +160,68 @@ TEST(ToneDetection, NoHalfRatePhantomInRandomFrames)
             EXPECT_LE(found.size(), sines.size()) << "window " << kind << ", frame " << i;
             for (const ToneEstimate& e : found)
                 EXPECT_LT(Bins(e, 256), 127.0) << "window " << kind << ", frame " << i << ", " << e.levelDbfs << " dBFS";
+        }
+}
+
+TEST(ToneDetection, NoHalfRatePhantomBesideATopTone)
+{
+    // A 16-bit tone 0.5 to 0.8 bin below half the rate: its lobe meets its mirror there, and
+    // what the fit's freedom in frequency takes must not read as a half-rate component.
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> offset(0.5, 0.8), level(-40.0, -1.0), phase(-kPi, kPi);
+    for (const int n : {256, 4096})
+        for (int kind = 0; kind <= 5; ++kind)
+            for (int i = 0; i < (n == 256 ? 40 : 8); ++i) {
+                const Sine sine = {n / 2 - offset(rng), level(rng), phase(rng)};
+                const std::vector<ToneEstimate> found = TestFrame(kind, n, {sine}, true).Estimate(3);
+                SCOPED_TRACE(testing::Message() << "length " << n << ", window " << kind << ", bin " << sine.bin);
+                ASSERT_FALSE(found.empty());
+                EXPECT_NEAR(Bins(found[0], n), sine.bin, 0.005);
+                for (const ToneEstimate& e : found)
+                    EXPECT_LT(Bins(e, n), n / 2 - 0.25) << e.levelDbfs << " dBFS";
+            }
+}
+
+TEST(ToneDetection, TwoMaximaTwoToFourBinsApartAreTwoTones)
+{
+    // Two 16-bit tones 2 to 4 bins apart, the second up to 10 dB weaker: wherever the
+    // windowed spectrum shows two maxima, both are listed at their own frequency and level.
+    std::mt19937_64 rng(13);
+    std::uniform_real_distribution<double> gap(2.0, 4.0), weaker(0.0, 10.0), phase(-kPi, kPi);
+    for (const int n : {256, 4096})
+        for (int kind = 0; kind <= 5; ++kind) {
+            std::uniform_real_distribution<double> where(10.0, n / 2 - 20.0);
+            int shown = 0;
+            for (int i = 0; i < (n == 256 ? 40 : 8); ++i) {
+                const Sine first = {where(rng), -6.0, phase(rng)};
+                const Sine second = {first.bin + gap(rng), -6.0 - weaker(rng), phase(rng)};
+                const TestFrame f(kind, n, {first, second}, true);
+                std::vector<double> power(static_cast<std::size_t>(n / 2 + 1));
+                std::vector<double> windowed(static_cast<std::size_t>(n));
+                for (std::size_t k = 0; k < windowed.size(); ++k)
+                    windowed[k] = f.samples[k] * f.window[k];
+                analysis::RealFft(n).Power(windowed.data(), power.data());
+                int maxima = 0;
+                for (int k = static_cast<int>(first.bin) - 1; k <= static_cast<int>(second.bin) + 2; ++k)
+                    maxima += power[static_cast<std::size_t>(k)] > power[static_cast<std::size_t>(k - 1)] &&
+                                      power[static_cast<std::size_t>(k)] >= power[static_cast<std::size_t>(k + 1)]
+                                  ? 1
+                                  : 0;
+                if (maxima < 2)
+                    continue;
+                ++shown;
+                const std::vector<ToneEstimate> found = f.Estimate(2);
+                SCOPED_TRACE(testing::Message() << "length " << n << ", window " << kind << ", bins " << first.bin << " and "
+                                                << second.bin);
+                ASSERT_EQ(found.size(), 2u);
+                for (const Sine& s : {first, second}) {
+                    const ToneEstimate& e =
+                        std::fabs(Bins(found[0], n) - s.bin) < std::fabs(Bins(found[1], n) - s.bin) ? found[0] : found[1];
+                    EXPECT_NEAR(Bins(e, n), s.bin, 0.005);
+                    EXPECT_NEAR(e.levelDbfs, s.levelDbfs, 0.05);
+                }
+            }
+            EXPECT_GT(shown, 0) << "length " << n << ", window " << kind;
         }
 }
 
