@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -206,8 +207,11 @@ TEST(OnlyTheFile, PlaylistsManifestsAndStreamDescriptionsAreRefusedUnread)
         for (const char* command : {"info", "peaks"}) {
             SCOPED_TRACE(std::string(command) + " " + row.name);
             const std::string log = dir.file("strace.txt");
-            const test::CliResult r = test::RunProgram(
-                "strace", {"-f", "-qq", "-e", "trace=socket,connect,bind,openat", "-o", Q(log), SONALYX_CLI_PATH, command, Q(path)});
+            // LeakSanitizer cannot run under ptrace: an ASan build's leak check is off here.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const QString noLeakCheck = "ASAN_OPTIONS=" + QString(asan != nullptr ? asan : "") + ":detect_leaks=0";
+            const test::CliResult r = test::RunProgram("strace", {"-f", "-qq", "-E", noLeakCheck, "-e", "trace=socket,connect,bind,openat",
+                                                                  "-o", Q(log), SONALYX_CLI_PATH, command, Q(path)});
             EXPECT_EQ(r.exitCode, 1);
             EXPECT_EQ(r.err, "sonalyx-cli: " + path + ": a playlist or stream description, not a sound file (" + row.what + ")\n");
             EXPECT_EQ(SocketsAndFilesOpened(log), std::vector<std::string>{path});
