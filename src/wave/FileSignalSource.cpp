@@ -103,27 +103,26 @@ SourceError FileSignalSource::Read(const ChannelChoice& channel, std::int64_t st
     std::vector<unsigned char> block(std::min(framesPerRead, span.length) * frameBytes);
     const int fd = fileno(m_fp);
     double* to = out + span.offset;
+    // A failed read gives no sample at all, and keeps its reason.
+    const auto fail = [&](int error) {
+        int expected = 0;
+        m_osError.compare_exchange_strong(expected, error);
+        std::fill(out, out + count, 0.0);
+        return SourceError::ReadError;
+    };
     for (std::size_t done = 0; done < span.length;) {
         const std::size_t want = std::min(framesPerRead, span.length - done);
         const std::int64_t offset =
             m_header.dataOffset + (span.first + static_cast<std::int64_t>(done)) * static_cast<std::int64_t>(frameBytes);
         int error = 0;
         const std::int64_t got = ReadAt(fd, block.data(), want * frameBytes, offset, error);
-        if (got < 0) {
-            int expected = 0;
-            m_osError.compare_exchange_strong(expected, error);
-            std::fill(out, out + count, 0.0);
-            return SourceError::ReadError;
-        }
+        if (got < 0)
+            return fail(error);
         const auto bytes = static_cast<std::size_t>(got);
         // Fewer bytes than the file held when opened: it was cut underneath, and its
         // samples are gone, not silence.
-        if (bytes < want * frameBytes && offset + got < std::min(m_bytesAtOpen, offset + static_cast<std::int64_t>(want * frameBytes))) {
-            int expected = 0;
-            m_osError.compare_exchange_strong(expected, kFileChangedError);
-            std::fill(out, out + count, 0.0);
-            return SourceError::ReadError;
-        }
+        if (bytes < want * frameBytes && offset + got < std::min(m_bytesAtOpen, offset + static_cast<std::int64_t>(want * frameBytes)))
+            return fail(kFileChangedError);
         if (!mix && bytes == want * frameBytes) {
             m_decoder.DecodeChannel(block.data() + first * step, want, frameBytes, to + done);
             done += want;

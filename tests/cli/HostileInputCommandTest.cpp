@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -209,8 +210,11 @@ TEST(OnlyTheFile, PlaylistsManifestsAndStreamDescriptionsAreRefusedUnread)
         for (const char* command : {"info", "peaks"}) {
             SCOPED_TRACE(std::string(command) + " " + row.name);
             const std::string log = dir.file("strace.txt");
-            const test::CliResult r = test::RunProgram(
-                "strace", {"-f", "-qq", "-e", "trace=socket,connect,bind,openat", "-o", Q(log), SONALYX_CLI_PATH, command, Q(path)});
+            // LeakSanitizer cannot run under ptrace: an ASan build's leak check is off here.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const QString noLeakCheck = "ASAN_OPTIONS=" + QString(asan != nullptr ? asan : "") + ":detect_leaks=0";
+            const test::CliResult r = test::RunProgram("strace", {"-f", "-qq", "-E", noLeakCheck, "-e", "trace=socket,connect,bind,openat",
+                                                                  "-o", Q(log), SONALYX_CLI_PATH, command, Q(path)});
             EXPECT_EQ(r.exitCode, 1);
             EXPECT_EQ(r.err, "sonalyx-cli: " + path + ": a playlist or stream description, not a sound file (" + row.what + ")\n");
             EXPECT_EQ(SocketsAndFilesOpened(log), std::vector<std::string>{path});
@@ -420,6 +424,40 @@ TEST(LengthlessStreams, LoadInTheMemoryOfTheSameAudioWithALength)
     EXPECT_EQ(refused.exitCode, 1);
     const std::string prefix = "sonalyx-cli: " + bare + ": not enough memory for the samples: needs ";
     EXPECT_EQ(refused.err.substr(0, prefix.size()), prefix) << refused.err;
+}
+
+// Bytes no reader can place are no sound file under any name; a WAVE without its data
+// chunk is still told as that.
+TEST(Messages, BytesNoReaderPlacesAreNoSoundFileUnderAnyName)
+{
+    test::TempDir dir;
+    test::Bytes noise(100000);
+    std::uint32_t seed = 12345;
+    for (unsigned char& b : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<unsigned char>(seed >> 24);
+    }
+    const test::Bytes noData = test::ByteWriter().tag("RIFF").u32(20).tag("WAVE").tag("fmt ").u32(16).data();
+    struct Row {
+        const char* name;
+        test::Bytes bytes;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"noise.flac", noise, "not a sound file Sonalyx can read"},
+        {"noise.wav", noise, "not a sound file Sonalyx can read"},
+        {"zeros.mp3", test::Bytes(4096, 0), "not a sound file Sonalyx can read"},
+        {"nodata.wav", noData, "no data chunk"},
+    };
+    for (const Row& row : rows) {
+        test::WriteBytes(dir.file(row.name), row.bytes);
+        for (const char* command : {"info", "spectrum"}) {
+            SCOPED_TRACE(std::string(command) + " " + row.name);
+            const test::CliResult r = RunCli({command, Q(dir.file(row.name))});
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err, "sonalyx-cli: " + dir.file(row.name) + ": " + row.reason + "\n");
+        }
+    }
 }
 
 } // namespace
