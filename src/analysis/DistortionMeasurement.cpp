@@ -8,6 +8,7 @@
 
 #include "analysis/Cholesky.h"
 #include "analysis/CosSinTable.h"
+#include "analysis/GrantedCores.h"
 #include "analysis/OnCores.h"
 #include "analysis/Frame.h"
 #include "analysis/RealFft.h"
@@ -252,7 +253,7 @@ Fit FitSpan(const SignalSource& source, const DistortionRequest& r, double omega
         bool readError = false;
     };
     const std::int64_t blocks = (r.count + kBlock - 1) / kBlock;
-    const int threads = static_cast<int>(std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, kMaxThreads));
+    const int threads = static_cast<int>(std::clamp<std::int64_t>(GrantedCores(), 1, kMaxThreads));
     const int used = static_cast<int>(std::min<std::int64_t>(threads, std::max<std::int64_t>(1, blocks / 16)));
     std::vector<Partial> parts(Idx(used));
     const auto work = [&](int t) {

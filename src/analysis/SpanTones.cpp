@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "analysis/Frame.h"
+#include "analysis/GrantedCores.h"
 #include "analysis/OnCores.h"
 #include "analysis/ToneEstimator.h"
 
@@ -52,7 +53,7 @@ SpanTonesResult TonesOverSpan(const SignalSource& source, const SpanTonesRequest
     const double rate = source.Facts().sampleRateHz;
     // Every frame's readings, on the cores; a frame asks for a few more tones than listed,
     // so that a tone weaker in some frames is still read in them.
-    const int threads = static_cast<int>(std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, kMaxThreads));
+    const int threads = static_cast<int>(std::clamp<std::int64_t>(GrantedCores(), 1, kMaxThreads));
     const int used = static_cast<int>(std::min<std::int64_t>(threads, frames));
     std::vector<std::vector<Reading>> parts(static_cast<std::size_t>(used));
     std::vector<SourceError> errors(static_cast<std::size_t>(used), SourceError::None);

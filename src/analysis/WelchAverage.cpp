@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "analysis/LargeArray.h"
+#include "analysis/GrantedCores.h"
 #include "analysis/OnCores.h"
 #include "analysis/QuarterSplitFft.h"
 #include "analysis/RealFft.h"
@@ -20,28 +21,7 @@ namespace {
 // What the threads' transforms and sums may hold together, beside the band.
 constexpr std::size_t kThreadBudgetBytes = std::size_t{200} << 20;
 
-// The first failure of any thread; the others stop at their next frame.
-class SharedFailure {
-public:
-    void Set(AverageError error, int osError = 0)
-    {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        if (m_error == AverageError::None) {
-            m_error = error;
-            m_osError = osError;
-        }
-        m_failed.store(true, std::memory_order_relaxed);
-    }
-    bool Failed() const { return m_failed.load(std::memory_order_relaxed); }
-    AverageError Error() const { return m_error; }
-    int OsError() const { return m_osError; }
-
-private:
-    std::mutex m_lock;
-    std::atomic<bool> m_failed{false};
-    AverageError m_error = AverageError::None;
-    int m_osError = 0;
-};
+using SharedFailure = FirstFailure;
 
 // Runs work(thread, firstFrame, endFrame) on threads contiguous blocks of frames. The
 // blocks are fixed, not handed out as threads come free, so that each bin's sum is taken
@@ -49,25 +29,9 @@ private:
 template <class Work>
 void ForFrameBlocks(int threads, std::int64_t frames, SharedFailure& failure, Work work)
 {
-    const auto block = [&](int t) {
-        const std::int64_t first = frames * t / threads;
-        const std::int64_t end = frames * (t + 1) / threads;
-        try {
-            work(t, first, end);
-        } catch (const std::bad_alloc&) {
-            failure.Set(AverageError::OutOfMemory);
-        }
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(block, t);
-    } catch (const std::exception&) {
-        failure.Set(AverageError::OutOfMemory);
-    }
-    block(0);
-    for (std::thread& thread : pool)
-        thread.join();
+    RunPartsToValue(threads, failure, [&](int t) {
+        work(t, frames * t / threads, frames * (t + 1) / threads);
+    }, threads);
 }
 
 // Reads the frames of one thread's block in order: consecutive frames share all but a
@@ -418,7 +382,7 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
 
     // A thread holds its transform's buffer, a sum of the bins and the short frames' samples.
     const std::size_t perThread = (static_cast<std::size_t>(bins) * 3 + (length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : kChunkSamples)) * sizeof(double);
-    const std::int64_t cores = request.threads > 0 ? request.threads : std::max(1u, std::thread::hardware_concurrency());
+    const std::int64_t cores = request.threads > 0 ? request.threads : GrantedCores();
     const int threads = static_cast<int>(std::clamp<std::int64_t>(
         std::min<std::int64_t>({cores, frames, static_cast<std::int64_t>(kThreadBudgetBytes / perThread)}), 1, 256));
 
@@ -432,6 +396,8 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
                 raw = SumOrMax(reader, threadCount, frames, request.average == AverageKind::Max, progress, failure);
         } catch (const std::bad_alloc&) {
             failure.Set(AverageError::OutOfMemory);
+        } catch (...) {
+            failure.Set(AverageError::Failed);
         }
     };
     SharedFailure failed;
@@ -444,6 +410,8 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
         run(threads, failed);
     } catch (const std::bad_alloc&) {
         failed.Set(AverageError::OutOfMemory);
+    } catch (...) {
+        failed.Set(AverageError::Failed);
     }
     // Under a memory limit every thread's stack and buffers may not fit where one does.
     SharedFailure retried;

@@ -29,6 +29,7 @@ std::optional<analysis::AveragedSpectrum> RunOrReport(const SignalSource& source
         PrintError(QString(command) + ": the signal has no such channel");
         return std::nullopt;
     case analysis::AverageError::BadRequest:
+    case analysis::AverageError::NoSignal:
         PrintError(QString(command) + ": the frame or span cannot be analysed");
         return std::nullopt;
     case analysis::AverageError::ReadError:
@@ -39,6 +40,9 @@ std::optional<analysis::AveragedSpectrum> RunOrReport(const SignalSource& source
         break;
     case analysis::AverageError::Cancelled:
         PrintFileError(path, "the analysis was stopped");
+        break;
+    case analysis::AverageError::Failed:
+        PrintFileError(path, "the analysis failed");
         break;
     }
     exitCode = kFileError;

@@ -3,8 +3,11 @@
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "analysis/OnCores.h"
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
@@ -92,10 +95,15 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     // A memory limit met anywhere (a long frame's tables, a large CSV) is a failure to
     // report, not an end by std::terminate.
+    int status = cli::kFileError;
     try {
-        return cli::FinishStdout(Run(argc, argv));
+        status = cli::FinishStdout(Run(argc, argv));
     } catch (const std::bad_alloc&) {
         cli::PrintError("not enough memory");
-        return cli::FinishStdout(cli::kFileError);
+        status = cli::FinishStdout(cli::kFileError);
     }
+    // For those who check that the analysis keeps to the cores it is granted.
+    if (std::getenv("SONALYX_REPORT_WORKERS") != nullptr)
+        std::fprintf(stderr, "sonalyx-cli: workers: %d\n", analysis::ThreadBudget::PeakWorkers());
+    return status;
 }
