@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <memory>
 #include <new>
@@ -297,44 +298,146 @@ std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_
     return result;
 }
 
-// The median of each bin over all frames, a band of bins per pass over the frames.
+// A float holds a power to 2^-24 of itself (the level to 2.6e-7 dB): half the memory of a
+// double, so that an hour's powers fit in one pass. A power a float cannot hold (beyond
+// its normal range) sends the median back to doubles.
+inline bool Store(double power, float& to)
+{
+    to = static_cast<float>(power);
+    return power == 0.0 || (power >= std::numeric_limits<float>::min() && power <= std::numeric_limits<float>::max());
+}
+inline bool Store(double power, double& to)
+{
+    to = power;
+    return true;
+}
+
+// Bins a selection task gathers at once: four cache lines of each frame's row of floats.
+constexpr int kMedianGroupBins = 64;
+
+// The median of v[0] .. v[n - 1] (the mean of the middle two for an even n), reordering v.
+template <class Value>
+double MedianBySort(Value* v, std::int64_t n)
+{
+    const std::int64_t mid = n / 2;
+    std::nth_element(v, v + mid, v + n);
+    const auto upper = static_cast<double>(v[mid]);
+    return n % 2 == 0 ? (static_cast<double>(*std::max_element(v, v + mid)) + upper) / 2.0 : upper;
+}
+
+// The same, exactly, but most values are looked at once, without a branch: the ranks
+// around the middle of a sorted sample bound the median, one pass counts the values below
+// the bounds and keeps those between, and only those are ordered. When the median falls
+// outside the bounds (rarely) every value is ordered.
+template <class Value>
+double MedianOf(Value* v, std::int64_t n, std::vector<Value>& between)
+{
+    constexpr std::int64_t kSample = 128;
+    if (n < 8 * kSample)
+        return MedianBySort(v, n);
+    Value sample[kSample];
+    for (std::int64_t i = 0; i < kSample; ++i)
+        sample[i] = v[i * n / kSample];
+    std::sort(sample, sample + kSample);
+    // Three standard deviations of the sample's median rank either side.
+    const Value low = sample[kSample / 2 - 18];
+    const Value high = sample[kSample / 2 + 18];
+    std::int64_t below = 0;
+    std::int64_t kept = 0;
+    Value belowMax = low;
+    bool anyBelow = false;
+    Value* keep = between.data();
+    for (std::int64_t i = 0; i < n; ++i) {
+        const Value x = v[i];
+        keep[kept] = x;
+        kept += static_cast<std::int64_t>((x >= low) & (x <= high));
+        const bool under = x < low;
+        below += static_cast<std::int64_t>(under);
+        belowMax = under && (!anyBelow || x > belowMax) ? x : belowMax;
+        anyBelow |= under;
+    }
+    const std::int64_t mid = n / 2;
+    if (mid < below || mid >= below + kept || (n % 2 == 0 && mid - 1 < below && !anyBelow))
+        return MedianBySort(v, n);
+    const std::int64_t at = mid - below;
+    std::nth_element(keep, keep + at, keep + kept);
+    const auto upper = static_cast<double>(keep[at]);
+    if (n % 2 != 0)
+        return upper;
+    const Value lower = at > 0 ? *std::max_element(keep, keep + at) : belowMax;
+    return (static_cast<double>(lower) + upper) / 2.0;
+}
+
+// The median of each bin over all frames. The powers of a band of bins (all of them when
+// the store fits) are kept frame by frame, each frame's row written as it is transformed;
+// then groups of bins are gathered from the rows and their medians selected, on the cores.
+template <class Value>
 std::vector<double> Median(const FrameReader& reader, int threads, std::int64_t frames, AverageProgress* progress,
-                           SharedFailure& failure)
+                           SharedFailure& failure, bool& outOfRange)
 {
     const int length = static_cast<int>(reader.Request().window.size());
     const int bins = length / 2 + 1;
-    const auto perBin = static_cast<std::size_t>(frames) * sizeof(double);
+    const auto perBin = static_cast<std::size_t>(frames) * sizeof(Value);
     const int band = static_cast<int>(std::clamp<std::size_t>(reader.Request().medianBandBytes / perBin, 1, static_cast<std::size_t>(bins)));
     const int passes = (bins + band - 1) / band;
-    if (progress != nullptr)
+    if (progress != nullptr) {
+        progress->done.store(0, std::memory_order_relaxed);
         progress->total.store(frames * passes, std::memory_order_relaxed);
+    }
     std::vector<double> result(static_cast<std::size_t>(bins), 0.0);
-    std::vector<double> values(static_cast<std::size_t>(band) * static_cast<std::size_t>(frames));
+    // On huge pages: the selection reads each frame's row a group of bins at a time, so
+    // with 4 KiB pages nearly every read of a row would miss the TLB.
+    const std::size_t values = static_cast<std::size_t>(band) * static_cast<std::size_t>(frames);
+    LargeArray store((values * sizeof(Value) + sizeof(double) - 1) / sizeof(double));
+    Value* const rows = reinterpret_cast<Value*>(store.data());
+    std::atomic<bool> unheld{false};
+    // Runs of consecutive frames, several a thread, handed out as threads come free: the
+    // frames of a run share their samples, and no result depends on who took which.
+    const std::int64_t runs = std::min<std::int64_t>(frames, 4 * static_cast<std::int64_t>(threads));
     for (int b0 = 0; b0 < bins && !failure.Failed(); b0 += band) {
         const int b1 = std::min(bins, b0 + band);
-        ForFrameBlocks(threads, frames, failure, [&](int, std::int64_t first, std::int64_t end) {
+        const auto width = static_cast<std::size_t>(b1 - b0);
+        RunPartsToValue(static_cast<int>(runs), failure, [&](int run) {
             FrameWork work(length, false);
-            for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
+            bool held = true;
+            for (std::int64_t f = frames * run / runs; f < frames * (run + 1) / runs && !failure.Failed(); ++f) {
                 const double* out = TransformFrame(reader, f, work, progress, failure);
                 if (out == nullptr)
                     break;
-                for (int k = b0; k < b1; ++k)
-                    values[static_cast<std::size_t>(k - b0) * static_cast<std::size_t>(frames) + static_cast<std::size_t>(f)] = BinPower(out, static_cast<std::size_t>(k));
+                Value* row = rows + static_cast<std::size_t>(f) * width;
+                for (std::size_t k = 0; k < width; ++k)
+                    held &= Store(BinPower(out, static_cast<std::size_t>(b0) + k), row[k]);
                 Step(progress);
             }
-        });
+            if (!held) {
+                unheld = true;
+                failure.Set(AverageError::Cancelled);  // stops the others; the caller starts again in doubles
+            }
+        }, threads);
         if (failure.Failed())
             break;
-        for (int k = b0; k < b1; ++k) {
-            double* v = values.data() + static_cast<std::size_t>(k - b0) * static_cast<std::size_t>(frames);
-            const std::int64_t mid = frames / 2;
-            std::nth_element(v, v + mid, v + frames);
-            double median = v[mid];
-            if (frames % 2 == 0)
-                median = (*std::max_element(v, v + mid) + median) / 2.0;
-            result[static_cast<std::size_t>(k)] = median;
-        }
+        // Groups of bins handed out as threads come free, each thread with one buffer:
+        // a fresh one a group would have its pages cleared by the kernel every time.
+        const auto groups = static_cast<int>((width + kMedianGroupBins - 1) / kMedianGroupBins);
+        std::atomic<int> nextGroup{0};
+        RunPartsToValue(threads, failure, [&](int) {
+            std::vector<Value> column(static_cast<std::size_t>(frames) * kMedianGroupBins);
+            std::vector<Value> scratch(static_cast<std::size_t>(frames));
+            for (int g = nextGroup++; g < groups; g = nextGroup++) {
+                const std::size_t k0 = static_cast<std::size_t>(g) * kMedianGroupBins;
+                const std::size_t n = std::min<std::size_t>(kMedianGroupBins, width - k0);
+                for (std::int64_t f = 0; f < frames; ++f) {
+                    const Value* row = rows + static_cast<std::size_t>(f) * width + k0;
+                    for (std::size_t j = 0; j < n; ++j)
+                        column[j * static_cast<std::size_t>(frames) + static_cast<std::size_t>(f)] = row[j];
+                }
+                for (std::size_t j = 0; j < n; ++j)
+                    result[static_cast<std::size_t>(b0) + k0 + j] =
+                        MedianOf(column.data() + j * static_cast<std::size_t>(frames), frames, scratch);
+            }
+        }, threads);
     }
+    outOfRange = unheld.load();
     return failure.Failed() ? std::vector<double>{} : result;
 }
 
@@ -391,7 +494,14 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
     const auto run = [&](int threadCount, SharedFailure& failure) {
         try {
             if (request.average == AverageKind::Median)
-                raw = Median(reader, threadCount, frames, progress, failure);
+            {
+                bool outOfRange = false;
+                raw = Median<float>(reader, threadCount, frames, progress, failure, outOfRange);
+                if (outOfRange) {
+                    failure.Reset();
+                    raw = Median<double>(reader, threadCount, frames, progress, failure, outOfRange);
+                }
+            }
             else
                 raw = SumOrMax(reader, threadCount, frames, request.average == AverageKind::Max, progress, failure);
         } catch (const std::bad_alloc&) {

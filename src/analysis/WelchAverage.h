@@ -28,8 +28,9 @@ struct AverageRequest {
     int hop = 0;              // samples from one frame's start to the next (1..length)
     AverageKind average = AverageKind::Mean;
     int threads = 0;          // 0: one per core the system grants
-    // The median holds one power per frame for a band of bins at a time, the band as wide
-    // as this allows; a wider span takes more passes over its frames.
+    // The median holds one power per frame for a band of bins at a time (as a float, 4
+    // bytes, or a double where a float cannot hold it), the band as wide as this allows:
+    // all bins in one pass while the store fits, more passes over the frames beyond.
     std::size_t medianBandBytes = std::size_t{128} << 20;
 };
 

@@ -52,6 +52,13 @@ public:
             Set(failure.error, failure.osError);
     }
     bool Failed() const { return m_failed.load(std::memory_order_relaxed); }
+    // Forgets a failure once every worker is back, for the work to start again.
+    void Reset()
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_failure = {};
+        m_failed.store(false, std::memory_order_relaxed);
+    }
     WorkFailure Get() const
     {
         const std::lock_guard<std::mutex> hold(m_lock);
