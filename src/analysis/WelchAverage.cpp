@@ -12,6 +12,7 @@
 #include "analysis/LargeArray.h"
 #include "analysis/GrantedCores.h"
 #include "analysis/OnCores.h"
+#include "analysis/OrderedFold.h"
 #include "analysis/QuarterSplitFft.h"
 #include "analysis/RealFft.h"
 
@@ -23,17 +24,6 @@ namespace {
 constexpr std::size_t kThreadBudgetBytes = std::size_t{200} << 20;
 
 using SharedFailure = FirstFailure;
-
-// Runs work(thread, firstFrame, endFrame) on threads contiguous blocks of frames. The
-// blocks are fixed, not handed out as threads come free, so that each bin's sum is taken
-// in the same order on every run and the same file gives the same figures to the last digit.
-template <class Work>
-void ForFrameBlocks(int threads, std::int64_t frames, SharedFailure& failure, Work work)
-{
-    RunPartsToValue(threads, failure, [&](int t) {
-        work(t, frames * t / threads, frames * (t + 1) / threads);
-    }, threads);
-}
 
 // Reads the frames of one thread's block in order: consecutive frames share all but a
 // hop of their samples, so each sample of the span is read once.
@@ -254,47 +244,72 @@ void AddLongFrames(const FrameReader& reader, std::int64_t first, std::int64_t e
     }
 }
 
-// Mean (sum) or max of each bin over all frames, one accumulator per thread.
+// Frames a block of the mean holds: fixed by the length alone, never by the cores, so
+// that the sums are taken in one order on any machine (at least two, for the long frames'
+// overlap of one frame's sums with the next one's reading).
+// A block's first frame reads all its samples, the others only a hop: 2^22 samples a
+// block keep that within a few percent, and a block's time short beside the whole.
+std::int64_t FramesPerBlock(int length) { return std::max<std::int64_t>(2, (std::int64_t{1} << 22) / length); }
+
+// Mean (sum) or max of each bin over all frames: fixed blocks of frames, handed out to
+// the threads as they come free, their sums added in block order.
 std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_t frames, bool max,
                              AverageProgress* progress, SharedFailure& failure)
 {
     const int length = static_cast<int>(reader.Request().window.size());
-    const int bins = length / 2 + 1;
-    std::vector<LargeArray> partial(static_cast<std::size_t>(threads));
-    ForFrameBlocks(threads, frames, failure, [&](int t, std::int64_t first, std::int64_t end) {
-        FrameWork work(length, true);
-        LargeArray acc(static_cast<std::size_t>(bins));
-        if (work.split) {
-            AddLongFrames(reader, first, end, max, *work.split, work.raw, acc, progress, failure);
-        } else if (work.whole) {
-            AddLongFrames(reader, first, end, max, *work.whole, work.raw, acc, progress, failure);
-        } else {
-            for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
-                const double* out = TransformFrame(reader, f, work, progress, failure);
-                if (out == nullptr)
-                    break;
-                AddPower(out, acc.data(), 0, static_cast<std::size_t>(bins), max);
-                Step(progress);
-            }
-        }
-        partial[static_cast<std::size_t>(t)] = std::move(acc);
+    const auto bins = static_cast<std::size_t>(length / 2 + 1);
+    const std::int64_t perBlock = FramesPerBlock(length);
+    const auto blocks = static_cast<int>((frames + perBlock - 1) / perBlock);
+    std::vector<double> result(bins, 0.0);
+    // Blocks done ahead of one still running wait with their sums (a core taken away for a
+    // while by another process holds up only the fold): up to 32 MB of them, and at least
+    // one a thread but at 2^20 points, where a block's sums are 4 MB.
+    const int window = length > kLongestKeptFrame
+                           ? threads / 2 + 1
+                           : std::max(threads + 2, static_cast<int>((std::size_t{32} << 20) / (bins * sizeof(double))));
+    OrderedFold<LargeArray> fold(window, [&](LargeArray& sums) {
+        const double* s = sums.data();
+        for (std::size_t k = 0; k < bins; ++k)
+            result[k] = max ? std::max(result[k], s[k]) : result[k] + s[k];
     });
+    std::atomic<int> next{0};
+    RunPartsToValue(threads, failure, [&](int) {
+        try {
+            FrameWork work(length, true);
+            LargeArray acc;
+            for (int b = next++; b < blocks && !failure.Failed() && fold.Admit(b); b = next++) {
+                if (acc.size() == 0)
+                    acc = LargeArray(bins);
+                else
+                    std::fill(acc.data(), acc.data() + bins, 0.0);
+                const std::int64_t first = b * perBlock;
+                const std::int64_t end = std::min(frames, first + perBlock);
+                if (work.split) {
+                    AddLongFrames(reader, first, end, max, *work.split, work.raw, acc, progress, failure);
+                } else if (work.whole) {
+                    AddLongFrames(reader, first, end, max, *work.whole, work.raw, acc, progress, failure);
+                } else {
+                    for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
+                        const double* out = TransformFrame(reader, f, work, progress, failure);
+                        if (out == nullptr)
+                            break;
+                        AddPower(out, acc.data(), 0, bins, max);
+                        Step(progress);
+                    }
+                }
+                if (failure.Failed())
+                    break;
+                acc = fold.Deliver(b, std::move(acc));
+            }
+        } catch (...) {
+            fold.Stop();  // no thread waits for a block that will not come
+            throw;
+        }
+        if (failure.Failed())
+            fold.Stop();
+    }, threads);
     if (failure.Failed())
         return {};
-    // The threads' sums in thread order, each core a band of the bins: at 2^20 points
-    // the sums of 15 threads are 60 MB.
-    std::vector<double> result(static_cast<std::size_t>(bins));
-    const int bands = std::clamp(bins / 65536, 1, threads);
-    RunOnCores(bands, [&](int b) {
-        const std::size_t first = result.size() * static_cast<std::size_t>(b) / static_cast<std::size_t>(bands);
-        const std::size_t end = result.size() * static_cast<std::size_t>(b + 1) / static_cast<std::size_t>(bands);
-        std::copy(partial[0].data() + first, partial[0].data() + end, result.data() + first);
-        for (std::size_t t = 1; t < partial.size(); ++t) {
-            const double* sums = partial[t].data();
-            for (std::size_t k = first; k < end; ++k)
-                result[k] = max ? std::max(result[k], sums[k]) : result[k] + sums[k];
-        }
-    });
     return result;
 }
 

@@ -82,6 +82,9 @@ TEST(GrantedCoresCommand, TasksetDecidesTheWorkers)
         ASSERT_EQ(all.exitCode, 0) << all.err;
         EXPECT_GE(Workers(all.err), 1);
         EXPECT_LE(Workers(all.err), static_cast<int>(cpus.size()));
+        // The same digits on one core as on all of them.
+        const test::CliResult one = RunProgram("taskset", QStringList{"-c", QString::number(cpus[0]), SONALYX_CLI_PATH} + command);
+        EXPECT_EQ(one.out, all.out);
     }
 }
 

@@ -131,6 +131,25 @@ TEST(WelchAverage, TheSameNumbersOnOneThreadOrMany)
     }
 }
 
+// Fixed blocks of frames whose sums are added in block order, however many threads take
+// them: the very same doubles on 1 thread or many, short frames and long.
+TEST(WelchAverage, TheSameDigitsOnAnyNumberOfThreads)
+{
+    const MonoRecord record(Noise(1 << 21, 8));
+    for (const int length : {1000, 1 << 18})
+        for (const AverageKind kind : {AverageKind::Mean, AverageKind::Median, AverageKind::Max}) {
+            SCOPED_TRACE(std::to_string(length) + " " + std::to_string(static_cast<int>(kind)));
+            const analysis::AveragedSpectrum one = analysis::AverageSpectrum(record.source, Request(1 << 21, length, kind, 1));
+            ASSERT_EQ(one.error, AverageError::None);
+            for (const int threads : {2, 3, 7}) {
+                const analysis::AveragedSpectrum many = analysis::AverageSpectrum(record.source, Request(1 << 21, length, kind, threads));
+                ASSERT_EQ(many.error, AverageError::None);
+                EXPECT_EQ(many.power, one.power) << threads;
+                EXPECT_EQ(many.density, one.density) << threads;
+            }
+        }
+}
+
 // Long frames are read and windowed a chunk at a time, on huge pages, and their sums
 // are added up in bands of bins: a sine on a bin still reads A^2 / 2 there and nothing
 // far from it, on one thread or many, at a power of two and an odd length.
