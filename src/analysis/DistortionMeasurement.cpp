@@ -28,6 +28,8 @@ constexpr double kFundamentalReach = 0.02;
 constexpr double kNearBins = 2.0;        // a tone this close to a harmonic is that harmonic
 constexpr double kHalfRateBins = 2.0;    // harmonics this close to half the rate are left out
 constexpr int kMaxThreads = 8;
+constexpr std::int64_t kBlocksPerRun = 64;  // a span's blocks are summed in runs of this many
+constexpr std::int64_t kMaxRuns = 4096;
 constexpr int kExactEvery = 16;         // samples between exact cos and sin of the columns
 constexpr int kBandLength = 4096;        // the residual's spectrum for a band's share of the noise
 
@@ -253,8 +255,10 @@ Fit FitSpan(const SignalSource& source, const DistortionRequest& r, double omega
         bool readError = false;
     };
     const std::int64_t blocks = (r.count + kBlock - 1) / kBlock;
+    // Runs of a fixed number of blocks, handed out as cores come free: the same runs, and
+    // so the same digits, on any number of cores, and no core waits on a slower one.
     const int threads = static_cast<int>(std::clamp<std::int64_t>(GrantedCores(), 1, kMaxThreads));
-    const int used = static_cast<int>(std::min<std::int64_t>(threads, std::max<std::int64_t>(1, blocks / 16)));
+    const int used = static_cast<int>(std::clamp<std::int64_t>(blocks / kBlocksPerRun, 1, kMaxRuns));
     std::vector<Partial> parts(Idx(used));
     const auto work = [&](int t) {
         Partial& part = parts[Idx(t)];
@@ -274,7 +278,7 @@ Fit FitSpan(const SignalSource& source, const DistortionRequest& r, double omega
             part.squares.Add(Dot(x.data(), x.data(), n));
         }
     };
-    RunOnCores(used, work);
+    RunPartsOnCores(used, work, threads);
     std::vector<Total> first(Idx(p)), second(Idx(p));
     Total squares;
     for (const Partial& part : parts) {
