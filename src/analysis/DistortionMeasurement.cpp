@@ -242,7 +242,8 @@ void AccumulateBlock(double omega, double t0, const double* x, int n, int split,
 
 // The span's fit, read from the source in blocks: equal weights, the Gram matrix in
 // closed form, the sums compensated.
-Fit FitSpan(const SignalSource& source, const DistortionRequest& r, double omega, int orders, bool& readError)
+Fit FitSpan(const SignalSource& source, const DistortionRequest& r, double omega, int orders, bool& readError,
+            WorkError& failed)
 {
     Fit fit;
     const int p = 1 + 2 * orders;
@@ -278,7 +279,11 @@ Fit FitSpan(const SignalSource& source, const DistortionRequest& r, double omega
             part.squares.Add(Dot(x.data(), x.data(), n));
         }
     };
-    RunPartsOnCores(used, work, threads);
+    FirstFailure failure;
+    if (RunPartsToValue(used, failure, work, threads)) {
+        failed = failure.Error();
+        return fit;
+    }
     std::vector<Total> first(Idx(p)), second(Idx(p));
     Total squares;
     for (const Partial& part : parts) {
@@ -487,7 +492,12 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
         // no longer moves.
         for (int pass = 0; pass < 4; ++pass) {
             bool readError = false;
-            fit = FitSpan(source, request, omega, orders, readError);
+            WorkError failed = WorkError::None;
+            fit = FitSpan(source, request, omega, orders, readError, failed);
+            if (failed != WorkError::None) {
+                result.error = failed == WorkError::OutOfMemory ? DistortionError::OutOfMemory : DistortionError::Failed;
+                return result;
+            }
             if (readError) {
                 result.error = DistortionError::ReadError;
                 return result;

@@ -72,7 +72,11 @@ SpanTonesResult TonesOverSpan(const SignalSource& source, const SpanTonesRequest
                 parts[static_cast<std::size_t>(t)].push_back({e.frequencyHz, e.levelDbfs, e.snrDb});
         }
     };
-    RunPartsOnCores(used, work, threads);
+    FirstFailure failure;
+    if (RunPartsToValue(used, failure, work, threads)) {
+        result.failure = failure.Error();
+        return result;
+    }
     for (SourceError e : errors)
         if (e != SourceError::None) {
             result.error = e;

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "analysis/DistortionMeasurement.h"
 #include "analysis/GrantedCores.h"
 #include "analysis/OnCores.h"
+#include "analysis/SpanTones.h"
 #include "analysis/SpectrogramColumns.h"
 #include "analysis/WaveformColumns.h"
 #include "analysis/WelchAverage.h"
@@ -86,16 +89,20 @@ TEST(OnCores, AnExceptionOfAPartBecomesAnErrorValue)
 // and the waveform's helper threads let it end the process (std::terminate).
 class ThrowingSource : public SignalSource {
 public:
+    // Reads of onlyCount samples throw past sample 40000 (0: reads of any size).
+    explicit ThrowingSource(std::size_t onlyCount = 0) : m_onlyCount(onlyCount) {}
     const SignalFacts& Facts() const override { return m_facts; }
     SourceError Read(const ChannelChoice&, std::int64_t start, std::size_t count, double* out) const override
     {
-        if (start > 40000)
+        if (start > 40000 && (m_onlyCount == 0 || count == m_onlyCount))
             throw std::runtime_error("a fault of the source");
-        std::fill(out, out + count, 0.25);
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = 9000.0 * std::sin(0.3 * static_cast<double>(start + static_cast<std::int64_t>(i)));
         return SourceError::None;
     }
 
 private:
+    std::size_t m_onlyCount;
     SignalFacts m_facts{100000, 8000.0, 1, 16, false};
 };
 
@@ -122,6 +129,17 @@ TEST(OnCores, AWorkerThatThrowsEndsInAnErrorValue)
         a.average = kind;
         EXPECT_EQ(analysis::AverageSpectrum(source, a).error, analysis::AverageError::Failed);
     }
+
+    analysis::SpanTonesRequest t;
+    t.count = 100000;
+    t.window = analysis::MakeWindowTable(1, 1024);
+    EXPECT_EQ(analysis::TonesOverSpan(source, t).failure, analysis::WorkError::Failed);
+
+    // The fit's blocks of 1024 samples, read by the workers, fail; the fundamental's frame does not.
+    const ThrowingSource blocks(1024);
+    analysis::DistortionRequest d;
+    d.count = 100000;
+    EXPECT_EQ(analysis::MeasureDistortion(blocks, d).error, analysis::DistortionError::Failed);
 }
 
 } // namespace
