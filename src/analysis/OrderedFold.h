@@ -26,19 +26,27 @@ public:
         return !m_stopped;
     }
 
-    // Hands in a block's partial and folds every partial now in order. Returns a folded
-    // partial to fill again (empty when none is spare).
+    // Hands in a block's partial and folds every partial now in order: one thread folds at
+    // a time, outside the lock, while the others hand in theirs and go on. Returns a
+    // folded partial to fill again (empty when none is spare).
     Partial Deliver(int block, Partial partial)
     {
         std::unique_lock<std::mutex> hold(m_lock);
         m_waiting.emplace(block, std::move(partial));
-        while (!m_waiting.empty() && m_waiting.begin()->first == m_folded) {
-            m_fold(m_waiting.begin()->second);
-            m_spares.push_back(std::move(m_waiting.begin()->second));
-            m_waiting.erase(m_waiting.begin());
-            ++m_folded;
+        if (!m_folding) {
+            m_folding = true;
+            while (!m_waiting.empty() && m_waiting.begin()->first == m_folded) {
+                Partial next = std::move(m_waiting.begin()->second);
+                m_waiting.erase(m_waiting.begin());
+                hold.unlock();
+                m_fold(next);
+                hold.lock();
+                m_spares.push_back(std::move(next));
+                ++m_folded;
+                m_moved.notify_all();
+            }
+            m_folding = false;
         }
-        m_moved.notify_all();
         if (m_spares.empty())
             return Partial{};
         Partial spare = std::move(m_spares.back());
@@ -68,6 +76,7 @@ private:
     std::map<int, Partial> m_waiting;
     std::vector<Partial> m_spares;
     int m_folded = 0;
+    bool m_folding = false;
     bool m_stopped = false;
 };
 

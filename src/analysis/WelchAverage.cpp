@@ -261,12 +261,10 @@ std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_
     const std::int64_t perBlock = FramesPerBlock(length);
     const auto blocks = static_cast<int>((frames + perBlock - 1) / perBlock);
     std::vector<double> result(bins, 0.0);
-    // Blocks done ahead of one still running wait with their sums (a core taken away for a
-    // while by another process holds up only the fold): up to 32 MB of them, and at least
-    // one a thread but at 2^20 points, where a block's sums are 4 MB.
-    const int window = length > kLongestKeptFrame
-                           ? threads / 2 + 1
-                           : std::max(threads + 2, static_cast<int>((std::size_t{32} << 20) / (bins * sizeof(double))));
+    // Blocks being summed or done ahead of one still running, with their sums: every
+    // thread's and two more (a core taken away for a while by another process holds up
+    // only the fold), or up to 32 MB of them where a block's sums are small.
+    const int window = std::max(threads + 2, static_cast<int>((std::size_t{32} << 20) / (bins * sizeof(double))));
     OrderedFold<LargeArray> fold(window, [&](LargeArray& sums) {
         const double* s = sums.data();
         for (std::size_t k = 0; k < bins; ++k)
@@ -498,8 +496,9 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
         progress->total.store(frames, std::memory_order_relaxed);
     }
 
-    // A thread holds its transform's buffer, a sum of the bins and the short frames' samples.
-    const std::size_t perThread = (static_cast<std::size_t>(bins) * 3 + (length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : kChunkSamples)) * sizeof(double);
+    // A thread holds its transform's buffer, a sum of the bins and the short frames' samples,
+    // and a block's sums may wait to be added while it sums the next.
+    const std::size_t perThread = (static_cast<std::size_t>(bins) * 4 + (length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : kChunkSamples)) * sizeof(double);
     const std::int64_t cores = request.threads > 0 ? request.threads : GrantedCores();
     const int threads = static_cast<int>(std::clamp<std::int64_t>(
         std::min<std::int64_t>({cores, frames, static_cast<std::int64_t>(kThreadBudgetBytes / perThread)}), 1, 256));
