@@ -410,17 +410,21 @@ std::vector<double> Median(const FrameReader& reader, int threads, std::int64_t 
     for (int b0 = 0; b0 < bins && !failure.Failed(); b0 += band) {
         const int b1 = std::min(bins, b0 + band);
         const auto width = static_cast<std::size_t>(b1 - b0);
-        RunPartsToValue(static_cast<int>(runs), failure, [&](int run) {
+        // One transform a thread: a fresh one a run would have its pages cleared every time.
+        std::atomic<std::int64_t> nextRun{0};
+        RunPartsToValue(threads, failure, [&](int) {
             FrameWork work(length, false);
             bool held = true;
-            for (std::int64_t f = frames * run / runs; f < frames * (run + 1) / runs && !failure.Failed(); ++f) {
-                const double* out = TransformFrame(reader, f, work, progress, failure);
-                if (out == nullptr)
-                    break;
-                Value* row = rows + static_cast<std::size_t>(f) * width;
-                for (std::size_t k = 0; k < width; ++k)
-                    held &= Store(BinPower(out, static_cast<std::size_t>(b0) + k), row[k]);
-                Step(progress);
+            for (std::int64_t run = nextRun++; run < runs && held && !failure.Failed(); run = nextRun++) {
+                for (std::int64_t f = frames * run / runs; f < frames * (run + 1) / runs && !failure.Failed(); ++f) {
+                    const double* out = TransformFrame(reader, f, work, progress, failure);
+                    if (out == nullptr)
+                        break;
+                    Value* row = rows + static_cast<std::size_t>(f) * width;
+                    for (std::size_t k = 0; k < width; ++k)
+                        held &= Store(BinPower(out, static_cast<std::size_t>(b0) + k), row[k]);
+                    Step(progress);
+                }
             }
             if (!held) {
                 unheld = true;
