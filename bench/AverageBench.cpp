@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "DecodeBench.h"
 #include "RefusalBench.h"
 #include "plot/NumberFormat.h"
 
@@ -34,15 +36,48 @@ std::string Le(std::uint32_t v, int bytes)
     return s;
 }
 
-std::vector<std::string> CliArgs(const std::string& path, int length)
+constexpr double kGoalMedianOverMean = 3.0;
+constexpr double kGoalMedianOneCpuOverScipy = 1.0;
+
+std::vector<std::string> CliArgs(const std::string& path, int length, const char* average = "mean")
 {
-    return {"spectrum", path, "--whole", "--length", std::to_string(length), "--window", "hann"};
+    return {"spectrum", path, "--whole", "--length", std::to_string(length), "--window", "hann", "--average", average};
 }
 
-// The peer's own timing of welch, in seconds; negative when it failed.
-double RunScipy(const std::string& path, int length)
+// The first CPU this process may run on, for the rows on one CPU.
+std::string FirstCpu()
 {
-    const std::string command = "/usr/bin/python3 " SONALYX_BENCH_DIR "/welch_peer.py '" + path + "' " + std::to_string(length);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set))
+                return std::to_string(c);
+    return "0";
+}
+
+// A command on the first CPU alone, or as it is.
+std::vector<std::string> OnCpus(bool oneCpu, std::vector<std::string> command)
+{
+    if (oneCpu)
+        command.insert(command.begin(), {"/usr/bin/taskset", "-c", FirstCpu()});
+    return command;
+}
+
+struct AverageCase {
+    AverageBenchFile* file;
+    int length;
+    const char* average;
+    bool oneCpu;
+    std::string name;
+};
+
+// The peer's own timing of welch, in seconds; negative when it failed.
+double RunScipy(const std::string& path, int length, const char* average = "mean", bool oneCpu = false)
+{
+    const std::string command = (oneCpu ? "/usr/bin/taskset -c " + FirstCpu() + " " : std::string()) +
+                                "/usr/bin/python3 " SONALYX_BENCH_DIR "/welch_peer.py '" + path + "' " +
+                                std::to_string(length) + " " + average;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return -1.0;
@@ -52,24 +87,26 @@ double RunScipy(const std::string& path, int length)
     return pclose(pipe) == 0 ? seconds : -1.0;
 }
 
-void RunCli(benchmark::State& state, AverageBenchFile* file, int length)
+void RunCli(benchmark::State& state, const AverageCase* c)
 {
+    std::vector<std::string> command = CliArgs(c->file->Path(), c->length, c->average);
+    command.insert(command.begin(), SONALYX_CLI_PATH);
     for (auto _ : state) {
-        const InfoRun run = RunCliMeasured(CliArgs(file->Path(), length));
+        const InfoRun run = RunProgramMeasured(OnCpus(c->oneCpu, command));
         if (!run.ok) {
             state.SkipWithError("sonalyx-cli spectrum --whole failed");
             break;
         }
         state.SetIterationTime(run.seconds);
-        file->NotePeakRssMb(length, run.peakRssMb);
+        c->file->NotePeakRssMb(c->name, run.peakRssMb);
     }
-    state.counters["peak_rss_MB"] = file->PeakRssMb(length);
+    state.counters["peak_rss_MB"] = c->file->PeakRssMb(c->name);
 }
 
-void RunPeer(benchmark::State& state, const AverageBenchFile* file, int length)
+void RunPeer(benchmark::State& state, const AverageCase* c)
 {
     for (auto _ : state) {
-        const double seconds = RunScipy(file->Path(), length);
+        const double seconds = RunScipy(c->file->Path(), c->length, c->average, c->oneCpu);
         if (seconds < 0) {
             state.SkipWithError("scipy's welch failed (python3-scipy installed?)");
             break;
@@ -123,13 +160,17 @@ AverageBenchFile::~AverageBenchFile()
     std::filesystem::remove_all(m_dir, ec);
 }
 
-double AverageBenchFile::PeakRssMb(int length) const { return length == 65536 ? m_peak65536 : m_peak1048576; }
-
-void AverageBenchFile::NotePeakRssMb(int length, double mb)
+double AverageBenchFile::PeakRssMb(const std::string& name) const
 {
-    double& peak = length == 65536 ? m_peak65536 : m_peak1048576;
-    if (mb > peak)
-        peak = mb;
+    const auto it = m_peaks.find(name);
+    return it == m_peaks.end() ? -1.0 : it->second;
+}
+
+void AverageBenchFile::NotePeakRssMb(const std::string& name, double mb)
+{
+    const auto [it, added] = m_peaks.emplace(name, mb);
+    if (!added && mb > it->second)
+        it->second = mb;
 }
 
 bool VerifyAverages(const AverageBenchFile& file)
@@ -143,28 +184,40 @@ bool VerifyAverages(const AverageBenchFile& file)
 
 void RegisterAverageBenchmarks(AverageBenchFile& file)
 {
-    // Seconds each: three repetitions are enough beside the others' nine.
-    for (const int length : {65536, 1048576})
-        benchmark::RegisterBenchmark(("average/cli_hour_" + std::to_string(length)).c_str(), RunCli, &file, length)
+    // Seconds each: three repetitions are enough beside the others' nine; scipy's median
+    // of the hour takes over ten seconds a run on one CPU, so two.
+    static std::vector<AverageCase> cases;
+    cases = {
+        {&file, 65536, "mean", false, "average/cli_hour_65536"},
+        {&file, 1048576, "mean", false, "average/cli_hour_1048576"},
+        {&file, 65536, "median", false, "average/cli_hour_median_65536"},
+        {&file, 1048576, "median", false, "average/cli_hour_median_1048576"},
+        {&file, 65536, "median", true, "average/cli_1cpu_hour_median_65536"},
+        {&file, 65536, "mean", false, "average/scipy_welch_hour_65536"},
+        {&file, 65536, "median", true, "average/scipy_welch_1cpu_hour_median_65536"},
+    };
+    for (const AverageCase& c : cases) {
+        const bool peer = c.name.find("scipy") != std::string::npos;
+        const bool slowPeer = peer && std::string(c.average) == "median";
+        benchmark::RegisterBenchmark(c.name.c_str(), peer ? RunPeer : RunCli, &c)
             ->UseManualTime()
             ->Iterations(1)
-            ->Repetitions(3)
+            ->Repetitions(slowPeer ? 2 : 3)
             ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("average/scipy_welch_hour_65536", RunPeer, &file, 65536)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMillisecond);
+    }
 }
 
-void PrintAverageSummary(double oursMs, double scipyMs, double longMs, const AverageBenchFile& file)
+void PrintAverageSummary(const MedianSource& r, const AverageBenchFile& file)
 {
+    const double oursMs = r.Median("average/cli_hour_65536");
+    const double scipyMs = r.Median("average/scipy_welch_hour_65536");
+    const double longMs = r.Median("average/cli_hour_1048576");
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const double goal = cores >= 8 ? kGoalManyCores : kGoalFewCores;
     const double ratio = oursMs > 0 && scipyMs > 0 ? oursMs / scipyMs : -1.0;
     const double longRatio = oursMs > 0 && longMs > 0 ? longMs / oursMs : -1.0;
-    const double peak = file.PeakRssMb(65536);
-    const double longPeak = file.PeakRssMb(1048576);
+    const double peak = file.PeakRssMb("average/cli_hour_65536");
+    const double longPeak = file.PeakRssMb("average/cli_hour_1048576");
     std::printf("\nWhole-file average, an hour of 44.1 kHz 16-bit stereo, left channel, Hann, 50 %% overlap (%u cores):\n",
                 cores);
     std::printf("| case | median ms | ratio | goal |\n|---|---:|---:|---|\n");
@@ -178,4 +231,24 @@ void PrintAverageSummary(double oursMs, double scipyMs, double longMs, const Ave
     std::printf("Peak memory of sonalyx-cli: %s MB at N = 65536, %s MB at N = 1048576 (goal < %s MB%s)\n",
                 Cell(peak, 1).c_str(), Cell(longPeak, 1).c_str(), Cell(kGoalPeakMb, 0).c_str(),
                 peak >= kGoalPeakMb || longPeak >= kGoalPeakMb ? ", missed" : "");
+    std::printf("\nThe median of the same hour (--average median):\n| case | median ms | ratio | goal | peak MB |\n|---|---:|---:|---|---:|\n");
+    for (const int length : {65536, 1048576}) {
+        const std::string n = std::to_string(length);
+        const double mean = r.Median("average/cli_hour_" + n);
+        const double median = r.Median("average/cli_hour_median_" + n);
+        const double medianRatio = mean > 0 && median > 0 ? median / mean : -1.0;
+        std::printf("| sonalyx-cli median, N = %s | %s | %s | <= %s x the mean%s | %s |\n", n.c_str(), Cell(median, 0).c_str(),
+                    Cell(medianRatio, 2).c_str(), Cell(kGoalMedianOverMean, 0).c_str(),
+                    medianRatio > kGoalMedianOverMean ? " (missed)" : "",
+                    Cell(file.PeakRssMb("average/cli_hour_median_" + n), 0).c_str());
+    }
+    const double oneCpu = r.Median("average/cli_1cpu_hour_median_65536");
+    const double scipyMedian = r.Median("average/scipy_welch_1cpu_hour_median_65536");
+    const double cpuRatio = oneCpu > 0 && scipyMedian > 0 ? oneCpu / scipyMedian : -1.0;
+    std::printf("| sonalyx-cli median on 1 CPU, N = 65536 (the whole process) | %s | %s | <= %s x scipy%s | %s |\n",
+                Cell(oneCpu, 0).c_str(), Cell(cpuRatio, 3).c_str(), Cell(kGoalMedianOneCpuOverScipy, 0).c_str(),
+                cpuRatio > kGoalMedianOneCpuOverScipy ? " (missed)" : "",
+                Cell(file.PeakRssMb("average/cli_1cpu_hour_median_65536"), 0).c_str());
+    std::printf("| scipy.signal.welch(average='median') on 1 CPU, N = 65536 (welch alone) | %s | 1 | | |\n",
+                Cell(scipyMedian, 0).c_str());
 }

@@ -207,8 +207,7 @@ void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files, const Re
         std::printf("  sonalyx-cli %s: %s ms, peak %s MB\n", command,
                     Within(r.MedianMs("frame/cli_" + std::string(command) + "_1.9GB_8bit"), 1, kGoalFrameCommandMs).c_str(),
                     Within(refusals.PeakRssMb(command), 1, kGoalFrameCommandPeakMb).c_str());
-    PrintAverageSummary(r.MedianMs("average/cli_hour_65536"), r.MedianMs("average/scipy_welch_hour_65536"),
-                        r.MedianMs("average/cli_hour_1048576"), hour);
+    PrintAverageSummary(ReporterMedians(r), hour);
     if (!HaveSndfile())
         std::printf("(libsndfile was not found at build time: no comparator)\n");
 }

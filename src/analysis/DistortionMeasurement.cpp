@@ -8,6 +8,7 @@
 
 #include "analysis/Cholesky.h"
 #include "analysis/CosSinTable.h"
+#include "analysis/GrantedCores.h"
 #include "analysis/OnCores.h"
 #include "analysis/Frame.h"
 #include "analysis/RealFft.h"
@@ -27,6 +28,8 @@ constexpr double kFundamentalReach = 0.02;
 constexpr double kNearBins = 2.0;        // a tone this close to a harmonic is that harmonic
 constexpr double kHalfRateBins = 2.0;    // harmonics this close to half the rate are left out
 constexpr int kMaxThreads = 8;
+constexpr std::int64_t kBlocksPerRun = 64;  // a span's blocks are summed in runs of this many
+constexpr std::int64_t kMaxRuns = 4096;
 constexpr int kExactEvery = 16;         // samples between exact cos and sin of the columns
 constexpr int kBandLength = 4096;        // the residual's spectrum for a band's share of the noise
 
@@ -239,7 +242,8 @@ void AccumulateBlock(double omega, double t0, const double* x, int n, int split,
 
 // The span's fit, read from the source in blocks: equal weights, the Gram matrix in
 // closed form, the sums compensated.
-Fit FitSpan(const SignalSource& source, const DistortionRequest& r, double omega, int orders, bool& readError)
+Fit FitSpan(const SignalSource& source, const DistortionRequest& r, double omega, int orders, bool& readError,
+            WorkError& failed)
 {
     Fit fit;
     const int p = 1 + 2 * orders;
@@ -252,8 +256,10 @@ Fit FitSpan(const SignalSource& source, const DistortionRequest& r, double omega
         bool readError = false;
     };
     const std::int64_t blocks = (r.count + kBlock - 1) / kBlock;
-    const int threads = static_cast<int>(std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, kMaxThreads));
-    const int used = static_cast<int>(std::min<std::int64_t>(threads, std::max<std::int64_t>(1, blocks / 16)));
+    // Runs of a fixed number of blocks, handed out as cores come free: the same runs, and
+    // so the same digits, on any number of cores, and no core waits on a slower one.
+    const int threads = static_cast<int>(std::clamp<std::int64_t>(GrantedCores(), 1, kMaxThreads));
+    const int used = static_cast<int>(std::clamp<std::int64_t>(blocks / kBlocksPerRun, 1, kMaxRuns));
     std::vector<Partial> parts(Idx(used));
     const auto work = [&](int t) {
         Partial& part = parts[Idx(t)];
@@ -273,7 +279,11 @@ Fit FitSpan(const SignalSource& source, const DistortionRequest& r, double omega
             part.squares.Add(Dot(x.data(), x.data(), n));
         }
     };
-    RunOnCores(used, work);
+    FirstFailure failure;
+    if (RunPartsToValue(used, failure, work, threads)) {
+        failed = failure.Error();
+        return fit;
+    }
     std::vector<Total> first(Idx(p)), second(Idx(p));
     Total squares;
     for (const Partial& part : parts) {
@@ -482,7 +492,12 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
         // no longer moves.
         for (int pass = 0; pass < 4; ++pass) {
             bool readError = false;
-            fit = FitSpan(source, request, omega, orders, readError);
+            WorkError failed = WorkError::None;
+            fit = FitSpan(source, request, omega, orders, readError, failed);
+            if (failed != WorkError::None) {
+                result.error = failed == WorkError::OutOfMemory ? DistortionError::OutOfMemory : DistortionError::Failed;
+                return result;
+            }
             if (readError) {
                 result.error = DistortionError::ReadError;
                 return result;

@@ -56,6 +56,8 @@ enum class DistortionError {
     TooShort,       // too few samples to fit a tone
     NoFundamental,  // no tone stands out of the noise (or none near --fundamental)
     BadBand,        // the band holds no frequency above DC and below half the rate
+    OutOfMemory,    // a worker could not get its memory
+    Failed,         // a worker stopped on an error of no other kind
 };
 
 struct DistortionResult {

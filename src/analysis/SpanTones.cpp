@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "analysis/Frame.h"
+#include "analysis/GrantedCores.h"
 #include "analysis/OnCores.h"
 #include "analysis/ToneEstimator.h"
 
@@ -52,8 +53,10 @@ SpanTonesResult TonesOverSpan(const SignalSource& source, const SpanTonesRequest
     const double rate = source.Facts().sampleRateHz;
     // Every frame's readings, on the cores; a frame asks for a few more tones than listed,
     // so that a tone weaker in some frames is still read in them.
-    const int threads = static_cast<int>(std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, kMaxThreads));
-    const int used = static_cast<int>(std::min<std::int64_t>(threads, frames));
+    // Runs of frames handed out as cores come free; the readings are listed in frame order
+    // whoever read them.
+    const int threads = static_cast<int>(std::clamp<std::int64_t>(GrantedCores(), 1, kMaxThreads));
+    const int used = static_cast<int>(std::min<std::int64_t>(4 * threads, frames));
     std::vector<std::vector<Reading>> parts(static_cast<std::size_t>(used));
     std::vector<SourceError> errors(static_cast<std::size_t>(used), SourceError::None);
     const auto work = [&](int t) {
@@ -69,7 +72,11 @@ SpanTonesResult TonesOverSpan(const SignalSource& source, const SpanTonesRequest
                 parts[static_cast<std::size_t>(t)].push_back({e.frequencyHz, e.levelDbfs, e.snrDb});
         }
     };
-    RunOnCores(used, work);
+    FirstFailure failure;
+    if (RunPartsToValue(used, failure, work, threads)) {
+        result.failure = failure.Error();
+        return result;
+    }
     for (SourceError e : errors)
         if (e != SourceError::None) {
             result.error = e;

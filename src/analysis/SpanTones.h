@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/SignalSource.h"
+#include "analysis/WorkError.h"
 
 namespace analysis {
 
@@ -31,6 +32,7 @@ struct SpanTone {
 
 struct SpanTonesResult {
     SourceError error = SourceError::None;
+    WorkError failure = WorkError::None;  // a worker's failure of another kind (OutOfMemory, Failed)
     std::int64_t frames = 0;  // frames fitted
     std::vector<SpanTone> tones;  // found in at least half the frames, strongest first
 };

@@ -8,6 +8,8 @@
 #include <new>
 #include <thread>
 
+#include "analysis/GrantedCores.h"
+#include "analysis/OnCores.h"
 #include "analysis/RealFft.h"
 #include "analysis/SampleFullScale.h"
 #include "analysis/WindowTable.h"
@@ -184,19 +186,6 @@ void Work(Job& job, WorkerBuffers& buffers)
     }
 }
 
-// A helper thread that cannot get its memory (each thread's allocator arena counts
-// against an address-space limit) leaves the columns to the others.
-void HelpWith(Job& job)
-{
-    std::unique_ptr<WorkerBuffers> buffers;
-    try {
-        buffers = std::make_unique<WorkerBuffers>(job.request.fftLength);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    Work(job, *buffers);
-}
-
 } // namespace
 
 namespace {
@@ -255,7 +244,7 @@ SpectrogramError ComputeSpectrogramColumns(const SignalSource& source, const Spe
     try {
         window = MakeWindowTable(request.windowKind, request.fftLength, request.parameters);
     } catch (const std::bad_alloc&) {
-        return SpectrogramError::NoMemory;
+        return SpectrogramError::OutOfMemory;
     }
     double sum = 0.0;
     for (const double v : window)
@@ -268,21 +257,29 @@ SpectrogramError ComputeSpectrogramColumns(const SignalSource& source, const Spe
     try {
         own = std::make_unique<WorkerBuffers>(request.fftLength);
     } catch (const std::bad_alloc&) {
-        return SpectrogramError::NoMemory;
+        return SpectrogramError::OutOfMemory;
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int wanted = request.threads > 0 ? request.threads : static_cast<int>(cores);
+    const int wanted = request.threads > 0 ? request.threads : GrantedCores();
     const int threads = std::max(1, std::min(wanted, count));
-    std::vector<std::thread> pool;
-    try {
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(HelpWith, std::ref(job));
-    } catch (const std::system_error&) {
-        // Fewer threads than asked for still finish the work.
-    }
-    Work(job, *own);
-    for (std::thread& t : pool)
-        t.join();
+    // A part a thread: each takes columns as it comes free. A helper that cannot get its
+    // memory (each thread's allocator arena counts against an address-space limit)
+    // leaves the columns to the others.
+    FirstFailure failure;
+    RunPartsToValue(threads, failure, [&](int part) {
+        if (part == 0) {
+            Work(job, *own);
+            return;
+        }
+        std::unique_ptr<WorkerBuffers> buffers;
+        try {
+            buffers = std::make_unique<WorkerBuffers>(request.fftLength);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        Work(job, *buffers);
+    }, threads);
+    if (failure.Failed())
+        job.Fail(failure.Error());
     if (job.error != SpectrogramError::None)
         return job.error;
     if (hooks.cancel != nullptr && hooks.cancel->load())
@@ -308,7 +305,7 @@ SpectrogramResult ComputeSpectrogram(const SignalSource& source, const Spectrogr
     try {
         c.levelsDb.resize(static_cast<std::size_t>(c.columns) * static_cast<std::size_t>(c.bins));
     } catch (const std::bad_alloc&) {
-        result.error = SpectrogramError::NoMemory;
+        result.error = SpectrogramError::OutOfMemory;
         return result;
     }
     result.error = ComputeSpectrogramColumns(source, request, 0, request.columns, c.levelsDb.data(), hooks);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/SignalSource.h"
+#include "analysis/WorkError.h"
 #include "analysis/WindowTable.h"
 
 namespace analysis {
@@ -21,7 +22,7 @@ struct SpectrogramRequest {
     std::int64_t fromFrame = 0;   // the stretch of the signal, [fromFrame, toFrame)
     std::int64_t toFrame = 0;
     int columns = 1;              // 1 .. kMaxSpectrogramColumns
-    int threads = 0;              // 0: one per core
+    int threads = 0;              // 0: one per core the system grants
 };
 
 inline constexpr int kMaxSpectrogramColumns = 1 << 16;
@@ -49,15 +50,9 @@ struct SpectrogramColumns {
     double ColumnStartS(int c) const;
 };
 
-enum class SpectrogramError {
-    None,
-    BadRequest,     // a length, count or stretch outside the limits above
-    NoSignal,       // the stretch holds no sample
-    ReadError,
-    NoSuchChannel,
-    NoMemory,
-    Cancelled,
-};
+// BadRequest: a length, count or stretch outside the limits above; NoSignal: the stretch
+// holds no sample.
+using SpectrogramError = WorkError;
 
 // What a long computation reports and obeys. progress is called from the worker
 // threads, one at a time, with the number of columns done so far.

@@ -4,9 +4,9 @@
 #include <limits>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
+#include "analysis/GrantedCores.h"
+#include "analysis/OnCores.h"
 #include "analysis/SampleFullScale.h"
 #include "analysis/SpectrogramColumns.h"
 
@@ -91,21 +91,21 @@ WaveformResult ComputeWaveformColumns(const SignalSource& source, const ChannelC
     job.slices.toFrame = toFrame;
     job.slices.columns = columns;
 
-    const int threads = std::max(1, std::min(static_cast<int>(std::thread::hardware_concurrency()), columns));
-    std::vector<std::thread> pool;
-    try {
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(Measure, std::ref(job));
-    } catch (const std::system_error&) {
-        // Fewer threads still measure every column.
-    }
-    Measure(job);
-    for (std::thread& t : pool)
-        t.join();
+    const int threads = std::max(1, std::min(GrantedCores(), columns));
+    FirstFailure failure;
+    RunPartsToValue(threads, failure, [&](int) {
+        try {
+            Measure(job);
+        } catch (...) {
+            job.stopped = true;  // the others stop too: a column is missing
+            throw;
+        }
+    }, threads);
+    result.failure = failure.Error();
     result.error = job.error;
-    result.cancelled = job.error == SourceError::None && job.stopped.load();
+    result.cancelled = job.error == SourceError::None && (job.stopped.load() || failure.Failed());
     if (job.error == SourceError::None && !result.cancelled && job.next.load() < columns)
-        result.cancelled = true;  // no thread could get its memory
+        result.cancelled = true;  // no thread could get its memory, or one failed
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/SignalSource.h"
+#include "analysis/WorkError.h"
 
 namespace analysis {
 
@@ -17,7 +18,8 @@ struct WaveformColumns {
 
 struct WaveformResult {
     SourceError error = SourceError::None;
-    bool cancelled = false;
+    bool cancelled = false;  // also when the columns could not all be measured:
+    WorkError failure = WorkError::None;  // then why (OutOfMemory, Failed), if not a stop
     WaveformColumns columns;
 };
 

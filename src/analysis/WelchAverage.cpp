@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <memory>
 #include <new>
 #include <thread>
 
 #include "analysis/LargeArray.h"
+#include "analysis/GrantedCores.h"
 #include "analysis/OnCores.h"
+#include "analysis/OrderedFold.h"
 #include "analysis/QuarterSplitFft.h"
 #include "analysis/RealFft.h"
 
@@ -20,55 +23,7 @@ namespace {
 // What the threads' transforms and sums may hold together, beside the band.
 constexpr std::size_t kThreadBudgetBytes = std::size_t{200} << 20;
 
-// The first failure of any thread; the others stop at their next frame.
-class SharedFailure {
-public:
-    void Set(AverageError error, int osError = 0)
-    {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        if (m_error == AverageError::None) {
-            m_error = error;
-            m_osError = osError;
-        }
-        m_failed.store(true, std::memory_order_relaxed);
-    }
-    bool Failed() const { return m_failed.load(std::memory_order_relaxed); }
-    AverageError Error() const { return m_error; }
-    int OsError() const { return m_osError; }
-
-private:
-    std::mutex m_lock;
-    std::atomic<bool> m_failed{false};
-    AverageError m_error = AverageError::None;
-    int m_osError = 0;
-};
-
-// Runs work(thread, firstFrame, endFrame) on threads contiguous blocks of frames. The
-// blocks are fixed, not handed out as threads come free, so that each bin's sum is taken
-// in the same order on every run and the same file gives the same figures to the last digit.
-template <class Work>
-void ForFrameBlocks(int threads, std::int64_t frames, SharedFailure& failure, Work work)
-{
-    const auto block = [&](int t) {
-        const std::int64_t first = frames * t / threads;
-        const std::int64_t end = frames * (t + 1) / threads;
-        try {
-            work(t, first, end);
-        } catch (const std::bad_alloc&) {
-            failure.Set(AverageError::OutOfMemory);
-        }
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(block, t);
-    } catch (const std::exception&) {
-        failure.Set(AverageError::OutOfMemory);
-    }
-    block(0);
-    for (std::thread& thread : pool)
-        thread.join();
-}
+using SharedFailure = FirstFailure;
 
 // Reads the frames of one thread's block in order: consecutive frames share all but a
 // hop of their samples, so each sample of the span is read once.
@@ -289,88 +244,217 @@ void AddLongFrames(const FrameReader& reader, std::int64_t first, std::int64_t e
     }
 }
 
-// Mean (sum) or max of each bin over all frames, one accumulator per thread.
+// Frames a block of the mean holds: fixed by the length alone, never by the cores, so
+// that the sums are taken in one order on any machine (at least two, for the long frames'
+// overlap of one frame's sums with the next one's reading).
+// A block's first frame reads all its samples, the others only a hop: 2^22 samples a
+// block keep that within a few percent, and a block's time short beside the whole.
+std::int64_t FramesPerBlock(int length) { return std::max<std::int64_t>(2, (std::int64_t{1} << 22) / length); }
+
+// Mean (sum) or max of each bin over all frames: fixed blocks of frames, handed out to
+// the threads as they come free, their sums added in block order.
 std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_t frames, bool max,
                              AverageProgress* progress, SharedFailure& failure)
 {
     const int length = static_cast<int>(reader.Request().window.size());
-    const int bins = length / 2 + 1;
-    std::vector<LargeArray> partial(static_cast<std::size_t>(threads));
-    ForFrameBlocks(threads, frames, failure, [&](int t, std::int64_t first, std::int64_t end) {
-        FrameWork work(length, true);
-        LargeArray acc(static_cast<std::size_t>(bins));
-        if (work.split) {
-            AddLongFrames(reader, first, end, max, *work.split, work.raw, acc, progress, failure);
-        } else if (work.whole) {
-            AddLongFrames(reader, first, end, max, *work.whole, work.raw, acc, progress, failure);
-        } else {
-            for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
-                const double* out = TransformFrame(reader, f, work, progress, failure);
-                if (out == nullptr)
-                    break;
-                AddPower(out, acc.data(), 0, static_cast<std::size_t>(bins), max);
-                Step(progress);
-            }
-        }
-        partial[static_cast<std::size_t>(t)] = std::move(acc);
+    const auto bins = static_cast<std::size_t>(length / 2 + 1);
+    const std::int64_t perBlock = FramesPerBlock(length);
+    const auto blocks = static_cast<int>((frames + perBlock - 1) / perBlock);
+    std::vector<double> result(bins, 0.0);
+    // Blocks being summed or done ahead of one still running, with their sums: every
+    // thread's and two more (a core taken away for a while by another process holds up
+    // only the fold), or up to 32 MB of them where a block's sums are small.
+    const int window = std::max(threads + 2, static_cast<int>((std::size_t{32} << 20) / (bins * sizeof(double))));
+    OrderedFold<LargeArray> fold(window, [&](LargeArray& sums) {
+        const double* s = sums.data();
+        for (std::size_t k = 0; k < bins; ++k)
+            result[k] = max ? std::max(result[k], s[k]) : result[k] + s[k];
     });
+    std::atomic<int> next{0};
+    RunPartsToValue(threads, failure, [&](int) {
+        try {
+            FrameWork work(length, true);
+            LargeArray acc;
+            for (int b = next++; b < blocks && !failure.Failed() && fold.Admit(b); b = next++) {
+                if (acc.size() == 0)
+                    acc = LargeArray(bins);
+                else
+                    std::fill(acc.data(), acc.data() + bins, 0.0);
+                const std::int64_t first = b * perBlock;
+                const std::int64_t end = std::min(frames, first + perBlock);
+                if (work.split) {
+                    AddLongFrames(reader, first, end, max, *work.split, work.raw, acc, progress, failure);
+                } else if (work.whole) {
+                    AddLongFrames(reader, first, end, max, *work.whole, work.raw, acc, progress, failure);
+                } else {
+                    for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
+                        const double* out = TransformFrame(reader, f, work, progress, failure);
+                        if (out == nullptr)
+                            break;
+                        AddPower(out, acc.data(), 0, bins, max);
+                        Step(progress);
+                    }
+                }
+                if (failure.Failed())
+                    break;
+                acc = fold.Deliver(b, std::move(acc));
+            }
+        } catch (...) {
+            fold.Stop();  // no thread waits for a block that will not come
+            throw;
+        }
+        if (failure.Failed())
+            fold.Stop();
+    }, threads);
     if (failure.Failed())
         return {};
-    // The threads' sums in thread order, each core a band of the bins: at 2^20 points
-    // the sums of 15 threads are 60 MB.
-    std::vector<double> result(static_cast<std::size_t>(bins));
-    const int bands = std::clamp(bins / 65536, 1, threads);
-    RunOnCores(bands, [&](int b) {
-        const std::size_t first = result.size() * static_cast<std::size_t>(b) / static_cast<std::size_t>(bands);
-        const std::size_t end = result.size() * static_cast<std::size_t>(b + 1) / static_cast<std::size_t>(bands);
-        std::copy(partial[0].data() + first, partial[0].data() + end, result.data() + first);
-        for (std::size_t t = 1; t < partial.size(); ++t) {
-            const double* sums = partial[t].data();
-            for (std::size_t k = first; k < end; ++k)
-                result[k] = max ? std::max(result[k], sums[k]) : result[k] + sums[k];
-        }
-    });
     return result;
 }
 
-// The median of each bin over all frames, a band of bins per pass over the frames.
+// A float holds a power to 2^-24 of itself (the level to 2.6e-7 dB): half the memory of a
+// double, so that an hour's powers fit in one pass. A power a float cannot hold (beyond
+// its normal range) sends the median back to doubles.
+inline bool Store(double power, float& to)
+{
+    to = static_cast<float>(power);
+    return power == 0.0 || (power >= std::numeric_limits<float>::min() && power <= std::numeric_limits<float>::max());
+}
+inline bool Store(double power, double& to)
+{
+    to = power;
+    return true;
+}
+
+// Bins a selection task gathers at once: four cache lines of each frame's row of floats.
+constexpr int kMedianGroupBins = 64;
+
+// The median of v[0] .. v[n - 1] (the mean of the middle two for an even n), reordering v.
+template <class Value>
+double MedianBySort(Value* v, std::int64_t n)
+{
+    const std::int64_t mid = n / 2;
+    std::nth_element(v, v + mid, v + n);
+    const auto upper = static_cast<double>(v[mid]);
+    return n % 2 == 0 ? (static_cast<double>(*std::max_element(v, v + mid)) + upper) / 2.0 : upper;
+}
+
+// The same, exactly, but most values are looked at once, without a branch: the ranks
+// around the middle of a sorted sample bound the median, one pass counts the values below
+// the bounds and keeps those between, and only those are ordered. When the median falls
+// outside the bounds (rarely) every value is ordered.
+template <class Value>
+double MedianOf(Value* v, std::int64_t n, std::vector<Value>& between)
+{
+    constexpr std::int64_t kSample = 128;
+    if (n < 8 * kSample)
+        return MedianBySort(v, n);
+    Value sample[kSample];
+    for (std::int64_t i = 0; i < kSample; ++i)
+        sample[i] = v[i * n / kSample];
+    std::sort(sample, sample + kSample);
+    // Three standard deviations of the sample's median rank either side.
+    const Value low = sample[kSample / 2 - 18];
+    const Value high = sample[kSample / 2 + 18];
+    std::int64_t below = 0;
+    std::int64_t kept = 0;
+    Value belowMax = low;
+    bool anyBelow = false;
+    Value* keep = between.data();
+    for (std::int64_t i = 0; i < n; ++i) {
+        const Value x = v[i];
+        keep[kept] = x;
+        kept += static_cast<std::int64_t>((x >= low) & (x <= high));
+        const bool under = x < low;
+        below += static_cast<std::int64_t>(under);
+        belowMax = under && (!anyBelow || x > belowMax) ? x : belowMax;
+        anyBelow |= under;
+    }
+    const std::int64_t mid = n / 2;
+    if (mid < below || mid >= below + kept || (n % 2 == 0 && mid - 1 < below && !anyBelow))
+        return MedianBySort(v, n);
+    const std::int64_t at = mid - below;
+    std::nth_element(keep, keep + at, keep + kept);
+    const auto upper = static_cast<double>(keep[at]);
+    if (n % 2 != 0)
+        return upper;
+    const Value lower = at > 0 ? *std::max_element(keep, keep + at) : belowMax;
+    return (static_cast<double>(lower) + upper) / 2.0;
+}
+
+// The median of each bin over all frames. The powers of a band of bins (all of them when
+// the store fits) are kept frame by frame, each frame's row written as it is transformed;
+// then groups of bins are gathered from the rows and their medians selected, on the cores.
+template <class Value>
 std::vector<double> Median(const FrameReader& reader, int threads, std::int64_t frames, AverageProgress* progress,
-                           SharedFailure& failure)
+                           SharedFailure& failure, bool& outOfRange)
 {
     const int length = static_cast<int>(reader.Request().window.size());
     const int bins = length / 2 + 1;
-    const auto perBin = static_cast<std::size_t>(frames) * sizeof(double);
+    const auto perBin = static_cast<std::size_t>(frames) * sizeof(Value);
     const int band = static_cast<int>(std::clamp<std::size_t>(reader.Request().medianBandBytes / perBin, 1, static_cast<std::size_t>(bins)));
     const int passes = (bins + band - 1) / band;
-    if (progress != nullptr)
+    if (progress != nullptr) {
+        progress->done.store(0, std::memory_order_relaxed);
         progress->total.store(frames * passes, std::memory_order_relaxed);
+    }
     std::vector<double> result(static_cast<std::size_t>(bins), 0.0);
-    std::vector<double> values(static_cast<std::size_t>(band) * static_cast<std::size_t>(frames));
+    // On huge pages: the selection reads each frame's row a group of bins at a time, so
+    // with 4 KiB pages nearly every read of a row would miss the TLB.
+    const std::size_t values = static_cast<std::size_t>(band) * static_cast<std::size_t>(frames);
+    LargeArray store((values * sizeof(Value) + sizeof(double) - 1) / sizeof(double));
+    Value* const rows = reinterpret_cast<Value*>(store.data());
+    std::atomic<bool> unheld{false};
+    // Runs of consecutive frames, several a thread, handed out as threads come free: the
+    // frames of a run share their samples, and no result depends on who took which.
+    const std::int64_t runs = std::min<std::int64_t>(frames, 4 * static_cast<std::int64_t>(threads));
     for (int b0 = 0; b0 < bins && !failure.Failed(); b0 += band) {
         const int b1 = std::min(bins, b0 + band);
-        ForFrameBlocks(threads, frames, failure, [&](int, std::int64_t first, std::int64_t end) {
+        const auto width = static_cast<std::size_t>(b1 - b0);
+        // One transform a thread: a fresh one a run would have its pages cleared every time.
+        std::atomic<std::int64_t> nextRun{0};
+        RunPartsToValue(threads, failure, [&](int) {
             FrameWork work(length, false);
-            for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
-                const double* out = TransformFrame(reader, f, work, progress, failure);
-                if (out == nullptr)
-                    break;
-                for (int k = b0; k < b1; ++k)
-                    values[static_cast<std::size_t>(k - b0) * static_cast<std::size_t>(frames) + static_cast<std::size_t>(f)] = BinPower(out, static_cast<std::size_t>(k));
-                Step(progress);
+            bool held = true;
+            for (std::int64_t run = nextRun++; run < runs && held && !failure.Failed(); run = nextRun++) {
+                for (std::int64_t f = frames * run / runs; f < frames * (run + 1) / runs && !failure.Failed(); ++f) {
+                    const double* out = TransformFrame(reader, f, work, progress, failure);
+                    if (out == nullptr)
+                        break;
+                    Value* row = rows + static_cast<std::size_t>(f) * width;
+                    for (std::size_t k = 0; k < width; ++k)
+                        held &= Store(BinPower(out, static_cast<std::size_t>(b0) + k), row[k]);
+                    Step(progress);
+                }
             }
-        });
+            if (!held) {
+                unheld = true;
+                failure.Set(AverageError::Cancelled);  // stops the others; the caller starts again in doubles
+            }
+        }, threads);
         if (failure.Failed())
             break;
-        for (int k = b0; k < b1; ++k) {
-            double* v = values.data() + static_cast<std::size_t>(k - b0) * static_cast<std::size_t>(frames);
-            const std::int64_t mid = frames / 2;
-            std::nth_element(v, v + mid, v + frames);
-            double median = v[mid];
-            if (frames % 2 == 0)
-                median = (*std::max_element(v, v + mid) + median) / 2.0;
-            result[static_cast<std::size_t>(k)] = median;
-        }
+        // Groups of bins handed out as threads come free, each thread with one buffer:
+        // a fresh one a group would have its pages cleared by the kernel every time.
+        const auto groups = static_cast<int>((width + kMedianGroupBins - 1) / kMedianGroupBins);
+        std::atomic<int> nextGroup{0};
+        RunPartsToValue(threads, failure, [&](int) {
+            std::vector<Value> column(static_cast<std::size_t>(frames) * kMedianGroupBins);
+            std::vector<Value> scratch(static_cast<std::size_t>(frames));
+            for (int g = nextGroup++; g < groups; g = nextGroup++) {
+                const std::size_t k0 = static_cast<std::size_t>(g) * kMedianGroupBins;
+                const std::size_t n = std::min<std::size_t>(kMedianGroupBins, width - k0);
+                for (std::int64_t f = 0; f < frames; ++f) {
+                    const Value* row = rows + static_cast<std::size_t>(f) * width + k0;
+                    for (std::size_t j = 0; j < n; ++j)
+                        column[j * static_cast<std::size_t>(frames) + static_cast<std::size_t>(f)] = row[j];
+                }
+                for (std::size_t j = 0; j < n; ++j)
+                    result[static_cast<std::size_t>(b0) + k0 + j] =
+                        MedianOf(column.data() + j * static_cast<std::size_t>(frames), frames, scratch);
+            }
+        }, threads);
     }
+    outOfRange = unheld.load();
     return failure.Failed() ? std::vector<double>{} : result;
 }
 
@@ -416,9 +500,10 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
         progress->total.store(frames, std::memory_order_relaxed);
     }
 
-    // A thread holds its transform's buffer, a sum of the bins and the short frames' samples.
-    const std::size_t perThread = (static_cast<std::size_t>(bins) * 3 + (length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : kChunkSamples)) * sizeof(double);
-    const std::int64_t cores = request.threads > 0 ? request.threads : std::max(1u, std::thread::hardware_concurrency());
+    // A thread holds its transform's buffer, a sum of the bins and the short frames' samples,
+    // and a block's sums may wait to be added while it sums the next.
+    const std::size_t perThread = (static_cast<std::size_t>(bins) * 4 + (length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : kChunkSamples)) * sizeof(double);
+    const std::int64_t cores = request.threads > 0 ? request.threads : GrantedCores();
     const int threads = static_cast<int>(std::clamp<std::int64_t>(
         std::min<std::int64_t>({cores, frames, static_cast<std::int64_t>(kThreadBudgetBytes / perThread)}), 1, 256));
 
@@ -427,11 +512,20 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
     const auto run = [&](int threadCount, SharedFailure& failure) {
         try {
             if (request.average == AverageKind::Median)
-                raw = Median(reader, threadCount, frames, progress, failure);
+            {
+                bool outOfRange = false;
+                raw = Median<float>(reader, threadCount, frames, progress, failure, outOfRange);
+                if (outOfRange) {
+                    failure.Reset();
+                    raw = Median<double>(reader, threadCount, frames, progress, failure, outOfRange);
+                }
+            }
             else
                 raw = SumOrMax(reader, threadCount, frames, request.average == AverageKind::Max, progress, failure);
         } catch (const std::bad_alloc&) {
             failure.Set(AverageError::OutOfMemory);
+        } catch (...) {
+            failure.Set(AverageError::Failed);
         }
     };
     SharedFailure failed;
@@ -444,6 +538,8 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
         run(threads, failed);
     } catch (const std::bad_alloc&) {
         failed.Set(AverageError::OutOfMemory);
+    } catch (...) {
+        failed.Set(AverageError::Failed);
     }
     // Under a memory limit every thread's stack and buffers may not fit where one does.
     SharedFailure retried;

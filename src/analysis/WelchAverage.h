@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/SignalSource.h"
+#include "analysis/WorkError.h"
 
 namespace analysis {
 
@@ -26,20 +27,17 @@ struct AverageRequest {
     std::vector<double> window;  // the frame length's coefficients (16..2^20 of them)
     int hop = 0;              // samples from one frame's start to the next (1..length)
     AverageKind average = AverageKind::Mean;
-    int threads = 0;          // 0: one per core
-    // The median holds one power per frame for a band of bins at a time, the band as wide
-    // as this allows; a wider span takes more passes over its frames.
+    int threads = 0;          // 0: one per core the system grants
+    // The median holds one power per frame for a band of bins at a time (as a float, 4
+    // bytes, or a double where a float cannot hold it), the band as wide as this allows:
+    // all bins in one pass while the store fits, more passes over the frames beyond.
     std::size_t medianBandBytes = std::size_t{128} << 20;
 };
 
 // Read by another thread while the average runs: frames done of total, and a stop.
-struct AverageProgress {
-    std::atomic<std::int64_t> done{0};
-    std::atomic<std::int64_t> total{0};
-    std::atomic<bool> cancel{false};
-};
+using AverageProgress = WorkProgress;
 
-enum class AverageError { None, Cancelled, ReadError, NoSuchChannel, BadRequest, OutOfMemory };
+using AverageError = WorkError;
 
 struct AveragedSpectrum {
     AverageError error = AverageError::None;

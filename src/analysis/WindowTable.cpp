@@ -6,6 +6,7 @@
 #include <numbers>
 #include <thread>
 
+#include "analysis/GrantedCores.h"
 #include "analysis/OnCores.h"
 
 namespace analysis {
@@ -168,7 +169,7 @@ constexpr int kCoefficientsPerPart = 16384;
 template <class FillPart>
 void FillInParts(int length, FillPart fill)
 {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = GrantedCores();
     const int parts = std::clamp(length / kCoefficientsPerPart, 1, 4 * cores);
     RunPartsOnCores(parts, [&](int p) {
         fill(static_cast<int>(static_cast<std::int64_t>(length) * p / parts),

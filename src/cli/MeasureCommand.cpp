@@ -179,6 +179,12 @@ int RunMeasure(const QStringList& rawArgs)
     case analysis::DistortionError::BadBand:
         PrintError("measure: --band holds no frequency between DC and half the sampling rate");
         return kUsageError;
+    case analysis::DistortionError::OutOfMemory:
+        PrintFileError(path, "not enough memory for the analysis");
+        return kFileError;
+    case analysis::DistortionError::Failed:
+        PrintFileError(path, "the analysis failed");
+        return kFileError;
     }
     if (parser.isSet("json"))
         PrintJson(result.reading);

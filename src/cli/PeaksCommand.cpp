@@ -162,6 +162,11 @@ int RunPeaks(const QStringList& args)
                 PrintReadFailure(path, source->OsError());
                 return kFileError;
             }
+            if (result.failure != analysis::WorkError::None) {
+                PrintFileError(path, result.failure == analysis::WorkError::OutOfMemory ? "not enough memory for the analysis"
+                                                                                         : "the analysis failed");
+                return kFileError;
+            }
             if (parser.isSet("json"))
                 PrintSpanJson(result);
             else

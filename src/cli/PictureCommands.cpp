@@ -22,7 +22,11 @@ bool OfThisBuild(void* entry)
     return table != nullptr && std::strcmp(table->abiTag, PictureAbiTag()) == 0;
 }
 
+const PictureCommandTable* g_ran = nullptr;  // the table a command ran from
+
 } // namespace
+
+int PicturePeakWorkers() { return g_ran != nullptr ? g_ran->peakWorkers() : 0; }
 
 int RunPictureCommand(const char* name, const QStringList& args)
 {
@@ -38,6 +42,7 @@ int RunPictureCommand(const char* name, const QStringList& args)
         PrintError(QString("the picture commands cannot be loaded (%1)").arg(QString::fromStdString(why)));
         return kFileError;
     }
+    g_ran = table;
     if (std::strcmp(name, "render") == 0)
         return table->render(args);
     if (std::strcmp(name, "compare") == 0)

@@ -14,6 +14,7 @@ struct PictureCommandTable {
     int (*render)(const QStringList& args);
     int (*compare)(const QStringList& args);
     int (*spectrogram)(const QStringList& args);
+    int (*peakWorkers)();  // the most threads the module's own pools had at work at once
 };
 
 inline constexpr const char* kPicturesModuleName = "sonalyx-pictures.so";
@@ -21,6 +22,9 @@ inline constexpr const char* kPicturesModuleName = "sonalyx-pictures.so";
 // Runs command name ("render", "compare", "spectrogram") from the module; a module that
 // cannot be loaded is a failure told on stderr (kFileError).
 int RunPictureCommand(const char* name, const QStringList& args);
+
+// The most threads the picture commands had at work at once; 0 when none ran.
+int PicturePeakWorkers();
 
 // The tag both sides compare: the version and Qt's.
 inline const char* PictureAbiTag() { return "sonalyx " SONALYX_VERSION " qt " QT_VERSION_STR; }

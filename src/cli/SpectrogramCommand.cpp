@@ -41,8 +41,9 @@ const char* SpectrogramErrorText(analysis::SpectrogramError e)
     case analysis::SpectrogramError::NoSignal: return "holds no samples to analyse";
     case analysis::SpectrogramError::ReadError: return "cannot be read";
     case analysis::SpectrogramError::NoSuchChannel: return "has no such channel";
-    case analysis::SpectrogramError::NoMemory: return "not enough memory for the spectrogram";
+    case analysis::SpectrogramError::OutOfMemory: return "not enough memory for the spectrogram";
     case analysis::SpectrogramError::Cancelled: return "cancelled";
+    case analysis::SpectrogramError::Failed: return "the spectrogram failed";
     }
     return "";
 }

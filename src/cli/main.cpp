@@ -1,10 +1,14 @@
 // sonalyx-cli: the analysis of the Sonalyx window, for scripts.
 #include <QCoreApplication>
 #include <QStringList>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "analysis/OnCores.h"
 
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
@@ -93,10 +97,16 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     // A memory limit met anywhere (a long frame's tables, a large CSV) is a failure to
     // report, not an end by std::terminate.
+    int status = cli::kFileError;
     try {
-        return cli::FinishStdout(Run(argc, argv));
+        status = cli::FinishStdout(Run(argc, argv));
     } catch (const std::bad_alloc&) {
         cli::PrintError("not enough memory");
-        return cli::FinishStdout(cli::kFileError);
+        status = cli::FinishStdout(cli::kFileError);
     }
+    // For those who check that the analysis keeps to the cores it is granted.
+    if (std::getenv("SONALYX_REPORT_WORKERS") != nullptr)
+        std::fprintf(stderr, "sonalyx-cli: workers: %d\n",
+                     std::max(analysis::ThreadBudget::PeakWorkers(), cli::PicturePeakWorkers()));
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "decode/SoundFileDecoder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,7 @@ extern "C" {
 }
 
 #include "decode/ContainerChoice.h"
+#include "analysis/GrantedCores.h"
 #include "decode/FileTypeName.h"
 #include "decode/StatedPcmLength.h"
 
@@ -234,7 +236,11 @@ WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
     if (avcodec_parameters_to_context(m_codec, stream->codecpar) < 0)
         return {.error = WaveError::UnsupportedCodec, .detail = codecName};
     m_codec->pkt_timebase = stream->time_base;
-    m_codec->thread_count = 1;
+    // A codec whose frames decode apart (FLAC, ALAC, WavPack) decodes on the cores the
+    // system grants, frames in their order; FFmpeg advises no more than 16 threads.
+    const bool frameThreads = (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) != 0;
+    m_codec->thread_count = frameThreads ? std::min(analysis::GrantedCores(), 16) : 1;
+    m_codec->thread_type = frameThreads ? FF_THREAD_FRAME : 0;
     if (avcodec_open2(m_codec, codec, nullptr) < 0)
         return {.error = WaveError::UnsupportedCodec, .detail = codecName};
     facts.codec = codec->name;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/GrantedCores.h"
 #include "analysis/OnCores.h"
 #include "analysis/SampleFullScale.h"
 #include "plot/DoubleText.h"
@@ -39,7 +40,7 @@ constexpr std::size_t kRowsPerPart = 8192;
 std::vector<std::string> AverageSpectrumCsvParts(const analysis::AveragedSpectrum& spectrum, double fullScale)
 {
     const std::size_t rows = spectrum.power.size();
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto cores = static_cast<std::size_t>(analysis::GrantedCores());
     // Several parts a core, so that the slower cores hold up nothing.
     const std::size_t parts = std::clamp<std::size_t>(rows / kRowsPerPart, 1, 4 * cores);
     std::vector<std::string> texts(parts);

@@ -151,6 +151,7 @@ TEST(CliAverage, EqualsScipyWelchWithTheSameWindowTable)
         {1000, "tukey", {"--alpha", "0.2"}, 0.0, "median", {"--whole"}, 0, kFrames},
         {4096, "gaussian", {"--sigma", "0.3"}, 0.6, "mean", {"--to", "2.5"}, 0, 20000},
         {256, "bartlett", {}, 0.9, "median", {"--from", "0.1", "--to", "0.2"}, 800, 800},
+        {256, "hann", {}, 0.5, "median", {"--whole"}, 0, kFrames},  // 2568 frames: the bounded selection
         {1000, "blackman", {}, 0.5, "mean", {"--whole"}, 0, kFrames, true},
     };
     const std::vector<double> x = Signal(kFrames, kRate);

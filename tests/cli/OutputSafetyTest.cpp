@@ -121,6 +121,7 @@ TEST_F(CliOutput, AWriteThatFailsLeavesTheOldOutByteForByte)
     const Args rows[] = {
         {"render", "old.png"}, {"render", "old.svg"}, {"render", "old.pdf"},
         {"compare", "old.png"}, {"compare", "old.svg"}, {"compare", "old.pdf"},
+        {"spectrum", "old.csv"},
     };
     for (const Args& row : rows) {
         const std::string out = File(row[1]);
@@ -167,6 +168,37 @@ TEST_F(CliOutput, StdoutOnAFullDeviceIsAFailure)
     }
 }
 
+// spectrum -o writes what it would print, all or nothing: a full device is a failure
+// told, as on standard output, and an existing OUT is replaced only by the whole table.
+TEST_F(CliOutput, SpectrumToAFileIsWhatItPrints)
+{
+    const Args rows[] = {
+        {"spectrum", Wave()},
+        {"spectrum", Wave(), "--length", "4096", "--whole"},
+        {"spectrum", Wave(), "--length", "1024", "--whole", "--average", "median"},
+    };
+    for (const Args& row : rows) {
+        SCOPED_TRACE(row.back());
+        const auto printed = RunCliBytes(row);
+        ASSERT_EQ(printed.exitCode, 0) << printed.err;
+        Args toFile = row;
+        toFile.insert(toFile.end(), {"-o", File("out.csv")});
+        const auto written = RunCliBytes(toFile);
+        ASSERT_EQ(written.exitCode, 0) << written.err;
+        EXPECT_EQ(written.out, "");
+        EXPECT_EQ(ReadAll(File("out.csv")), printed.out);
+        if (TypeOf("/dev/full") == S_IFCHR) {
+            Args toFull = row;
+            toFull.insert(toFull.end(), {"-o", "/dev/full"});
+            const auto full = RunCliBytes(toFull);
+            EXPECT_EQ(full.exitCode, 1);
+            EXPECT_EQ(full.err, "sonalyx-cli: /dev/full: No space left on device\n");
+        }
+        ::unlink(File("out.csv").c_str());
+    }
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{});
+}
+
 TEST_F(CliOutput, OutThatIsTheInputIsRefused)
 {
     // The loader goes by the content, so a recording may carry any name, .svg too.
@@ -182,6 +214,8 @@ TEST_F(CliOutput, OutThatIsTheInputIsRefused)
         {"render", input, "-o", File("hard.png")},
         {"compare", input, "-o", File("link.svg")},
         {"compare", input, "-o", File("hard.png")},
+        {"spectrum", input, "-o", File("hard.png")},
+        {"spectrum", input, "-o", File("link.svg")},
     };
     for (const Args& row : rows) {
         const auto r = RunCliBytes(row);

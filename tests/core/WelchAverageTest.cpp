@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <complex>
@@ -130,6 +131,25 @@ TEST(WelchAverage, TheSameNumbersOnOneThreadOrMany)
     }
 }
 
+// Fixed blocks of frames whose sums are added in block order, however many threads take
+// them: the very same doubles on 1 thread or many, short frames and long.
+TEST(WelchAverage, TheSameDigitsOnAnyNumberOfThreads)
+{
+    const MonoRecord record(Noise(1 << 21, 8));
+    for (const int length : {1000, 1 << 18})
+        for (const AverageKind kind : {AverageKind::Mean, AverageKind::Median, AverageKind::Max}) {
+            SCOPED_TRACE(std::to_string(length) + " " + std::to_string(static_cast<int>(kind)));
+            const analysis::AveragedSpectrum one = analysis::AverageSpectrum(record.source, Request(1 << 21, length, kind, 1));
+            ASSERT_EQ(one.error, AverageError::None);
+            for (const int threads : {2, 3, 7}) {
+                const analysis::AveragedSpectrum many = analysis::AverageSpectrum(record.source, Request(1 << 21, length, kind, threads));
+                ASSERT_EQ(many.error, AverageError::None);
+                EXPECT_EQ(many.power, one.power) << threads;
+                EXPECT_EQ(many.density, one.density) << threads;
+            }
+        }
+}
+
 // Long frames are read and windowed a chunk at a time, on huge pages, and their sums
 // are added up in bands of bins: a sine on a bin still reads A^2 / 2 there and nothing
 // far from it, on one thread or many, at a power of two and an odd length.
@@ -166,7 +186,7 @@ TEST(WelchAverage, MedianInBandsIsTheMedianInOnePass)
     const SignalSource& source = record.source;
     analysis::AverageRequest request = Request(1 << 20, 65536, AverageKind::Median, 4);
     const analysis::AveragedSpectrum once = analysis::AverageSpectrum(source, request);
-    request.medianBandBytes = 31 * sizeof(double) * 5000;  // 5000 bins a pass: 7 passes
+    request.medianBandBytes = 31 * sizeof(float) * 5000;  // 5000 bins a pass: 7 passes
     analysis::AverageProgress progress;
     const analysis::AveragedSpectrum banded = analysis::AverageSpectrum(source, request, &progress);
     const analysis::AveragedSpectrum max = analysis::AverageSpectrum(source, Request(1 << 20, 65536, AverageKind::Max, 4));
@@ -177,6 +197,77 @@ TEST(WelchAverage, MedianInBandsIsTheMedianInOnePass)
     EXPECT_EQ(banded.power, once.power);
     for (std::size_t k = 0; k < banded.power.size(); k += 97)
         EXPECT_LT(banded.power[k] * analysis::MedianBias(31), max.power[k]) << k;
+}
+
+// The median as a reader computes it from the frames' double powers: every frame's
+// transform kept, each bin's values sorted.
+std::vector<double> MedianOfPowers(const std::vector<double>& x, int length, int hop)
+{
+    const std::vector<double> w = analysis::MakeWindowTable(1, length);
+    const std::int64_t frames = analysis::AverageFrameCount(static_cast<std::int64_t>(x.size()), length, hop);
+    analysis::RealFft fft(length);
+    std::vector<std::vector<double>> byBin(static_cast<std::size_t>(fft.Bins()));
+    std::vector<double> frame(static_cast<std::size_t>(length)), power(byBin.size());
+    for (std::int64_t f = 0; f < frames; ++f) {
+        for (int i = 0; i < length; ++i)
+            frame[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(f * hop + i)] * w[static_cast<std::size_t>(i)];
+        fft.Power(frame.data(), power.data());
+        for (std::size_t k = 0; k < byBin.size(); ++k)
+            byBin[k].push_back(power[k]);
+    }
+    std::vector<double> median;
+    for (std::vector<double>& v : byBin) {
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        median.push_back(n % 2 != 0 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0);
+    }
+    return median;
+}
+
+// The powers are held as floats: the median is the doubles' median to a float's step,
+// 2^-24 of itself (2.6e-7 dB), over many frames (the bounded selection) and few, with an
+// odd and an even count, over noise, a tone, and frames of digital silence that tie.
+TEST(WelchAverage, TheMedianOfFloatPowersIsTheMedianOfTheDoubles)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> x;
+        int length;
+        double tolerance = 6.1e-8;
+    };
+    std::vector<double> tiny = Noise(300000, 6);
+    for (double& v : tiny)
+        v *= 1e-30;  // powers below a float's least normal: held as doubles, to their last digits
+    std::vector<double> tone = Noise(300000, 5);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] += 20000.0 * std::sin(0.05 * static_cast<double>(i));
+    std::vector<double> silent = Noise(300000, 9);
+    std::fill(silent.begin(), silent.begin() + 140000, 0.0);  // nearly half the frames
+    const Case cases[] = {
+        {"noise, 2343 frames", Noise(300000, 3), 256},
+        {"noise, 2342 frames", Noise(299872, 3), 256},
+        {"tone in noise", tone, 256},
+        {"half silence", silent, 256},
+        {"few frames", Noise(40000, 4), 4096},
+        {"powers no float holds", tiny, 256, 1e-13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MonoRecord record(c.x);
+        const int hop = c.length / 2;
+        const analysis::AveragedSpectrum median = analysis::AverageSpectrum(
+            record.source, Request(static_cast<std::int64_t>(c.x.size()), c.length, AverageKind::Median, 3));
+        ASSERT_EQ(median.error, AverageError::None);
+        const std::vector<double> truth = MedianOfPowers(c.x, c.length, hop);
+        ASSERT_EQ(median.power.size(), truth.size());
+        // scipy's scaling of every bin but the two ends: twice the power over (sum w)^2, over the bias.
+        double sum = 0.0;
+        for (const double v : analysis::MakeWindowTable(1, c.length))
+            sum += v;
+        const double scale = 2.0 / (sum * sum) / analysis::MedianBias(median.frames);
+        for (std::size_t k = 1; k + 1 < truth.size(); ++k)
+            ASSERT_NEAR(median.power[k] / scale, truth[k], c.tolerance * truth[k]) << k;
+    }
 }
 
 TEST(WelchAverage, MedianBiasIsScipys)
