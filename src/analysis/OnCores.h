@@ -12,6 +12,11 @@
 
 namespace analysis {
 
+// Set on a thread that analyses one file of many (a batch spreads the files over the
+// cores): its parts then run in turn on it, split exactly as over the cores, so the
+// figures stay the same to the last digit.
+inline thread_local bool t_onOneCore = false;
+
 template <class Work>
 void RunOnCores(int parts, Work work)
 {
@@ -30,7 +35,7 @@ void RunOnCores(int parts, Work work)
     int started = 1;
     try {
         pool.reserve(static_cast<std::size_t>(std::max(parts - 1, 0)));
-        for (; started < parts; ++started)
+        for (; started < parts && !t_onOneCore; ++started)
             pool.emplace_back(guarded, started);
     } catch (const std::exception&) {
         // No thread to be had (a process limit): the calling thread takes the parts left.

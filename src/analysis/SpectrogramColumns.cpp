@@ -8,6 +8,7 @@
 #include <new>
 #include <thread>
 
+#include "analysis/OnCores.h"
 #include "analysis/RealFft.h"
 #include "analysis/SampleFullScale.h"
 #include "analysis/WindowTable.h"
@@ -275,7 +276,7 @@ SpectrogramError ComputeSpectrogramColumns(const SignalSource& source, const Spe
     const int threads = std::max(1, std::min(wanted, count));
     std::vector<std::thread> pool;
     try {
-        for (int t = 1; t < threads; ++t)
+        for (int t = 1; t < threads && !t_onOneCore; ++t)
             pool.emplace_back(HelpWith, std::ref(job));
     } catch (const std::system_error&) {
         // Fewer threads than asked for still finish the work.

@@ -59,13 +59,16 @@ void ForFrameBlocks(int threads, std::int64_t frames, SharedFailure& failure, Wo
         }
     };
     std::vector<std::thread> pool;
+    int started = 1;
     try {
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(block, t);
+        for (; started < threads && !t_onOneCore; ++started)
+            pool.emplace_back(block, started);
     } catch (const std::exception&) {
         failure.Set(AverageError::OutOfMemory);
     }
     block(0);
+    for (int t = t_onOneCore ? started : threads; t < threads; ++t)
+        block(t);
     for (std::thread& thread : pool)
         thread.join();
 }

@@ -40,8 +40,23 @@ QByteArray OneLine(const QString& text)
 
 } // namespace
 
+namespace {
+
+thread_local CommandCapture* t_capture = nullptr;
+
+} // namespace
+
+void SetCommandCapture(CommandCapture* capture)
+{
+    t_capture = capture;
+}
+
 void PrintError(const QString& text)
 {
+    if (t_capture != nullptr) {
+        t_capture->err += "sonalyx-cli: " + OneLine(text).toStdString() + "\n";
+        return;
+    }
     std::fprintf(stderr, "sonalyx-cli: %s\n", OneLine(text).constData());
 }
 
@@ -149,7 +164,7 @@ void PrintHelp(const QCommandLineParser& parser, const QString& command)
     const qsizetype options = text.indexOf("[options]");
     if (options >= 0 && options < text.indexOf('\n'))
         text = "Usage: sonalyx-cli " + command + " " + text.mid(options);
-    std::fputs(text.toUtf8().constData(), stdout);
+    WriteStdout(text.toUtf8().toStdString());
 }
 
 } // namespace
@@ -178,6 +193,10 @@ int g_stdoutError = 0;  // the errno of the first failed WriteStdout
 
 void WriteStdout(const std::string& text)
 {
+    if (t_capture != nullptr) {
+        t_capture->out += text;
+        return;
+    }
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && g_stdoutError == 0)
         g_stdoutError = errno != 0 ? errno : EIO;

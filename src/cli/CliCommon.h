@@ -35,6 +35,15 @@ std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringLis
 // Writes an output larger than stdout's buffer; a failure's errno is kept for FinishStdout.
 void WriteStdout(const std::string& text);
 
+// What a command run for a batch or the Python module would have written to stdout and
+// stderr; while a thread has one set, WriteStdout, PrintError and --help write there.
+struct CommandCapture {
+    std::string out;
+    std::string err;
+};
+// nullptr sends the thread's output to the streams again.
+void SetCommandCapture(CommandCapture* capture);
+
 // Flushes stdout; when anything written to it was lost says so and turns success into
 // kFileError. Every command's exit goes through it.
 int FinishStdout(int exitCode);

@@ -66,7 +66,7 @@ int RunSpectrum(const QStringList& args)
         return kFileError;
     const QByteArray csv = exporting::SpectrumCsv(
         analysis::SpectrumOf(*samples, analysis::MakeWindowTable(WindowKind::Normal(options->kind), CSonalyxView::kFftLength)));
-    std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
+    WriteStdout(csv.toStdString());
     return kOk;
 }
 

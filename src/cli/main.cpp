@@ -34,6 +34,8 @@ const Command kCommands[] = {
     {"spectrogram", cli::RunSpectrogram, "spectrogram FILE -o OUT [--size WxH] [--window KIND] [--length N] [--from S] [--to S]\n"
                                          "         [--channel CH] [--db-range LO HI] [--freq-max HZ]   the file's spectrogram as PNG, SVG,\n"
                                          "         PDF or CSV"},
+    {"batch", cli::RunBatch, "batch PATH... -o REPORT.jsonl|REPORT.csv [--do info,peaks,measure,average,spectrogram] [--jobs N]\n"
+                             "         [--recursive] [--resume REPORT] [--pictures DIR] [the products' options]   many files, a row each"},
 };
 
 void PrintUsage(FILE* out)
