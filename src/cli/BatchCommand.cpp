@@ -168,9 +168,9 @@ int RunBatch(const QStringList& rawArgs)
         }
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "The products of many sound files, one JSON object (or CSV row) a file, on every core. Each product is the "
-        "--json of its command for the file and the options given: the options of info, peaks, measure, spectrum "
-        "(average is spectrum --whole), spectrogram and render apply to those commands.");
+        "The products of many sound files, one JSON object (or CSV row) a file, on every core. Each product is what "
+        "its command gives in JSON for the file and the options given: the options of info, peaks, measure, spectrum "
+        "(average is the whole file's spectrum), spectrogram and render are taken and go to those commands.");
     parser.addPositionalArgument("PATH", "sound files, or folders of them", "PATH...");
     parser.addOption({"do", "The products of each file, of info, peaks, measure, average, spectrogram "
                             "(default info,peaks,measure,average).", "LIST", "info,peaks,measure,average"});
@@ -180,11 +180,12 @@ int RunBatch(const QStringList& rawArgs)
     parser.addOption({"resume", "Keeps the rows of the .jsonl report REPORT for the files of the same size and time; "
                                 "-o defaults to it.", "REPORT"});
     parser.addOption({"pictures", "Writes render's PNG of each file (and with spectrogram its PNG) into DIR.", "DIR"});
-    for (const CommandOption& option : BatchProductOptions())
-        if (option.values == 0)
-            parser.addOption({option.name, "As the command that takes it says."});
-        else
-            parser.addOption({option.name, "As the command that takes it says.", option.values == 2 ? "A B" : "VALUE"});
+    // The products' options, listed in their commands' help.
+    for (const CommandOption& option : BatchProductOptions()) {
+        QCommandLineOption o(option.name, "", option.values == 0 ? QString() : QString("VALUE"));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
+    }
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
 
