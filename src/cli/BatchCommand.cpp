@@ -199,9 +199,14 @@ int RunBatch(const QStringList& rawArgs)
         PrintError("batch: give the report with -o REPORT");
         return kUsageError;
     }
-    const QString suffix = QFileInfo(out).suffix().toLower();
+    // A device or FIFO (/dev/stdout) takes JSON lines unless named .csv.
+    struct stat outStat {};
+    const bool device = ::stat(FileNameBytes(out).constData(), &outStat) == 0 && !S_ISREG(outStat.st_mode) && !S_ISDIR(outStat.st_mode);
+    QString suffix = QFileInfo(out).suffix().toLower();
+    if (device && suffix != "csv")
+        suffix = "jsonl";
     if (suffix != "jsonl" && suffix != "csv") {
-        PrintError("batch: REPORT must end in .jsonl or .csv, not '" + out + "'");
+        PrintError("batch: REPORT must end in .jsonl or .csv (or be a device or FIFO), not '" + out + "'");
         return kUsageError;
     }
     if (parser.isSet("resume") && QFileInfo(parser.value("resume")).suffix().toLower() != "jsonl") {
