@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AverageBench.h"
+#include "BatchBench.h"
 #include "BenchWaveFiles.h"
 #include "DecodeBench.h"
 #include "ExploreBench.h"
@@ -268,6 +269,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const BatchBenchFiles batch;
+    RegisterBatchBenchmarks(batch);
+
     SpectrogramBenchFile pictures(hour.Path());
     if (!RegisterSpectrogramBenchmarks(pictures)) {
         std::fprintf(stderr, "sonalyx-cli spectrogram cannot draw the 1-hour file\n");
@@ -283,6 +287,7 @@ int main(int argc, char** argv)
     PrintSummary(reporter, files, refusals, hour);
     PrintDecodeSummary(ReporterMedians(reporter), decodes, kDurationS);
     PrintSpectrogramSummary(reporter, pictures);
+    PrintBatchSummary(ReporterMedians(reporter), batch);
     ReleaseOverviewBenchmarks();
     ReleaseExploreBenchmarks();
     benchmark::Shutdown();
