@@ -68,9 +68,10 @@ private:
     struct sigaction m_old[2] {};
 };
 
-// The files named: a folder's regular files (hidden ones left out), all depths with
-// recursive; any other name as given. Sorted by their bytes, each once.
-QStringList CollectFiles(const QStringList& names, bool recursive)
+// The files named: a folder's regular files (hidden ones left out, and the reports, so
+// that a report kept in the folder is not read as a sound), all depths with recursive;
+// any other name as given. Sorted by their bytes, each once.
+QStringList CollectFiles(const QStringList& names, bool recursive, const QStringList& reports)
 {
     QStringList files;
     for (const QString& name : names) {
@@ -78,8 +79,13 @@ QStringList CollectFiles(const QStringList& names, bool recursive)
         if (::stat(FileNameBytes(name).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
             QDirIterator it(name, QDir::Files | QDir::NoDotAndDotDot,
                             recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-            while (it.hasNext())
-                files << it.next();
+            while (it.hasNext()) {
+                const QString file = it.next();
+                if (std::none_of(reports.begin(), reports.end(), [&](const QString& report) {
+                        return exporting::IsSameFile(FileNameBytes(file), FileNameBytes(report));
+                    }))
+                    files << file;
+            }
         } else {
             files << name;
         }
@@ -250,7 +256,7 @@ int RunBatch(const QStringList& rawArgs)
         return kFileError;
     }
 
-    const QStringList files = CollectFiles(names, parser.isSet("recursive"));
+    const QStringList files = CollectFiles(names, parser.isSet("recursive"), {out, parser.value("resume")});
     for (const QString& file : files)
         if (exporting::IsSameFile(FileNameBytes(file), FileNameBytes(out))) {
             PrintFileError(out, "is one of the input files; refusing to overwrite it");

@@ -200,6 +200,13 @@ TEST(CliBatch, UsageErrorsAndOutputFailures)
     }
     const auto report = RunCli({"batch", wav, "-o", Q(corpus.dir.file("r.txt"))});
     EXPECT_EQ(report.exitCode, 2);
+    // A report kept in the folder it reports on is no input of the next run; named, it is refused.
+    const QString inside = Q(corpus.dir.file("inside.jsonl"));
+    for (int run = 0; run < 2; ++run) {
+        const auto r = RunCli({"batch", Q(corpus.dir.path()), "--do", "info", "-o", inside});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(Lines(test::detail::ReadWhole(inside.toStdString())).size(), corpus.files.size());
+    }
     // The report must not replace one of the inputs.
     const auto self = RunCli({"batch", wav, "-o", wav});
     EXPECT_EQ(self.exitCode, 2) << self.err;
