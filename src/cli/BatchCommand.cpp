@@ -150,8 +150,8 @@ std::string Duration(double seconds)
 void ShowProgress(std::size_t done, std::size_t total, std::size_t startDone, double elapsedS)
 {
     const double rate = elapsedS > 0 ? static_cast<double>(done - startDone) / elapsedS : 0.0;
-    constexpr int kWidth = 30;
-    const int filled = total ? static_cast<int>(kWidth * done / total) : kWidth;
+    constexpr std::size_t kWidth = 30;
+    const std::size_t filled = total ? kWidth * done / total : kWidth;
     std::string bar = "[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "]";
     const std::string left = rate > 0 ? Duration(static_cast<double>(total - done) / rate) + " left" : "";
     std::fprintf(stderr, "\r%s %zu/%zu files  %.1f files/s  %s   ", bar.c_str(), done, total, rate, left.c_str());

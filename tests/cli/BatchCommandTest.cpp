@@ -80,7 +80,7 @@ struct Corpus {
     Corpus()
     {
         for (int i = 0; i < 4; ++i)
-            test::WriteBytes(dir.file("take" + std::to_string(i) + ".wav"), Recording(440.0 + 110.0 * i, 1.5, 7u + i));
+            test::WriteBytes(dir.file("take" + std::to_string(i) + ".wav"), Recording(440.0 + 110.0 * i, 1.5, 7u + static_cast<std::uint32_t>(i)));
         EXPECT_TRUE(test::Ffmpeg(dir.file("take1.wav"), {}, dir.file("take1.flac")));
         EXPECT_TRUE(test::Ffmpeg(dir.file("take2.wav"), {"-b:a", "192k"}, dir.file("take2.mp3")));
         test::WriteBytes(dir.file("notes.txt"), {'h', 'u', 'm', '\n'});
@@ -257,7 +257,7 @@ TEST(CliBatch, ResumeAfterSigintGivesTheReportOfOneRun)
     test::TempDir dir;
     const int files = 120;
     for (int i = 0; i < files; ++i)
-        test::WriteBytes(dir.file("f" + std::to_string(1000 + i) + ".wav"), Recording(300.0 + 7.0 * i, 3.0, 11u + i));
+        test::WriteBytes(dir.file("f" + std::to_string(1000 + i) + ".wav"), Recording(300.0 + 7.0 * i, 3.0, 11u + static_cast<std::uint32_t>(i)));
     test::WriteBytes(dir.file("f1003.wav"), {'n', 'o'});
     const test::TempDir out;  // beside the corpus: a report in it would be one of its files
     const std::string report = out.file("report.jsonl");
