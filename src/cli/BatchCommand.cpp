@@ -323,12 +323,16 @@ int RunBatch(const QStringList& rawArgs)
             pool.emplace_back(work);
         const auto start = std::chrono::steady_clock::now();
         {
+            // Ten drawings a second at most, and the last one when all are done.
             std::unique_lock<std::mutex> hold(lock);
+            auto drawn = start - std::chrono::seconds(1);
             while (running > 0) {
                 changed.wait_for(hold, std::chrono::milliseconds(200));
-                if (showProgress)
-                    ShowProgress(done, total, startDone,
-                                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                const auto now = std::chrono::steady_clock::now();
+                if (showProgress && (now - drawn >= std::chrono::milliseconds(100) || running == 0)) {
+                    ShowProgress(done, total, startDone, std::chrono::duration<double>(now - start).count());
+                    drawn = now;
+                }
             }
         }
         for (std::thread& t : pool)

@@ -165,6 +165,7 @@ TEST(CliBatch, SameReportWhateverTheJobsAndCsvHasARowAFile)
     EXPECT_EQ(a.exitCode, 1) << a.err;  // notes.txt
     EXPECT_EQ(b.exitCode, 1) << b.err;
     EXPECT_EQ(test::detail::ReadWhole(one), test::detail::ReadWhole(many));
+    EXPECT_EQ(b.err, "");  // no progress on a pipe; the errors are in the rows
     EXPECT_EQ(Lines(test::detail::ReadWhole(one)).size(), 5u);
 
     const std::string csv = corpus.dir.file("report.csv");
@@ -237,6 +238,20 @@ TEST(CliBatch, PicturesOfEachFileNamedAfterIt)
         }
     }
     EXPECT_EQ(test::DirectoryEntries(pictures).size(), 4u);
+}
+
+TEST(CliBatch, AProgressBarOnATerminal)
+{
+    Corpus corpus;
+    // script(1) gives the process a terminal and copies what it shows.
+    const std::string line = std::string("'") + SONALYX_CLI_PATH + "' batch '" + corpus.dir.path() + "' --do info -o '" +
+                             corpus.dir.file("r.jsonl") + "'";
+    const auto r = test::RunProgram("script", {"-qec", Q(line), "/dev/null"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const std::string done = std::to_string(corpus.files.size()) + "/" + std::to_string(corpus.files.size()) + " files";
+    EXPECT_NE(r.out.find(done), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("files/s"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("left"), std::string::npos) << r.out;
 }
 
 // Starts batch, sends SIGINT once it is under way, and returns its exit code.
