@@ -234,6 +234,7 @@ BatchRow MakeBatchRow(const QString& path, const BatchPlan& plan, bool oneCore)
     }
     std::vector<std::string> warnings;
     std::string error;
+    const KeepFilesOpen keep;  // a decoded file is decoded once for all the products
     for (const BatchPlan::Product& product : plan.products) {
         QString picture;
         const CapturedRun run = RunCaptured(product.run, ArgsFor(plan, product, path, picture), oneCore);

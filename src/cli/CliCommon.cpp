@@ -361,10 +361,45 @@ bool ReportLoad(const QString& path, const WaveLoadResult& result)
     return true;
 }
 
+struct KeepFilesOpen::Opened {
+    QString path;
+    WaveLoadResult result;
+    std::shared_ptr<const SoundFileSource> source;  // null when refused
+};
+
+namespace {
+
+thread_local KeepFilesOpen* t_keepOpen = nullptr;
+
+} // namespace
+
+KeepFilesOpen::KeepFilesOpen() : m_previous(t_keepOpen)
+{
+    t_keepOpen = this;
+}
+
+KeepFilesOpen::~KeepFilesOpen()
+{
+    t_keepOpen = m_previous;
+}
+
 std::unique_ptr<SoundFileSource> OpenOrReport(const QString& path, const ChannelChoice& channel)
 {
     WaveLoadResult result;
-    std::unique_ptr<SoundFileSource> source = SoundFileSource::Open(FileNameBytes(path).constData(), result);
+    std::unique_ptr<SoundFileSource> source;
+    if (t_keepOpen == nullptr) {
+        source = SoundFileSource::Open(FileNameBytes(path).constData(), result);
+    } else {
+        std::unique_ptr<KeepFilesOpen::Opened>& kept = t_keepOpen->m_opened;
+        if (!kept || kept->path != path) {
+            kept = std::make_unique<KeepFilesOpen::Opened>();
+            kept->path = path;
+            kept->source = SoundFileSource::Open(FileNameBytes(path).constData(), kept->result);
+        }
+        result = kept->result;
+        if (kept->source)
+            source = SoundFileSource::Share(kept->source);
+    }
     if (!ReportLoad(path, result))
         return nullptr;
     const int channels = source->Facts().channels;

@@ -44,6 +44,25 @@ struct CommandCapture {
 // nullptr sends the thread's output to the streams again.
 void SetCommandCapture(CommandCapture* capture);
 
+std::unique_ptr<SoundFileSource> OpenOrReport(const QString& path, const ChannelChoice& channel);
+
+// While one lives, OpenOrReport on this thread opens each file once: the commands of a
+// batch row share the opened (a decoded file: the decoded) samples and its load's result.
+class KeepFilesOpen {
+public:
+    KeepFilesOpen();
+    ~KeepFilesOpen();
+    KeepFilesOpen(const KeepFilesOpen&) = delete;
+    KeepFilesOpen& operator=(const KeepFilesOpen&) = delete;
+
+    struct Opened;
+
+private:
+    friend std::unique_ptr<SoundFileSource> OpenOrReport(const QString& path, const ChannelChoice& channel);
+    std::unique_ptr<Opened> m_opened;
+    KeepFilesOpen* m_previous;
+};
+
 // Flushes stdout; when anything written to it was lost says so and turns success into
 // kFileError. Every command's exit goes through it.
 int FinishStdout(int exitCode);
