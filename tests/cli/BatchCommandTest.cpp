@@ -154,6 +154,34 @@ TEST(CliBatch, RowsEqualTheSingleCommandsAndBrokenFilesGiveTheirReasons)
     EXPECT_EQ(errors, 3);  // cut, empty and the text file
 }
 
+TEST(CliBatch, SpansOnOneCoreEqualTheCommandOnAllCores)
+{
+    // A span's work is split over the cores; batch runs the same parts in turn on one.
+    Corpus corpus;
+    const std::string report = corpus.dir.file("spans.jsonl");
+    const QStringList files{Q(corpus.files[4]), Q(corpus.files[6]), Q(corpus.files[8])};
+    const auto r = RunCli(QStringList{"batch", "--do", "peaks,measure,average", "--whole", "--window", "hann", "--length",
+                                      "2048", "-o", Q(report)} + files);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> rows = Lines(test::detail::ReadWhole(report));
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QJsonObject row = ParseObject(rows[i]);
+        for (const char* command : {"peaks", "measure"}) {
+            const auto single = RunCli({command, files[static_cast<qsizetype>(i)], "--whole", "--window", "hann", "--length",
+                                        "2048", "--json"});
+            ASSERT_EQ(single.exitCode, 0) << single.err;
+            EXPECT_EQ(row[command], ParseValue(single.out)) << command << " " << files[static_cast<qsizetype>(i)].toStdString();
+        }
+        const auto spectrum = RunCli({"spectrum", files[static_cast<qsizetype>(i)], "--whole", "--window", "hann", "--length", "2048"});
+        const std::vector<std::string> csv = Lines(spectrum.out);
+        const QJsonArray level = row["average"].toObject()["level_dbfs"].toArray();
+        ASSERT_EQ(static_cast<std::size_t>(level.size()), csv.size() - 1);
+        for (std::size_t k = 1; k < csv.size(); ++k)
+            EXPECT_EQ(level[static_cast<qsizetype>(k - 1)].toDouble(), QString::fromStdString(csv[k]).split(',')[2].toDouble());
+    }
+}
+
 TEST(CliBatch, SameReportWhateverTheJobsAndCsvHasARowAFile)
 {
     Corpus corpus;
