@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AverageBench.h"
+#include "BatchBench.h"
 #include "BenchWaveFiles.h"
 #include "DecodeBench.h"
 #include "ExploreBench.h"
@@ -270,6 +271,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const BatchBenchFiles batch;
+    RegisterBatchBenchmarks(batch);
+
     SpectrogramBenchFile pictures(hour.Path());
     if (!RegisterSpectrogramBenchmarks(pictures)) {
         std::fprintf(stderr, "sonalyx-cli spectrogram cannot draw the 1-hour file\n");
@@ -286,6 +290,7 @@ int main(int argc, char** argv)
     PrintDecodeSummary(ReporterMedians(reporter), decodes, kDurationS);
     PrintStartSummary(ReporterMedians(reporter));
     PrintSpectrogramSummary(reporter, pictures);
+    PrintBatchSummary(ReporterMedians(reporter), batch);
     ReleaseOverviewBenchmarks();
     ReleaseExploreBenchmarks();
     benchmark::Shutdown();

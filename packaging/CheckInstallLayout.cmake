@@ -1,7 +1,7 @@
 # Installs the build into a scratch prefix and checks that each file a desktop
 # expects is where it looks, that nothing but the program's files (no libraries but its
-# own modules, no headers or test programs) is installed, and that the installed
-# sonalyx-cli finds its modules.
+# own modules, no headers or test programs) is installed, that the installed
+# sonalyx-cli finds its modules; the Python module sits in Debian's python3 path.
 # -DBUILD_DIR=... -DSTAGE_DIR=... [-DEXPECTED=a;b;c] (paths under the prefix)
 file(REMOVE_RECURSE ${STAGE_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE_DIR}
@@ -18,7 +18,7 @@ endforeach()
 
 file(GLOB_RECURSE installed RELATIVE ${STAGE_DIR} ${STAGE_DIR}/*)
 foreach(path IN LISTS installed)
-  if(NOT path MATCHES "^(bin/sonalyx(-cli)?|libexec/sonalyx/sonalyx-(decoder|pictures)\\.so|share/applications/[^/]+\\.desktop|share/metainfo/[^/]+\\.metainfo\\.xml|share/icons/hicolor/[^/]+/apps/sonalyx\\.(png|svg)|share/man/.+|share/doc/sonalyx/.+|share/bash-completion/completions/sonalyx-cli)$")
+  if(NOT path MATCHES "^(bin/sonalyx(-cli)?|libexec/sonalyx/sonalyx-(decoder|pictures)\\.so|share/applications/[^/]+\\.desktop|share/metainfo/[^/]+\\.metainfo\\.xml|share/icons/hicolor/[^/]+/apps/sonalyx\\.(png|svg)|share/man/.+|share/doc/sonalyx/.+|share/bash-completion/completions/sonalyx-cli|lib/python3/dist-packages/sonalyx/([_a-z]+\\.py|_sonalyx\\.[^/]+\\.so))$")
     message(SEND_ERROR "unexpected file installed: ${path}")
   endif()
 endforeach()

@@ -19,6 +19,11 @@
 
 namespace analysis {
 
+// Set on a thread that analyses one file of many (a batch spreads the files over the
+// cores): its parts then run in turn on it, split exactly as over the cores, so the
+// figures stay the same to the last digit.
+inline thread_local bool t_onOneCore = false;
+
 class ThreadBudget {
 public:
     // Up to wanted helper threads, as many as the budget has left (maybe none).
@@ -53,7 +58,7 @@ void RunPartsOnCores(int parts, Work work, int threads = 0)
 {
     if (parts <= 0)
         return;
-    const int wanted = std::max(1, std::min(parts, threads > 0 ? threads : parts)) - 1;
+    const int wanted = t_onOneCore ? 0 : std::max(1, std::min(parts, threads > 0 ? threads : parts)) - 1;
     ThreadBudget::Lease lease(wanted);
     std::exception_ptr failure;
     std::mutex lock;

@@ -40,8 +40,23 @@ QByteArray OneLine(const QString& text)
 
 } // namespace
 
+namespace {
+
+thread_local CommandCapture* t_capture = nullptr;
+
+} // namespace
+
+void SetCommandCapture(CommandCapture* capture)
+{
+    t_capture = capture;
+}
+
 void PrintError(const QString& text)
 {
+    if (t_capture != nullptr) {
+        t_capture->err += "sonalyx-cli: " + OneLine(text).toStdString() + "\n";
+        return;
+    }
     std::fprintf(stderr, "sonalyx-cli: %s\n", OneLine(text).constData());
 }
 
@@ -149,7 +164,7 @@ void PrintHelp(const QCommandLineParser& parser, const QString& command)
     const qsizetype options = text.indexOf("[options]");
     if (options >= 0 && options < text.indexOf('\n'))
         text = "Usage: sonalyx-cli " + command + " " + text.mid(options);
-    std::fputs(text.toUtf8().constData(), stdout);
+    WriteStdout(text.toUtf8().toStdString());
 }
 
 } // namespace
@@ -178,6 +193,10 @@ int g_stdoutError = 0;  // the errno of the first failed WriteStdout
 
 void WriteStdout(const std::string& text)
 {
+    if (t_capture != nullptr) {
+        t_capture->out += text;
+        return;
+    }
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && g_stdoutError == 0)
         g_stdoutError = errno != 0 ? errno : EIO;
@@ -357,10 +376,45 @@ void PrintReadFailure(const QString& path, int osError)
     ReportLoad(path, failed);
 }
 
+struct KeepFilesOpen::Opened {
+    QString path;
+    WaveLoadResult result;
+    std::shared_ptr<const SoundFileSource> source;  // null when refused
+};
+
+namespace {
+
+thread_local KeepFilesOpen* t_keepOpen = nullptr;
+
+} // namespace
+
+KeepFilesOpen::KeepFilesOpen() : m_previous(t_keepOpen)
+{
+    t_keepOpen = this;
+}
+
+KeepFilesOpen::~KeepFilesOpen()
+{
+    t_keepOpen = m_previous;
+}
+
 std::unique_ptr<SoundFileSource> OpenOrReport(const QString& path, const ChannelChoice& channel)
 {
     WaveLoadResult result;
-    std::unique_ptr<SoundFileSource> source = SoundFileSource::Open(FileNameBytes(path).constData(), result);
+    std::unique_ptr<SoundFileSource> source;
+    if (t_keepOpen == nullptr) {
+        source = SoundFileSource::Open(FileNameBytes(path).constData(), result);
+    } else {
+        std::unique_ptr<KeepFilesOpen::Opened>& kept = t_keepOpen->m_opened;
+        if (!kept || kept->path != path) {
+            kept = std::make_unique<KeepFilesOpen::Opened>();
+            kept->path = path;
+            kept->source = SoundFileSource::Open(FileNameBytes(path).constData(), kept->result);
+        }
+        result = kept->result;
+        if (kept->source)
+            source = SoundFileSource::Share(kept->source);
+    }
     if (!ReportLoad(path, result))
         return nullptr;
     const int channels = source->Facts().channels;

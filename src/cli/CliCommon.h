@@ -35,6 +35,34 @@ std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringLis
 // Writes an output larger than stdout's buffer; a failure's errno is kept for FinishStdout.
 void WriteStdout(const std::string& text);
 
+// What a command run for a batch or the Python module would have written to stdout and
+// stderr; while a thread has one set, WriteStdout, PrintError and --help write there.
+struct CommandCapture {
+    std::string out;
+    std::string err;
+};
+// nullptr sends the thread's output to the streams again.
+void SetCommandCapture(CommandCapture* capture);
+
+std::unique_ptr<SoundFileSource> OpenOrReport(const QString& path, const ChannelChoice& channel);
+
+// While one lives, OpenOrReport on this thread opens each file once: the commands of a
+// batch row share the opened (a decoded file: the decoded) samples and its load's result.
+class KeepFilesOpen {
+public:
+    KeepFilesOpen();
+    ~KeepFilesOpen();
+    KeepFilesOpen(const KeepFilesOpen&) = delete;
+    KeepFilesOpen& operator=(const KeepFilesOpen&) = delete;
+
+    struct Opened;
+
+private:
+    friend std::unique_ptr<SoundFileSource> OpenOrReport(const QString& path, const ChannelChoice& channel);
+    std::unique_ptr<Opened> m_opened;
+    KeepFilesOpen* m_previous;
+};
+
 // Flushes stdout; when anything written to it was lost says so and turns success into
 // kFileError. Every command's exit goes through it.
 int FinishStdout(int exitCode);

@@ -45,8 +45,7 @@ int RunInfo(const QStringList& args)
             o["container"] = QString::fromStdString(decoded->container);
             o["codec"] = QString::fromStdString(decoded->codec);
         }
-        std::fputs(QJsonDocument(o).toJson(QJsonDocument::Compact).constData(), stdout);
-        std::fputc('\n', stdout);
+        WriteStdout(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString() + "\n");
         return kOk;
     }
     std::printf("channels          %d\n", h.channels);

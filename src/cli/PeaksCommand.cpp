@@ -56,8 +56,7 @@ void PrintJson(const std::vector<ToneEstimate>& tones)
         o["snr_db"] = t.snrDb;
         array.append(o);
     }
-    std::fputs(QJsonDocument(array).toJson(QJsonDocument::Compact).constData(), stdout);
-    std::fputc('\n', stdout);
+    WriteStdout(QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString() + "\n");
 }
 
 void PrintSpanTable(const analysis::SpanTonesResult& result)
@@ -89,8 +88,7 @@ void PrintSpanJson(const analysis::SpanTonesResult& result)
         o["snr_db"] = t.snrDb;
         array.append(o);
     }
-    std::fputs(QJsonDocument(array).toJson(QJsonDocument::Compact).constData(), stdout);
-    std::fputc('\n', stdout);
+    WriteStdout(QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString() + "\n");
 }
 
 } // namespace

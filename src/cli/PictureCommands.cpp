@@ -28,18 +28,30 @@ const PictureCommandTable* g_ran = nullptr;  // the table a command ran from
 
 int PicturePeakWorkers() { return g_ran != nullptr ? g_ran->peakWorkers() : 0; }
 
+namespace {
+
+// The table, loaded once (linked in, or the module); null with why when there is none.
+const PictureCommandTable* Table(std::string& why)
+{
+    if (sonalyx_picture_commands != nullptr)
+        return sonalyx_picture_commands();
+    void* entry = ProgramModuleEntry(kPicturesModuleName, "sonalyx_picture_commands", &OfThisBuild, why);
+    return entry != nullptr ? reinterpret_cast<Entry>(entry)() : nullptr;
+}
+
+QString Unloadable(const std::string& why)
+{
+    return QString("the picture commands cannot be loaded (%1)").arg(QString::fromStdString(why));
+}
+
+} // namespace
+
 int RunPictureCommand(const char* name, const QStringList& args)
 {
     std::string why;
-    const PictureCommandTable* table = nullptr;
-    if (sonalyx_picture_commands != nullptr) {
-        table = sonalyx_picture_commands();
-    } else {
-        void* entry = ProgramModuleEntry(kPicturesModuleName, "sonalyx_picture_commands", &OfThisBuild, why);
-        table = entry != nullptr ? reinterpret_cast<Entry>(entry)() : nullptr;
-    }
+    const PictureCommandTable* table = Table(why);
     if (table == nullptr) {
-        PrintError(QString("the picture commands cannot be loaded (%1)").arg(QString::fromStdString(why)));
+        PrintError(Unloadable(why));
         return kFileError;
     }
     g_ran = table;
@@ -48,6 +60,40 @@ int RunPictureCommand(const char* name, const QStringList& args)
     if (std::strcmp(name, "compare") == 0)
         return table->compare(args);
     return table->spectrogram(args);
+}
+
+std::shared_ptr<void> HoldPictureApplication()
+{
+    std::string why;
+    const PictureCommandTable* table = Table(why);
+    if (table == nullptr)
+        return nullptr;
+    return std::shared_ptr<void>(table->startApplication(), table->endApplication);
+}
+
+int RunRenderFromModule(const QStringList& args) { return RunPictureCommand("render", args); }
+int RunCompareFromModule(const QStringList& args) { return RunPictureCommand("compare", args); }
+int RunSpectrogramFromModule(const QStringList& args) { return RunPictureCommand("spectrogram", args); }
+
+const char* PictureCommandName(CommandFunction run)
+{
+    if (run == &RunRenderFromModule)
+        return "render";
+    if (run == &RunCompareFromModule)
+        return "compare";
+    if (run == &RunSpectrogramFromModule)
+        return "spectrogram";
+    return nullptr;
+}
+
+CapturedRun RunPictureCaptured(const char* name, const QStringList& args, bool oneCore)
+{
+    std::string why;
+    const PictureCommandTable* table = Table(why);
+    if (table == nullptr)
+        return {kFileError, "", "sonalyx-cli: " + Unloadable(why).toStdString() + "\n"};
+    g_ran = table;
+    return table->runCaptured(name, args, oneCore);
 }
 
 } // namespace cli

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <mutex>
 #include <QRegularExpression>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,9 @@ constexpr int kMaxSide = 20000;
 // desktop session Qt warns about it on every run, which scripts need not see.
 void QuietenRuntimeDirWarning()
 {
+    // Once: a second handler would take the first as its previous and call itself.
+    static std::once_flag once;
+    std::call_once(once, [] {
     static QtMessageHandler previous = nullptr;
     previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
         if (type == QtWarningMsg && text.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set"))
@@ -29,6 +33,7 @@ void QuietenRuntimeDirWarning()
             previous(type, context, text);
         else
             std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    });
     });
 }
 
@@ -110,12 +115,7 @@ bool CheckOutputIsNotInput(const QString& input, const PictureRequest& request)
     return false;
 }
 
-int WritePicture(CSonalyxView& view, const PictureRequest& request)
-{
-    return WritePicture(exporting::ViewPainter(view), request);
-}
-
-int WritePicture(const exporting::PicturePainter& painter, const PictureRequest& request)
+std::unique_ptr<QGuiApplication> StartPictureApplication()
 {
     // Fonts and painting need a QGuiApplication; no display is needed or used.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -123,9 +123,19 @@ int WritePicture(const exporting::PicturePainter& painter, const PictureRequest&
     static int argc = 1;
     static char arg0[] = "sonalyx-cli";
     static char* argv[] = {arg0, nullptr};
-    std::unique_ptr<QGuiApplication> app;
-    if (QCoreApplication::instance() == nullptr)
-        app = std::make_unique<QGuiApplication>(argc, argv);
+    if (QCoreApplication::instance() != nullptr)
+        return nullptr;
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+int WritePicture(CSonalyxView& view, const PictureRequest& request)
+{
+    return WritePicture(exporting::ViewPainter(view), request);
+}
+
+int WritePicture(const exporting::PicturePainter& painter, const PictureRequest& request)
+{
+    const std::unique_ptr<QGuiApplication> app = StartPictureApplication();
     WarnWithoutJapaneseFont();
 
     const exporting::PictureExportResult result =

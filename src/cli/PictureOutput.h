@@ -3,7 +3,9 @@
 
 #include <QCommandLineParser>
 #include <QSize>
+#include <QGuiApplication>
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "export/PictureExport.h"
@@ -35,6 +37,8 @@ std::optional<QSize> ParseSize(const QString& text, int minSide, int maxSide);
 // Paints view (its OnDraw, or its OnPrint for the printed layout) and writes the file
 // all or nothing; on failure prints why and returns kFileError.
 int WritePicture(CSonalyxView& view, const PictureRequest& request);
+// The application fonts and painting need (offscreen), or null when one exists already.
+std::unique_ptr<QGuiApplication> StartPictureApplication();
 int WritePicture(const exporting::PicturePainter& painter, const PictureRequest& request);
 
 } // namespace cli

@@ -19,7 +19,7 @@ namespace {
 
 struct Command {
     const char* name;
-    int (*run)(const QStringList&);  // null: a command of the pictures module
+    int (*run)(const QStringList&);
     const char* summary;
 };
 
@@ -32,13 +32,15 @@ const Command kCommands[] = {
                              "         frequency, level, amplitude, phase"},
     {"measure", cli::RunMeasure, "measure FILE [--window KIND] [--pos PERCENT] [--channel CHANNEL] [--fundamental HZ] [--harmonics H] [--band LO HI] [--json]\n"
                                  "         THD, THD+N, SNR, SINAD, ENOB, SFDR and the harmonics' levels"},
-    {"render", nullptr, "render FILE|--idle -o OUT [--window KIND] [--pos PERCENT] [--channel CHANNEL] [--freq-max HZ] [--db-max DB]\n"
+    {"render", cli::RunRenderFromModule, "render FILE|--idle -o OUT [--window KIND] [--pos PERCENT] [--channel CHANNEL] [--freq-max HZ] [--db-max DB]\n"
                                "         [--print-layout] [--size WxH] [--peaks N]   the window's picture as PNG, SVG or PDF"},
-    {"compare", nullptr, "compare FILE -o OUT [--pos PERCENT] [--channel CHANNEL] [--windows LIST] [--freq-max HZ] [--db-max DB]\n"
+    {"compare", cli::RunCompareFromModule, "compare FILE -o OUT [--pos PERCENT] [--channel CHANNEL] [--windows LIST] [--freq-max HZ] [--db-max DB]\n"
                                  "         [--print-layout] [--size WxH]   one frame under several windows (all six by default) in one plot"},
-    {"spectrogram", nullptr, "spectrogram FILE -o OUT [--size WxH] [--window KIND] [--length N] [--from S] [--to S]\n"
+    {"spectrogram", cli::RunSpectrogramFromModule, "spectrogram FILE -o OUT [--size WxH] [--window KIND] [--length N] [--from S] [--to S]\n"
                                          "         [--channel CH] [--db-range LO HI] [--freq-max HZ]   the file's spectrogram as PNG, SVG,\n"
                                          "         PDF or CSV"},
+    {"batch", cli::RunBatch, "batch PATH... -o REPORT.jsonl|REPORT.csv [--do info,peaks,measure,average,spectrogram] [--jobs N]\n"
+                             "         [--recursive] [--resume REPORT] [--pictures DIR] [the products' options]   many files, a row each"},
 };
 
 void PrintUsage(FILE* out)
@@ -76,7 +78,7 @@ int Run(int argc, char** argv)
         args << cli::DecodeArgument(argv[i]);
     for (const Command& c : kCommands)
         if (std::strcmp(name, c.name) == 0)
-            return c.run != nullptr ? c.run(args) : cli::RunPictureCommand(c.name, args);
+            return c.run(args);
     cli::PrintError(QString("unknown command '%1'").arg(args.front()));
     PrintUsage(stderr);
     return cli::kUsageError;

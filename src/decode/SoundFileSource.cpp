@@ -33,6 +33,30 @@ std::unique_ptr<SoundFileSource> SoundFileSource::Open(const char* path, WaveLoa
     return std::unique_ptr<SoundFileSource>(new SoundFileSource(std::move(file), header, ""));
 }
 
+namespace {
+
+class SharedSource final : public SignalSource {
+public:
+    explicit SharedSource(std::shared_ptr<const SoundFileSource> opened) : m_opened(std::move(opened)) {}
+    const SignalFacts& Facts() const override { return m_opened->Facts(); }
+    SourceError Read(const ChannelChoice& channel, std::int64_t start, std::size_t count, double* out) const override
+    {
+        return m_opened->Read(channel, start, count, out);
+    }
+    int OsError() const override { return m_opened->OsError(); }
+
+private:
+    std::shared_ptr<const SoundFileSource> m_opened;
+};
+
+} // namespace
+
+std::unique_ptr<SoundFileSource> SoundFileSource::Share(const std::shared_ptr<const SoundFileSource>& opened)
+{
+    return std::unique_ptr<SoundFileSource>(
+        new SoundFileSource(std::make_unique<SharedSource>(opened), opened->Header(), opened->DecodedFormat()));
+}
+
 SourceError SoundFileSource::Read(const ChannelChoice& channel, std::int64_t start, std::size_t count, double* out) const
 {
     return m_source->Read(channel, start, count, out);

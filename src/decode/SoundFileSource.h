@@ -16,6 +16,9 @@ public:
     // Null when the file is refused.
     static std::unique_ptr<SoundFileSource> Open(const char* path, WaveLoadResult& result,
                                                  const MemorySources& memory = MemorySources{});
+    // Another handle on an opened file, its samples shared (a batch's products of one file
+    // read it once).
+    static std::unique_ptr<SoundFileSource> Share(const std::shared_ptr<const SoundFileSource>& opened);
 
     const SignalFacts& Facts() const override { return m_source->Facts(); }
     SourceError Read(const ChannelChoice& channel, std::int64_t start, std::size_t count,
