@@ -1,5 +1,7 @@
 #include "AverageBench.h"
 
+#include "BenchBytes.h"
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -27,14 +29,6 @@ constexpr double kGoalManyCores = 0.1;  // ours / scipy on 8 cores or more
 constexpr double kGoalFewCores = 0.25;
 constexpr double kGoalPeakMb = 300.0;
 constexpr double kGoalLongOverShort = 2.0;
-
-std::string Le(std::uint32_t v, int bytes)
-{
-    std::string s;
-    for (int i = 0; i < bytes; ++i)
-        s += static_cast<char>((v >> (8 * i)) & 0xFF);
-    return s;
-}
 
 constexpr double kGoalMedianOverMean = 3.0;
 constexpr double kGoalMedianOneCpuOverScipy = 1.0;
@@ -127,8 +121,8 @@ AverageBenchFile::AverageBenchFile()
     m_dir = pattern;
     m_path = m_dir + "/hour.wav";
     const auto dataBytes = static_cast<std::uint32_t>(kFrames * 4);
-    const std::string head = "RIFF" + Le(dataBytes + 36, 4) + "WAVE" + "fmt " + Le(16, 4) + Le(1, 2) + Le(2, 2) +
-                             Le(kRateHz, 4) + Le(kRateHz * 4, 4) + Le(4, 2) + Le(16, 2) + "data" + Le(dataBytes, 4);
+    const std::string head = "RIFF" + LittleEndian(dataBytes + 36, 4) + "WAVE" + "fmt " + LittleEndian(16, 4) + LittleEndian(1, 2) + LittleEndian(2, 2) +
+                             LittleEndian(kRateHz, 4) + LittleEndian(kRateHz * 4, 4) + LittleEndian(4, 2) + LittleEndian(16, 2) + "data" + LittleEndian(dataBytes, 4);
     std::vector<std::int16_t> block(static_cast<std::size_t>(kBlockFrames) * 2);
     std::uint32_t state = 1;
     const double pi = std::acos(-1.0);

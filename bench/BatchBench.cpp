@@ -1,5 +1,7 @@
 #include "BatchBench.h"
 
+#include "BenchBytes.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -25,22 +27,14 @@ constexpr double kGoalPerCore = 0.8;
 constexpr double kGoalVsPython = 10.0;
 constexpr double kGoalDaskOverhead = 0.25;
 
-std::string Le(std::uint32_t v, int bytes)
-{
-    std::string s;
-    for (int i = 0; i < bytes; ++i)
-        s += static_cast<char>((v >> (8 * i)) & 0xFF);
-    return s;
-}
-
 // Ten seconds of a tone with harmonics, hum and noise, its own for each master.
 void WriteMaster(const std::string& path, int master)
 {
     const auto frames = static_cast<std::uint32_t>(kRateHz * kSeconds);
     const double pi = std::acos(-1.0);
     const double hz = 220.0 + 97.0 * master;
-    std::string bytes = "RIFF" + Le(36 + frames * 2, 4) + "WAVE" + "fmt " + Le(16, 4) + Le(1, 2) + Le(1, 2) + Le(kRateHz, 4) +
-                        Le(kRateHz * 2, 4) + Le(2, 2) + Le(16, 2) + "data" + Le(frames * 2, 4);
+    std::string bytes = "RIFF" + LittleEndian(36 + frames * 2, 4) + "WAVE" + "fmt " + LittleEndian(16, 4) + LittleEndian(1, 2) + LittleEndian(1, 2) + LittleEndian(kRateHz, 4) +
+                        LittleEndian(kRateHz * 2, 4) + LittleEndian(2, 2) + LittleEndian(16, 2) + "data" + LittleEndian(frames * 2, 4);
     std::uint32_t state = 17u + static_cast<std::uint32_t>(master);
     for (std::uint32_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / kRateHz;
@@ -48,7 +42,7 @@ void WriteMaster(const std::string& path, int master)
         const double noise = (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * 60.0;
         const double v = 14000.0 * std::sin(2 * pi * hz * t) + 90.0 * std::sin(4 * pi * hz * t) +
                          30.0 * std::sin(6 * pi * hz * t) + 40.0 * std::sin(2 * pi * 50.0 * t) + noise;
-        bytes += Le(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v))), 2);
+        bytes += LittleEndian(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v))), 2);
     }
     std::ofstream(path, std::ios::binary) << bytes;
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "BenchBytes.h"
 #include "BenchProcess.h"
 #include "plot/NumberFormat.h"
 #include "DecodeBench.h"
@@ -20,11 +21,7 @@ namespace {
 constexpr double kGoalVsSox = 5.0;
 constexpr const char* kCommands[] = {"info", "spectrum", "peaks", "measure"};
 
-void Put(std::ofstream& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
+void Put(std::ofstream& out, std::uint32_t value, int bytes) { out << LittleEndian(value, bytes); }
 
 // One second of a 1 kHz tone, 16-bit mono at 44.1 kHz.
 void WriteTone(const std::string& path)
