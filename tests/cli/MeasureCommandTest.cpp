@@ -100,12 +100,12 @@ TEST(CliMeasure, SpansMeetTheirTruth)
         QStringList options;
         double tolerance;  // the frames' fits take more of the noise's freedom
     } cases[] = {
-        {"48 kHz whole", {48000, 3.0, 1000.37, -1.0, {{2, -60.0}, {3, -80.0}, {5, -100.0}}, -95.0, 0.0}, {"--whole"}, 1.0},
-        {"44.1 kHz whole", {44100, 3.0, 997.0, -3.0, {{2, -70.0}, {4, -90.0}}, -85.0, 0.0}, {"--whole"}, 1.0},
-        {"96 kHz whole", {96000, 2.0, 5123.4, -6.0, {{2, -66.0}, {3, -72.0}}, -90.0, 0.0}, {"--whole"}, 1.0},
-        {"a span", {48000, 4.0, 440.0, -2.0, {{2, -50.0}, {3, -75.0}}, -88.0, 0.0}, {"--from", "1", "--to", "3"}, 1.0},
+        {"48 kHz whole", {48000, 3.0, 1000.37, -1.0, {{2, -60.0}, {3, -80.0}, {5, -100.0}}, -95.0, 0.0}, {"--whole", "--band", "full"}, 1.0},
+        {"44.1 kHz whole", {44100, 3.0, 997.0, -3.0, {{2, -70.0}, {4, -90.0}}, -85.0, 0.0}, {"--whole", "--band", "full"}, 1.0},
+        {"96 kHz whole", {96000, 2.0, 5123.4, -6.0, {{2, -66.0}, {3, -72.0}}, -90.0, 0.0}, {"--whole", "--band", "full"}, 1.0},
+        {"a span", {48000, 4.0, 440.0, -2.0, {{2, -50.0}, {3, -75.0}}, -88.0, 0.0}, {"--from", "1", "--to", "3", "--band", "full"}, 1.0},
         {"a long frame", {48000, 2.0, 1234.5, -1.0, {{2, -60.0}, {3, -70.0}}, -90.0, 0.0},
-         {"--length", "65536", "--window", "blackman-harris", "--pos", "10"}, 4.0},
+         {"--length", "65536", "--window", "blackman-harris", "--pos", "10", "--band", "full"}, 4.0},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +150,7 @@ TEST(CliMeasure, BandFundamentalAndSpurs)
     Vector v{48000, 2.0, 1000.0, -1.0, {{2, -60.0}}, -90.0, 0.0};
     // A spur at 7777 Hz, 50 dB below the fundamental.
     test::TempFile file(v.Make(7777.0, -51.0));
-    const QJsonObject all = Measure(file.path(), {"--whole", "--harmonics", "40"});
+    const QJsonObject all = Measure(file.path(), {"--whole", "--harmonics", "40", "--band", "full"});
     EXPECT_NEAR(all["sfdr_db"].toDouble(), 50.0, 0.2);
     EXPECT_EQ(all["harmonics"].toArray().size(), 22);  // 2..23, the orders below 24 kHz
     // The band: harmonics and noise between 20 Hz and 1.5 kHz only, the noise white.
@@ -161,7 +161,7 @@ TEST(CliMeasure, BandFundamentalAndSpurs)
     EXPECT_NEAR(band["thd_n_db"].toDouble(), -band["snr_db"].toDouble(), 1e-9);
     EXPECT_FALSE(band.contains("thd_db"));  // no harmonic in the band: no THD, not a null
     // --fundamental takes the tone near it, the other is then the spur.
-    const QJsonObject spur = Measure(file.path(), {"--whole", "--fundamental", "7770"});
+    const QJsonObject spur = Measure(file.path(), {"--whole", "--fundamental", "7770", "--band", "full"});
     EXPECT_NEAR(spur["fundamental_hz"].toDouble(), 7777.0, 0.001);
     EXPECT_NEAR(spur["fundamental_dbfs"].toDouble(), -51.0, 0.05);
     EXPECT_NEAR(spur["sfdr_db"].toDouble(), -50.0, 0.2);
