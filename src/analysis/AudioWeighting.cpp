@@ -16,7 +16,7 @@ double AAmplitude(double hz)
     return c4 * f2 * f2 / ((f2 + c1) * std::sqrt((f2 + c2) * (f2 + c3)) * (f2 + c4));
 }
 
-// ITU-R BS.468-4: the network's response, 0 dB at 1 kHz.
+// ITU-R BS.468-4: the network's response (about -18.2 dB at 1 kHz before its normalisation).
 double CcirAmplitude(double hz)
 {
     const double f = hz, f2 = f * f, f3 = f2 * f, f4 = f2 * f2, f5 = f4 * f, f6 = f3 * f3;
@@ -44,7 +44,8 @@ double WeightingPowerGain(Weighting weighting, double hz)
         return a * a;
     }
     case Weighting::Ccir468: {
-        const double a = CcirAmplitude(hz);
+        static const double atKilohertz = CcirAmplitude(1000.0);
+        const double a = CcirAmplitude(hz) / atKilohertz;
         return a * a;
     }
     }

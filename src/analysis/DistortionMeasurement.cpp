@@ -32,11 +32,15 @@ constexpr double kHalfRateBins = 2.0;    // harmonics this close to half the rat
 constexpr int kMaxThreads = 8;
 constexpr int kExactEvery = 16;         // samples between exact cos and sin of the columns
 constexpr int kMaxSpanPasses = 6;
-// The residual's spectrum, for the band: under a Kaiser window whose leakage 7 bins away
-// is far below any noise (about -150 dB), in a span's segments long enough that the band's
-// low edge lies 32 bins up (a rumble at half the edge leaks nothing into the band).
-constexpr double kResidualBeta = 16.0;
+// The residual's spectrum, for the band: under a Kaiser window whose leakage 10 bins away
+// lies some 220 dB down (a rumble's leakage must stay below the noise of one bin, which
+// in a long segment is itself 50 dB below the band's), in a span's segments long enough
+// that the band's low edge lies 32 bins up. A short frame, whose model holds what lies
+// below the edge, takes a milder window that keeps more of its few samples.
+constexpr double kResidualBeta = 28.0;
+constexpr double kShortFrameBeta = 8.0;
 constexpr double kSegmentEdgeBins = 32.0;
+constexpr double kMinEdgeBins = 24.0;
 constexpr int kPlainSegment = 65536;
 // A frame too short to tell what lies below the band's low edge from what lies in it
 // takes that content into its model as a polynomial (Legendre, of the degree that holds a
@@ -266,7 +270,8 @@ struct Fit {
 // then cos and sin of h omega t, t from t0), over x[0, split) and x[split, n). The columns
 // are made as they are summed (the Chebyshev recurrence on the first order), two samples
 // a step, so that nothing but the first order's table goes through memory. fundamental
-// receives the block's sums against the first order's cos and sin.
+// receives the block's sums against the first order's cos and sin, then (a whole block)
+// the same under the rising half of a Hann window two blocks long.
 void AccumulateBlock(double omega, double t0, const double* x, int n, int split, int orders, std::vector<double>& c1,
                      std::vector<double>& s1, std::vector<double>& buffers, Total* first, Total* second, double* fundamental)
 {
@@ -282,9 +287,27 @@ void AccumulateBlock(double omega, double t0, const double* x, int n, int split,
     };
     first[0].Add(sumRange(x, 0, split));
     second[0].Add(sumRange(x, split, n));
-    fundamental[0] = fundamental[1] = 0.0;
+    fundamental[0] = fundamental[1] = fundamental[2] = fundamental[3] = 0.0;
     if (orders < 1)
         return;
+    if (n == kBlock) {
+        static const std::vector<double> rise = [] {
+            std::vector<double> r(Idx(kBlock));
+            for (int i = 0; i < kBlock; ++i) {
+                const double v = std::sin(kPi * (i + 0.5) / (2 * kBlock));
+                r[Idx(i)] = v * v;
+            }
+            return r;
+        }();
+        double rc = 0.0, rs = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double xr = x[i] * rise[Idx(i)];
+            rc += xr * c1[Idx(i)];
+            rs += xr * s1[Idx(i)];
+        }
+        fundamental[2] = rc;
+        fundamental[3] = rs;
+    }
     // Rolling tables of the two orders before: c(h-2), c(h-1), s(h-2), s(h-1).
     buffers.resize(Idx(4 * (n + 1)));
     double* __restrict cPrev2 = buffers.data();
@@ -386,7 +409,7 @@ Fit FitSpan(const SignalSource& source, const DistortionRequest& r, const Model&
     const std::int64_t blocks = (r.count + kBlock - 1) / kBlock;
     const int used = static_cast<int>(std::min<std::int64_t>(ThreadsFor(r), std::max<std::int64_t>(1, blocks / 16)));
     std::vector<Partial> parts(Idx(used));
-    std::vector<double> sums(Idx(2 * blocks));
+    std::vector<double> sums(Idx(4 * blocks));
     const auto work = [&](int t) {
         Partial& part = parts[Idx(t)];
         part.first.assign(Idx(all), Total{});
@@ -401,7 +424,7 @@ Fit FitSpan(const SignalSource& source, const DistortionRequest& r, const Model&
             }
             const int split = static_cast<int>(std::clamp<std::int64_t>(middle - at, 0, n));
             AccumulateBlock(model.omega, static_cast<double>(at) - centre, x.data(), n, split, maxOrder, c1, s1, buffers,
-                            part.first.data(), part.second.data(), &sums[Idx(2 * b)]);
+                            part.first.data(), part.second.data(), &sums[Idx(4 * b)]);
             part.squares.Add(Dot(x.data(), x.data(), n));
         }
     };
@@ -467,7 +490,7 @@ Fit FitSpan(const SignalSource& source, const DistortionRequest& r, const Model&
 // (a tone under wow is strongest at its carrier, which the middle frame may not show).
 double CoarseOffset(const std::vector<double>& blockSums, double reach)
 {
-    const int blocks = static_cast<int>(blockSums.size() / 2);
+    const int blocks = static_cast<int>(blockSums.size() / 4);
     int m = RealFft::kMinLength;
     while (m < 8 * blocks && m < RealFft::kMaxLength)
         m *= 2;
@@ -477,8 +500,8 @@ double CoarseOffset(const std::vector<double>& blockSums, double reach)
     std::fill(re.Input(), re.Input() + m, 0.0);
     std::fill(im.Input(), im.Input() + m, 0.0);
     for (int b = 0; b < blocks; ++b) {
-        re.Input()[b] = blockSums[Idx(2 * b)];
-        im.Input()[b] = -blockSums[Idx(2 * b + 1)];
+        re.Input()[b] = blockSums[Idx(4 * b)];
+        im.Input()[b] = -blockSums[Idx(4 * b + 1)];
     }
     re.Execute();
     im.Execute();
@@ -503,6 +526,97 @@ double CoarseOffset(const std::vector<double>& blockSums, double reach)
             offset = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
     }
     return 2.0 * kPi * (best + offset) / (static_cast<double>(m) * kBlock);
+}
+
+// The fundamental's mean frequency over the span, less omega: the turn of its phase from
+// one Hann window two blocks long to the next, a block on (each window's sum against the
+// fundamental's columns, less what the fitted constant, the fundamental's mirror image
+// and the harmonics put there; the window keeps other tones out), averaged under a
+// Blackman-Harris window. Under wow that is the carrier, where the least-squares optimum
+// would lean to a sideband; on a steady tone the two agree.
+// jitter receives how far the noise alone moves that estimate (one standard deviation).
+double MeanFrequencyOffset(const std::vector<double>& blockSums, const Model& model, const std::vector<double>& theta,
+                           std::int64_t count, double& jitter)
+{
+    jitter = 0.0;
+    const std::int64_t full = count / kBlock;  // the blocks of kBlock samples
+    if (full < 6)
+        return 0.0;
+    const double centre = 0.5 * static_cast<double>(count - 1);
+    const double w = model.omega;
+    const int span = 2 * kBlock;
+    const double alpha = 2.0 * kPi / span;
+    // sum over the window's span of exp(i th t), t from t0.
+    const auto geometric = [span](double th, double t0, double& re, double& im) {
+        const double half = std::sin(0.5 * th);
+        const double d = std::fabs(half) < 1e-300 ? span : std::sin(0.5 * span * th) / half;
+        const double mid = t0 + 0.5 * (span - 1);
+        re = std::cos(th * mid) * d;
+        im = std::sin(th * mid) * d;
+    };
+    // The same under the Hann window h(n) = 1/2 - cos(alpha (n + 1/2)) / 2.
+    const auto windowed = [&](double th, double t0, double& re, double& im) {
+        double r0 = 0.0, i0 = 0.0, rp = 0.0, ip = 0.0, rm = 0.0, im2 = 0.0;
+        geometric(th, t0, r0, i0);
+        geometric(th + alpha, t0, rp, ip);
+        geometric(th - alpha, t0, rm, im2);
+        const double phase = alpha * (0.5 - t0);
+        const double cp = std::cos(phase), sp = std::sin(phase);
+        // e^{i phase} (rp + i ip) and e^{-i phase} (rm + i im2)
+        re = 0.5 * r0 - 0.25 * (cp * rp - sp * ip) - 0.25 * (cp * rm + sp * im2);
+        im = 0.5 * i0 - 0.25 * (cp * ip + sp * rp) - 0.25 * (cp * im2 - sp * rm);
+    };
+    const std::int64_t windows = full - 1;
+    std::vector<double> phase(Idx(windows));
+    for (std::int64_t b = 0; b < windows; ++b) {
+        const double* a = &blockSums[Idx(4 * b)];
+        const double* n = &blockSums[Idx(4 * (b + 1))];
+        // z = sum h x exp(-i w t) = C - i S, the rising half in block b, the falling in b + 1.
+        double zr = a[2] + (n[0] - n[2]);
+        double zi = -(a[3] + (n[1] - n[3]));
+        const double t0 = static_cast<double>(b * kBlock) - centre;
+        double gr = 0.0, gi = 0.0;
+        windowed(-w, t0, gr, gi);
+        zr -= theta[0] * gr;
+        zi -= theta[0] * gi;
+        for (int k = 0; k < model.Sinusoids(); ++k) {
+            const int h = model.orders[Idx(k)];
+            // a cos + b sin = (c e^{ihwt} + conj(c) e^{-ihwt}) / 2, c = a - i b.
+            const double cr = 0.5 * theta[Idx(1 + 2 * k)], ci = -0.5 * theta[Idx(2 + 2 * k)];
+            if (h != 1) {
+                windowed((h - 1) * w, t0, gr, gi);
+                zr -= cr * gr - ci * gi;
+                zi -= cr * gi + ci * gr;
+            }
+            windowed(-(h + 1) * w, t0, gr, gi);
+            zr -= cr * gr + ci * gi;
+            zi -= cr * gi - ci * gr;
+        }
+        phase[Idx(b)] = std::atan2(zi, zr);
+    }
+    const int steps = static_cast<int>(windows - 1);
+    const std::vector<double> g = MakeWindowTable(kLocateKind, steps + 2);
+    std::vector<double> d(Idx(steps));
+    double turn = 0.0, weights = 0.0;
+    for (int b = 0; b < steps; ++b) {
+        d[Idx(b)] = std::remainder(phase[Idx(b + 1)] - phase[Idx(b)], 2.0 * kPi);
+        turn += g[Idx(b + 1)] * d[Idx(b)];
+        weights += g[Idx(b + 1)];
+    }
+    if (!(weights > 0.0))
+        return 0.0;
+    const double mean = turn / weights;
+    // The turns' scatter is twice the phases' noise; the mean of the turns telescopes to
+    // the phases weighed by the window's steps.
+    double scatter = 0.0, steps2 = 0.0;
+    for (int b = 0; b < steps; ++b) {
+        scatter += g[Idx(b + 1)] * (d[Idx(b)] - mean) * (d[Idx(b)] - mean);
+        const double dg = g[Idx(b + 1)] - g[Idx(b)];
+        steps2 += dg * dg;
+    }
+    const double phaseNoise = 0.5 * scatter / weights;
+    jitter = std::sqrt(phaseNoise * steps2) / weights / kBlock;
+    return mean / kBlock;
 }
 
 // A frame's columns: the constant and the sinusoids of the model, then its polynomials
@@ -685,10 +799,10 @@ BandWeights MakeBandWeights(int length, double rateHz, double lowHz, double high
 
 // The band's share of a residual given as one run of values (already under its weights),
 // through the Kaiser window.
-double FrameBandShare(const std::vector<double>& e, const BandWeights& w)
+double FrameBandShare(const std::vector<double>& e, const BandWeights& w, double beta)
 {
     const int n = static_cast<int>(e.size());
-    const std::vector<double> kaiser = MakeWindowTable(kKaiserWindow, n, WindowParameters{kResidualBeta, 0.4, 0.5});
+    const std::vector<double> kaiser = MakeWindowTable(kKaiserWindow, n, WindowParameters{beta, 0.4, 0.5});
     RealFft fft(n);
     for (int i = 0; i < n; ++i)
         fft.Input()[i] = e[Idx(i)] * kaiser[Idx(i)];
@@ -708,41 +822,49 @@ struct SpanResidual {
     bool readError = false;
 };
 
-// The span's residual, taken sample by sample: its sum of squares and, with a segment
-// length, the band's share of its spectrum (its segments under the Kaiser window).
+// Where a span's residual spectrum is taken: segments of length, a hop apart.
+struct Segments {
+    int length = 0;  // 0: no spectrum
+    std::int64_t hop = 0;
+};
+
+// The span's residual, taken sample by sample: its sum of squares and, with segments, the
+// band's share of its spectrum (the segments under the Kaiser window, overlapping, so
+// that the few bins below a low edge are seen through most of the span).
 SpanResidual SpanResidualOf(const SignalSource& source, const DistortionRequest& r, const Model& model,
-                            const std::vector<double>& theta, int segment, const BandWeights* weights)
+                            const std::vector<double>& theta, const Segments& segments, const BandWeights* weights)
 {
     SpanResidual out;
-    const int chunk = segment > 0 ? segment : kPlainSegment;
-    const std::int64_t chunks = (r.count + chunk - 1) / chunk;
+    const int tile = kPlainSegment;
+    const std::int64_t tiles = (r.count + tile - 1) / tile;
+    const std::int64_t spectra =
+        segments.length > 0 ? (r.count - segments.length) / std::max<std::int64_t>(segments.hop, 1) + 1 : 0;
     const double centre = 0.5 * static_cast<double>(r.count - 1);
     const std::vector<double> ab = EveryOrder(model, theta);
     std::vector<double> kaiser;
-    if (segment > 0) {
-        kaiser = MakeWindowTable(kKaiserWindow, segment, WindowParameters{kResidualBeta, 0.4, 0.5});
-        RealFft::Prepare(segment);
+    if (spectra > 0) {
+        kaiser = MakeWindowTable(kKaiserWindow, segments.length, WindowParameters{kResidualBeta, 0.4, 0.5});
+        RealFft::Prepare(segments.length);
     }
     struct Part {
         double squares = 0.0, band = 0.0, all = 0.0;
-        bool spectrum = false, readError = false;
+        bool readError = false;
     };
-    std::vector<Part> parts(Idx(chunks));
+    // The tiles first (every sample once, for the sum of squares), then the segments.
+    std::vector<Part> parts(Idx(tiles + spectra));
     std::atomic<std::int64_t> next{0};
-    const int threads = static_cast<int>(std::min<std::int64_t>(ThreadsFor(r), chunks));
+    const int threads = static_cast<int>(std::min<std::int64_t>(ThreadsFor(r), tiles + spectra));
     RunOnCores(threads, [&](int) {
-        std::vector<double> x(Idx(chunk)), m(Idx(kBlock));
+        std::vector<double> x, m(Idx(kBlock));
         ValueScratch scratch;
         std::unique_ptr<RealFft> fft;
         std::vector<double> power;
-        if (segment > 0) {
-            fft = std::make_unique<RealFft>(segment);
-            power.resize(Idx(fft->Bins()));
-        }
-        for (std::int64_t c = next++; c < chunks; c = next++) {
-            Part& part = parts[Idx(c)];
-            const std::int64_t at = c * chunk;
-            const int n = static_cast<int>(std::min<std::int64_t>(chunk, r.count - at));
+        for (std::int64_t job = next++; job < tiles + spectra; job = next++) {
+            Part& part = parts[Idx(job)];
+            const bool isTile = job < tiles;
+            const std::int64_t at = isTile ? job * tile : (job - tiles) * segments.hop;
+            const int n = isTile ? static_cast<int>(std::min<std::int64_t>(tile, r.count - at)) : segments.length;
+            x.resize(Idx(n));
             if (source.Read(r.channel, r.start + at, Idx(n), x.data()) != SourceError::None) {
                 part.readError = true;
                 continue;
@@ -751,24 +873,28 @@ SpanResidual SpanResidualOf(const SignalSource& source, const DistortionRequest&
             for (int b = 0; b < n; b += kBlock) {
                 const int len = std::min(kBlock, n - b);
                 ModelValues(model.omega, static_cast<double>(at + b) - centre, len, theta[0], ab, m.data(), scratch);
-                double s = 0.0;
+                double sum = 0.0;
                 for (int i = 0; i < len; ++i) {
                     const double e = x[Idx(b + i)] - m[Idx(i)];
                     x[Idx(b + i)] = e;
-                    s += e * e;
+                    sum += e * e;
                 }
-                squares.Add(s);
+                squares.Add(sum);
             }
-            part.squares = squares.sum;
-            if (fft && n == segment) {
-                for (int i = 0; i < n; ++i)
-                    fft->Input()[i] = x[Idx(i)] * kaiser[Idx(i)];
-                fft->PowerOfInput(power.data());
-                for (std::size_t k = 0; k < power.size(); ++k) {
-                    part.band += weights->band[k] * power[k];
-                    part.all += weights->all[k] * power[k];
-                }
-                part.spectrum = true;
+            if (isTile) {
+                part.squares = squares.sum;
+                continue;
+            }
+            if (!fft) {
+                fft = std::make_unique<RealFft>(segments.length);
+                power.resize(Idx(fft->Bins()));
+            }
+            for (int i = 0; i < n; ++i)
+                fft->Input()[i] = x[Idx(i)] * kaiser[Idx(i)];
+            fft->PowerOfInput(power.data());
+            for (std::size_t k = 0; k < power.size(); ++k) {
+                part.band += weights->band[k] * power[k];
+                part.all += weights->all[k] * power[k];
             }
         }
     });
@@ -779,15 +905,34 @@ SpanResidual SpanResidualOf(const SignalSource& source, const DistortionRequest&
             return out;
         }
         squares.Add(part.squares);
-        if (part.spectrum) {
-            band.Add(part.band);
-            all.Add(part.all);
-        }
+        band.Add(part.band);
+        all.Add(part.all);
     }
     out.squares = squares.sum;
     if (weights != nullptr)
         out.share = all.sum > 0.0 ? band.sum / all.sum : weights->whiteShare;
     return out;
+}
+
+// The segments of a span's residual spectrum: long enough that the band's low edge lies
+// kSegmentEdgeBins up (or at least kMinEdgeBins in a short span, which takes several
+// shorter segments rather than one), a half or a quarter of one apart.
+Segments SegmentsFor(std::int64_t count, double rateHz, double lowHz)
+{
+    Segments s;
+    const double wanted = lowHz > 0.0 ? kSegmentEdgeBins * rateHz / lowHz : static_cast<double>(kPlainSegment);
+    const double least = lowHz > 0.0 ? kMinEdgeBins * rateHz / lowHz : 4096.0;
+    std::int64_t length = RealFft::kMinLength;
+    while (static_cast<double>(length) < wanted && length < RealFft::kMaxLength)
+        length *= 2;
+    if (2 * length > count) {
+        const std::int64_t half = (count / 2) & ~std::int64_t{1};
+        length = static_cast<double>(half) >= least ? half : count & ~std::int64_t{1};
+    }
+    length = std::clamp<std::int64_t>(length, RealFft::kMinLength, RealFft::kMaxLength);
+    s.length = static_cast<int>(std::min<std::int64_t>(length, count & ~std::int64_t{1}));
+    s.hop = count >= 8 * s.length ? s.length / 2 : std::max(s.length / 4, 1);
+    return s;
 }
 
 // How many Legendre polynomials a frame of n samples needs to hold a sine below lowHz
@@ -941,26 +1086,25 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
             residual = fit.residual;
             weights = MakeBandWeights(n, rate, low, high, request.weighting);
             if (banded)
-                share = FrameBandShare(fit.weightedResidual, weights);
+                share = FrameBandShare(fit.weightedResidual, weights, model.polynomials > 0 ? kShortFrameBeta : kResidualBeta);
         }
     } else {
         // The frequency: first the span's strongest content near the middle frame's tone,
         // then from the turn of the phase between the span's halves until it no longer
         // moves. The figures are those of the last fit, at the frequency printed.
         const std::int64_t blocks = (request.count + kBlock - 1) / kBlock;
-        bool coarse = blocks >= 16;
+        const bool tracked = blocks >= 16;  // enough blocks to follow the phase through
         for (int pass = 0; pass < kMaxSpanPasses; ++pass) {
             bool readError = false;
             std::vector<double> blockSums;
-            fit = FitSpan(source, request, model, readError, coarse ? &blockSums : nullptr);
+            fit = FitSpan(source, request, model, readError, tracked ? &blockSums : nullptr);
             if (readError) {
                 result.error = DistortionError::ReadError;
                 return result;
             }
             if (!fit.ok || pass + 1 == kMaxSpanPasses)
                 break;
-            if (coarse) {
-                coarse = false;
+            if (tracked && pass == 0) {
                 const double reach = std::min(kNearBins * 2.0 * kPi / locateLength, 0.5 * model.omega);
                 const double offset = CoarseOffset(blockSums, reach);
                 if (std::fabs(offset) * static_cast<double>(request.count) > 0.3) {
@@ -968,33 +1112,36 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
                     continue;
                 }
             }
-            if (!(fit.halvesDistance > 0.0))
-                break;
-            const double step = fit.halvesPhase / fit.halvesDistance;
+            double step = 0.0;
+            if (tracked) {
+                double jitter = 0.0;
+                step = MeanFrequencyOffset(blockSums, model, fit.theta, request.count, jitter);
+                // At the noise's own reach: another pass would only follow the noise.
+                if (std::fabs(step) <= jitter)
+                    break;
+            } else {
+                if (!(fit.halvesDistance > 0.0))
+                    break;
+                step = fit.halvesPhase / fit.halvesDistance;
+            }
             // Fitted at a frequency off by step, the fundamental leaves about
-            // A^2 (step L)^2 / 24 a sample: refit only where that is not far below the noise.
+            // A^2 (step L)^2 / 24 a sample: refit only where that is not far below the noise
+            // (all the fit leaves, rumble too: a short span's own criterion).
             const double a2 = fit.theta[1] * fit.theta[1] + fit.theta[2] * fit.theta[2];
             const double drift = step * static_cast<double>(request.count);
             const double noise = std::max(fit.explainedGap / fit.sumWeights, a2 * 1e-30);
-            if (a2 * drift * drift / 24.0 < 1e-6 * noise)
+            if (!tracked && a2 * drift * drift / 24.0 < 1e-6 * noise)
                 break;
             model.omega += step;
         }
         if (fit.ok) {
             // The band's share from segments that put its low edge well above their bins.
-            int segment = 0;
+            Segments segments;
             if (banded) {
-                const double wanted = low > 0.0 ? kSegmentEdgeBins * rate / low : static_cast<double>(kPlainSegment);
-                segment = RealFft::kMinLength;
-                while (segment < wanted && segment < RealFft::kMaxLength)
-                    segment *= 2;
-                if (segment > request.count)
-                    segment = static_cast<int>(request.count & ~std::int64_t{1});
-                weights = MakeBandWeights(segment, rate, low, high, request.weighting);
-            } else {
-                weights.whiteShare = 1.0;
+                segments = SegmentsFor(request.count, rate, low);
+                weights = MakeBandWeights(segments.length, rate, low, high, request.weighting);
             }
-            const SpanResidual span = SpanResidualOf(source, request, model, fit.theta, segment, banded ? &weights : nullptr);
+            const SpanResidual span = SpanResidualOf(source, request, model, fit.theta, segments, banded ? &weights : nullptr);
             if (span.readError) {
                 result.error = DistortionError::ReadError;
                 return result;
