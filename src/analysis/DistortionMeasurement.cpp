@@ -1006,6 +1006,20 @@ double FormatFloorPower(const SignalFacts& facts, double quantum, double meanSqu
     return meanSquare * std::ldexp(1.0, -2 * bits) / 12.0;
 }
 
+// The band's width, each hertz weighed by the weighting's power gain (the midpoint rule
+// on a fine grid: the gains are smooth).
+double WeightedWidthHz(Weighting weighting, double lowHz, double highHz)
+{
+    if (weighting == Weighting::None)
+        return highHz - lowHz;
+    constexpr int kSteps = 20000;
+    const double step = (highHz - lowHz) / kSteps;
+    double sum = 0.0;
+    for (int i = 0; i < kSteps; ++i)
+        sum += WeightingPowerGain(weighting, lowHz + (i + 0.5) * step);
+    return sum * step;
+}
+
 } // namespace
 
 DistortionResult MeasureDistortion(const SignalSource& source, const DistortionRequest& request)
@@ -1233,7 +1247,7 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
     m.enobFullScaleBits = (m.sinadDb - m.fundamentalDbfs - 1.76) / 6.02;
     m.sfdrDb = Db(p1 / strongestOther);
     m.noiseDbfs = Db(noise / fullScalePower);
-    m.noiseBandwidthHz = white * nyquist;
+    m.noiseBandwidthHz = WeightedWidthHz(request.weighting, low, high);
     m.noiseDbfsPerHz = m.noiseDbfs - Db(m.noiseBandwidthHz);
     return result;
 }
