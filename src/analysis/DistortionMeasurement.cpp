@@ -30,7 +30,10 @@ constexpr double kFundamentalReach = 0.02;
 constexpr double kNearBins = 2.0;        // a tone this close to a harmonic is that harmonic
 constexpr double kHalfRateBins = 2.0;    // harmonics this close to half the rate are left out
 constexpr int kMaxThreads = 8;
-constexpr int kExactEvery = 16;         // samples between exact cos and sin of the columns
+constexpr int kExactEvery = 16;         // samples between exact cos and sin of a frame's columns
+// A span's: the noise is taken from the residual itself, so columns off by some 1e-14
+// (the rotation's rounding over 256 samples) leave it untouched far below any noise.
+constexpr int kSpanExactEvery = 256;
 constexpr int kMaxSpanPasses = 6;
 // The residual's spectrum, for the band: under a Kaiser window whose leakage 10 bins away
 // lies some 220 dB down (a rumble's leakage must stay below the noise of one bin, which
@@ -188,7 +191,7 @@ void ModelValues(double omega, double t0, int n, double constant, const std::vec
     scratch.rolling.resize(Idx(4 * (n + 1)));
     const double* __restrict c = scratch.c1.data();
     const double* __restrict s = scratch.s1.data();
-    CosSinTable(omega, t0, n, scratch.c1.data(), scratch.s1.data(), kExactEvery);
+    CosSinTable(omega, t0, n, scratch.c1.data(), scratch.s1.data(), kSpanExactEvery);
     double* __restrict cPrev2 = scratch.rolling.data();
     double* __restrict cPrev = cPrev2 + n + 1;
     double* __restrict sPrev2 = cPrev + n + 1;
@@ -278,7 +281,7 @@ void AccumulateBlock(double omega, double t0, const double* x, int n, int split,
     typedef double Pair __attribute__((vector_size(16)));
     c1.resize(Idx(n + 1));
     s1.resize(Idx(n + 1));
-    CosSinTable(omega, t0, n, c1.data(), s1.data(), kExactEvery);
+    CosSinTable(omega, t0, n, c1.data(), s1.data(), kSpanExactEvery);
     const auto sumRange = [](const double* p, int from, int to) {
         double s = 0.0;
         for (int i = from; i < to; ++i)
@@ -830,72 +833,81 @@ struct Segments {
 
 // The span's residual, taken sample by sample: its sum of squares and, with segments, the
 // band's share of its spectrum (the segments under the Kaiser window, overlapping, so
-// that the few bins below a low edge are seen through most of the span).
+// that the few bins below a low edge are seen through most of the span). The span is cut
+// in pieces a hop long; each core takes a run of them, keeps the last segment's worth,
+// and so makes each sample's residual once.
 SpanResidual SpanResidualOf(const SignalSource& source, const DistortionRequest& r, const Model& model,
                             const std::vector<double>& theta, const Segments& segments, const BandWeights* weights)
 {
     SpanResidual out;
-    const int tile = kPlainSegment;
-    const std::int64_t tiles = (r.count + tile - 1) / tile;
-    const std::int64_t spectra =
-        segments.length > 0 ? (r.count - segments.length) / std::max<std::int64_t>(segments.hop, 1) + 1 : 0;
+    const bool spectrum = segments.length > 0 && weights != nullptr;
+    const std::int64_t hop = spectrum ? segments.hop : kPlainSegment;
+    const int perSegment = spectrum ? static_cast<int>(segments.length / hop) : 1;
+    const std::int64_t pieces = (r.count + hop - 1) / hop;
+    const std::int64_t spectra = spectrum ? (r.count - segments.length) / hop + 1 : 0;
     const double centre = 0.5 * static_cast<double>(r.count - 1);
     const std::vector<double> ab = EveryOrder(model, theta);
     std::vector<double> kaiser;
-    if (spectra > 0) {
+    if (spectrum) {
         kaiser = MakeWindowTable(kKaiserWindow, segments.length, WindowParameters{kResidualBeta, 0.4, 0.5});
         RealFft::Prepare(segments.length);
     }
     struct Part {
-        double squares = 0.0, band = 0.0, all = 0.0;
+        Total squares, band, all;
         bool readError = false;
     };
-    // The tiles first (every sample once, for the sum of squares), then the segments.
-    std::vector<Part> parts(Idx(tiles + spectra));
-    std::atomic<std::int64_t> next{0};
-    const int threads = static_cast<int>(std::min<std::int64_t>(ThreadsFor(r), tiles + spectra));
-    RunOnCores(threads, [&](int) {
-        std::vector<double> x, m(Idx(kBlock));
+    const int used = static_cast<int>(std::clamp<std::int64_t>(pieces / 4, 1, ThreadsFor(r)));
+    std::vector<Part> parts(Idx(used));
+    RunOnCores(used, [&](int t) {
+        Part& part = parts[Idx(t)];
+        const std::int64_t first = pieces * t / used, last = pieces * (t + 1) / used;
+        std::vector<double> ring(Idx(perSegment * hop)), m(Idx(kBlock));
         ValueScratch scratch;
         std::unique_ptr<RealFft> fft;
         std::vector<double> power;
-        for (std::int64_t job = next++; job < tiles + spectra; job = next++) {
-            Part& part = parts[Idx(job)];
-            const bool isTile = job < tiles;
-            const std::int64_t at = isTile ? job * tile : (job - tiles) * segments.hop;
-            const int n = isTile ? static_cast<int>(std::min<std::int64_t>(tile, r.count - at)) : segments.length;
-            x.resize(Idx(n));
-            if (source.Read(r.channel, r.start + at, Idx(n), x.data()) != SourceError::None) {
+        if (spectrum) {
+            fft = std::make_unique<RealFft>(segments.length);
+            power.resize(Idx(fft->Bins()));
+        }
+        for (std::int64_t p = std::max<std::int64_t>(0, first - (perSegment - 1)); p < last; ++p) {
+            const std::int64_t at = p * hop;
+            const int n = static_cast<int>(std::min<std::int64_t>(hop, r.count - at));
+            double* x = &ring[Idx((p % perSegment) * hop)];
+            if (source.Read(r.channel, r.start + at, Idx(n), x) != SourceError::None) {
                 part.readError = true;
-                continue;
+                return;
             }
-            Total squares;
+            double sum = 0.0;
             for (int b = 0; b < n; b += kBlock) {
                 const int len = std::min(kBlock, n - b);
                 ModelValues(model.omega, static_cast<double>(at + b) - centre, len, theta[0], ab, m.data(), scratch);
-                double sum = 0.0;
                 for (int i = 0; i < len; ++i) {
-                    const double e = x[Idx(b + i)] - m[Idx(i)];
-                    x[Idx(b + i)] = e;
+                    const double e = x[b + i] - m[Idx(i)];
+                    x[b + i] = e;
                     sum += e * e;
                 }
-                squares.Add(sum);
             }
-            if (isTile) {
-                part.squares = squares.sum;
+            if (p >= first)
+                part.squares.Add(sum);
+            // The segment that ends with this piece.
+            const std::int64_t j = p - (perSegment - 1);
+            if (!spectrum || j < 0 || j >= spectra || p < first)
                 continue;
+            double* in = fft->Input();
+            for (int q = 0; q < perSegment; ++q) {
+                const double* piece = &ring[Idx(((j + q) % perSegment) * hop)];
+                const double* k = &kaiser[Idx(q * hop)];
+                for (std::int64_t i = 0; i < hop; ++i)
+                    in[q * hop + i] = piece[i] * k[i];
             }
-            if (!fft) {
-                fft = std::make_unique<RealFft>(segments.length);
-                power.resize(Idx(fft->Bins()));
-            }
-            for (int i = 0; i < n; ++i)
-                fft->Input()[i] = x[Idx(i)] * kaiser[Idx(i)];
             fft->PowerOfInput(power.data());
+            double band = 0.0, all = 0.0;
             for (std::size_t k = 0; k < power.size(); ++k) {
-                part.band += weights->band[k] * power[k];
-                part.all += weights->all[k] * power[k];
+                band += weights->band[k] * power[k];
+                all += weights->all[k] * power[k];
             }
+            part.band.Add(band);
+            part.all.Add(all);
         }
     });
     Total squares, band, all;
@@ -904,12 +916,12 @@ SpanResidual SpanResidualOf(const SignalSource& source, const DistortionRequest&
             out.readError = true;
             return out;
         }
-        squares.Add(part.squares);
-        band.Add(part.band);
-        all.Add(part.all);
+        squares.Add(part.squares.sum);
+        band.Add(part.band.sum);
+        all.Add(part.all.sum);
     }
     out.squares = squares.sum;
-    if (weights != nullptr)
+    if (spectrum)
         out.share = all.sum > 0.0 ? band.sum / all.sum : weights->whiteShare;
     return out;
 }
@@ -930,8 +942,8 @@ Segments SegmentsFor(std::int64_t count, double rateHz, double lowHz)
         length = static_cast<double>(half) >= least ? half : count & ~std::int64_t{1};
     }
     length = std::clamp<std::int64_t>(length, RealFft::kMinLength, RealFft::kMaxLength);
-    s.length = static_cast<int>(std::min<std::int64_t>(length, count & ~std::int64_t{1}));
-    s.hop = count >= 8 * s.length ? s.length / 2 : std::max(s.length / 4, 1);
+    s.length = static_cast<int>(std::min<std::int64_t>(length, count) & ~std::int64_t{3});  // whole quarters
+    s.hop = count >= 8 * s.length ? s.length / 2 : s.length / 4;
     return s;
 }
 
