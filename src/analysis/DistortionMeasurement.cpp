@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -87,6 +90,29 @@ double Dot(const double* p, const double* q, int n)
 bool Solve(std::vector<double> a, std::vector<double>& b, int n) { return SolveCholesky(a, b, n); }
 
 double Db(double ratio) { return 10.0 * std::log10(ratio); }
+
+// A window table made once per kind, length and shape and shared: a track measures
+// thousands of blocks of one length, and a long Kaiser table costs a Bessel function a sample.
+std::shared_ptr<const std::vector<double>> SharedTable(int kind, int length, double beta = 8.6)
+{
+    static std::mutex lock;
+    static std::map<std::tuple<int, int, double>, std::shared_ptr<const std::vector<double>>> tables;
+    const std::tuple<int, int, double> key{kind, length, beta};
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        const auto found = tables.find(key);
+        if (found != tables.end())
+            return found->second;
+    }
+    WindowParameters parameters;
+    parameters.kaiserBeta = beta;
+    auto table = std::make_shared<const std::vector<double>>(MakeWindowTable(kind, length, parameters));
+    const std::lock_guard<std::mutex> hold(lock);
+    if (tables.size() >= 16)
+        tables.clear();  // a bound on what stays: the lengths a run uses are few
+    tables.emplace(key, table);
+    return table;
+}
 
 // What is fitted: a constant, sinusoids at orders of omega (the first is the fundamental),
 // and for a short frame polynomials of degree 1..polynomials. Its coefficients: the
@@ -598,7 +624,8 @@ double MeanFrequencyOffset(const std::vector<double>& blockSums, const Model& mo
         phase[Idx(b)] = std::atan2(zi, zr);
     }
     const int steps = static_cast<int>(windows - 1);
-    const std::vector<double> g = MakeWindowTable(kLocateKind, steps + 2);
+    const std::shared_ptr<const std::vector<double>> table = SharedTable(kLocateKind, steps + 2);
+    const std::vector<double>& g = *table;
     std::vector<double> d(Idx(steps));
     double turn = 0.0, weights = 0.0;
     for (int b = 0; b < steps; ++b) {
@@ -805,7 +832,8 @@ BandWeights MakeBandWeights(int length, double rateHz, double lowHz, double high
 double FrameBandShare(const std::vector<double>& e, const BandWeights& w, double beta)
 {
     const int n = static_cast<int>(e.size());
-    const std::vector<double> kaiser = MakeWindowTable(kKaiserWindow, n, WindowParameters{beta, 0.4, 0.5});
+    const std::shared_ptr<const std::vector<double>> table = SharedTable(kKaiserWindow, n, beta);
+    const std::vector<double>& kaiser = *table;
     RealFft fft(n);
     for (int i = 0; i < n; ++i)
         fft.Input()[i] = e[Idx(i)] * kaiser[Idx(i)];
@@ -847,9 +875,9 @@ SpanResidual SpanResidualOf(const SignalSource& source, const DistortionRequest&
     const std::int64_t spectra = spectrum ? (r.count - segments.length) / hop + 1 : 0;
     const double centre = 0.5 * static_cast<double>(r.count - 1);
     const std::vector<double> ab = EveryOrder(model, theta);
-    std::vector<double> kaiser;
+    std::shared_ptr<const std::vector<double>> kaiserTable;
     if (spectrum) {
-        kaiser = MakeWindowTable(kKaiserWindow, segments.length, WindowParameters{kResidualBeta, 0.4, 0.5});
+        kaiserTable = SharedTable(kKaiserWindow, segments.length, kResidualBeta);
         RealFft::Prepare(segments.length);
     }
     struct Part {
@@ -896,7 +924,7 @@ SpanResidual SpanResidualOf(const SignalSource& source, const DistortionRequest&
             double* in = fft->Input();
             for (int q = 0; q < perSegment; ++q) {
                 const double* piece = &ring[Idx(((j + q) % perSegment) * hop)];
-                const double* k = &kaiser[Idx(q * hop)];
+                const double* k = &(*kaiserTable)[Idx(q * hop)];
                 for (std::int64_t i = 0; i < hop; ++i)
                     in[q * hop + i] = piece[i] * k[i];
             }
@@ -1064,7 +1092,7 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
     }
     Frame frame = read.frame;
     frame.fullScale = request.fullScale;
-    const std::vector<double> locateWindow = isFrame ? request.window : MakeWindowTable(kLocateKind, locateLength);
+    const std::vector<double> locateWindow = isFrame ? request.window : *SharedTable(kLocateKind, locateLength);
     const std::vector<ToneEstimate> tones = ToneEstimator::Estimate(frame, locateWindow, kLocateTones, request.quantum);
     const double locateBinHz = rate / locateLength;
     const ToneEstimate* fundamental = nullptr;
