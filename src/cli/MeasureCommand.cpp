@@ -456,7 +456,9 @@ int RunMeasure(const QStringList& rawArgs)
     }
 
     if (trackSeconds) {
-        const auto block = static_cast<std::int64_t>(std::llround(*trackSeconds * facts.sampleRateHz));
+        // A block longer than the span is the span.
+        const double wanted = std::min(*trackSeconds * facts.sampleRateHz, static_cast<double>(std::max<std::int64_t>(request.count, 1)));
+        const auto block = static_cast<std::int64_t>(std::llround(wanted));
         if (block < ToneEstimator::kMinLength) {
             PrintError("measure: --track blocks hold too few samples to measure");
             return kUsageError;
