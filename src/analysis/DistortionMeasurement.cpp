@@ -847,6 +847,91 @@ double FrameBandShare(const std::vector<double>& e, const BandWeights& w, double
     return all > 0.0 ? band / all : w.whiteShare;
 }
 
+// What the band's share of a frame's residual, times its sum of squares over the
+// weights' sum, is for white noise of unit power: exactly, for this model, window and band.
+// The residual is (I - A A^T) W n for an orthonormal basis A of the weighted columns; its
+// spectrum under the Kaiser window k has at bin f the mean power
+// |W k|^2 - 2 Re(sum_j Y_j conj(X_j)) + X^H (A^T W^2 A) X, X_j and Y_j the transforms of
+// k a_j and w^2 k a_j there. Zero when it cannot be had (a frame too long to hold the basis).
+double WhiteRawBand(const Model& m, int n, const std::vector<double>& window, const BandWeights& w, double beta)
+{
+    constexpr int kMaxLength = 65536;
+    if (n > kMaxLength)
+        return 0.0;
+    std::vector<double> columns;
+    FrameColumns(m, n, columns);
+    const int p = m.Params();
+    const std::size_t len = Idx(n);
+    // The weighted columns made orthonormal (modified Gram-Schmidt, twice over).
+    std::vector<std::vector<double>> a;
+    for (int j = 0; j < p; ++j) {
+        std::vector<double> q(len);
+        for (std::size_t i = 0; i < len; ++i)
+            q[i] = window[i] * columns[Idx(j) * len + i];
+        for (int pass = 0; pass < 2; ++pass)
+            for (const std::vector<double>& b : a) {
+                const double c = Dot(q.data(), b.data(), n);
+                for (std::size_t i = 0; i < len; ++i)
+                    q[i] -= c * b[i];
+            }
+        const double norm = std::sqrt(Dot(q.data(), q.data(), n));
+        if (!(norm > 1e-9))
+            continue;  // a column the others hold
+        for (double& v : q)
+            v /= norm;
+        a.push_back(std::move(q));
+    }
+    const int r = static_cast<int>(a.size());
+    const std::vector<double>& k = *SharedTable(kKaiserWindow, n, beta);
+    std::vector<double> w2(len);
+    double s2 = 0.0, t0 = 0.0;
+    for (std::size_t i = 0; i < len; ++i) {
+        w2[i] = window[i] * window[i];
+        s2 += w2[i];
+        t0 += w2[i] * k[i] * k[i];
+    }
+    std::vector<double> g2(Idx(r * r));
+    double trace = 0.0;
+    for (int j = 0; j < r; ++j)
+        for (int l = 0; l <= j; ++l) {
+            double sum = 0.0;
+            for (std::size_t i = 0; i < len; ++i)
+                sum += a[Idx(j)][i] * w2[i] * a[Idx(l)][i];
+            g2[Idx(j * r + l)] = g2[Idx(l * r + j)] = sum;
+            if (j == l)
+                trace += sum;
+        }
+    RealFft fft(n);
+    const int bins = fft.Bins();
+    std::vector<double> x(Idx(2 * r * bins)), y(Idx(2 * r * bins));
+    for (int j = 0; j < r; ++j) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i < len; ++i)
+                fft.Input()[i] = (pass == 0 ? 1.0 : w2[i]) * k[i] * a[Idx(j)][i];
+            fft.Execute();
+            std::copy_n(fft.Output(), 2 * bins, (pass == 0 ? x : y).begin() + static_cast<std::ptrdiff_t>(Idx(2 * j * bins)));
+        }
+    }
+    double band = 0.0, all = 0.0;
+    for (int f = 0; f < bins; ++f) {
+        double v = t0;
+        for (int j = 0; j < r; ++j) {
+            const double xr = x[Idx(2 * (j * bins + f))], xi = x[Idx(2 * (j * bins + f) + 1)];
+            const double yr = y[Idx(2 * (j * bins + f))], yi = y[Idx(2 * (j * bins + f) + 1)];
+            v -= 2.0 * (yr * xr + yi * xi);
+            for (int l = 0; l < r; ++l) {
+                const double lr = x[Idx(2 * (l * bins + f))], li = x[Idx(2 * (l * bins + f) + 1)];
+                v += g2[Idx(j * r + l)] * (xr * lr + xi * li);
+            }
+        }
+        band += w.band[Idx(f)] * v;
+        all += w.all[Idx(f)] * v;
+    }
+    if (!(all > 0.0) || !(s2 > trace))
+        return 0.0;
+    return band / all * (s2 - trace) / s2;
+}
+
 struct SpanResidual {
     double squares = 0.0;   // the residual's sum of squares, every sample
     double share = 1.0;     // the band's share of it
@@ -1129,6 +1214,7 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
     Fit fit;
     double share = 1.0;
     double residual = 0.0;
+    double whiteRaw = 0.0;  // a frame: what its estimate reads on white noise of unit power
     BandWeights weights;
     if (isFrame) {
         const int n = read.frame.realCount;
@@ -1139,8 +1225,11 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
         if (fit.ok) {
             residual = fit.residual;
             weights = MakeBandWeights(n, rate, low, high, request.weighting);
-            if (banded)
-                share = FrameBandShare(fit.weightedResidual, weights, model.polynomials > 0 ? kShortFrameBeta : kResidualBeta);
+            const double beta = model.polynomials > 0 ? kShortFrameBeta : kResidualBeta;
+            if (banded) {
+                share = FrameBandShare(fit.weightedResidual, weights, beta);
+                whiteRaw = WhiteRawBand(model, n, request.window, weights, beta);
+            }
         }
     } else {
         // The frequency: first the span's strongest content near the middle frame's tone,
@@ -1237,7 +1326,16 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
     // THD+N: all but the fundamental, the harmonics' fits with the noise at them; only the
     // fundamental's own share of the noise is restored.
     const double f1Hz = model.omega / (2.0 * kPi) * rate;
-    const double othersNoise = white > 0.0 ? rawBand * white / std::max(white - 2.0 * gainAt(f1Hz) / L, guard) : 0.0;
+    double othersNoise = white > 0.0 ? rawBand * white / std::max(white - 2.0 * gainAt(f1Hz) / L, guard) : 0.0;
+    if (whiteRaw > 0.0 && white > 0.0) {
+        // A frame's estimate, scaled by what it reads on white noise; THD+N less what the
+        // harmonics' fits already hold of it.
+        noise = rawBand * white / whiteRaw;
+        double harmonicsHold = 0.0;
+        for (int k = 1; k < model.Sinusoids(); ++k)
+            harmonicsHold += 2.0 * gainAt(model.Folded(model.orders[Idx(k)]) / (2.0 * kPi) * rate) / L;
+        othersNoise = noise * std::max(1.0 - harmonicsHold / white, 0.0);
+    }
     const double floor = FormatFloorPower(facts, request.quantum, fit.meanSquare) * white;
     DistortionReading& m = result.reading;
     if (noise < floor) {

@@ -212,22 +212,33 @@ TEST(DistortionMeasurement, AFrameCountsTheHarmonicsNoiseOnce)
     auto white = Noise(-80.0);
     const Record r = Make(48000, 6.0, 440.0, -1.0, {}, [&](std::size_t, double) { return white(rng); }, Keep);
     const double sigma2 = std::pow(10.0, -80.0 / 10.0) * 0.5;
-    for (const int kind : {0, 1}) {
-        SCOPED_TRACE(kind);
+    // Also in the audio band, where the short frames model what lies below 20 Hz.
+    const struct {
+        int kind, length;
+        double lowHz, highHz;
+    } cases[] = {{0, 1024, 0, 24000}, {1, 1024, 0, 24000}, {0, 256, 20, 20000}, {1, 4096, 20, 20000}, {4, 1024, 100, 10000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.length << ", " << c.lowHz << " to " << c.highHz);
+        const double band = sigma2 * (c.highHz - c.lowHz) / 24000.0;
         double thdN = 0.0, noise = 0.0;
         int frames = 0;
-        for (std::int64_t at = 0; at + 1024 <= static_cast<std::int64_t>(r.samples.size()); at += 1024, ++frames) {
+        for (std::int64_t at = 0; at + c.length <= static_cast<std::int64_t>(r.samples.size()); at += c.length, ++frames) {
             DistortionRequest q;
             q.start = at;
-            q.count = 1024;
-            q.window = analysis::MakeWindowTable(kind, 1024);
+            q.count = c.length;
+            q.window = analysis::MakeWindowTable(c.kind, c.length);
+            if (c.lowHz > 0.0) {
+                q.bandLowHz = c.lowHz;
+                q.bandHighHz = c.highHz;
+            }
             const DistortionResult m = Measure(r, q);
             ASSERT_EQ(m.error, DistortionError::None);
             thdN += std::pow(10.0, m.reading.thdNDb / 10.0) * r.p1;
             noise += std::pow(10.0, -m.reading.snrDb / 10.0) * r.p1;
         }
-        EXPECT_NEAR(Db(thdN / frames / sigma2), 0.0, 0.03);
-        EXPECT_NEAR(Db(noise / frames / sigma2), 0.0, 0.03);
+        // Some hundred frames: their mean is uncertain by about 0.02 dB.
+        EXPECT_NEAR(Db(thdN / frames / band), 0.0, 0.05);
+        EXPECT_NEAR(Db(noise / frames / band), 0.0, 0.05);
     }
 }
 
