@@ -361,6 +361,22 @@ TEST(CliMeasure, FloorsRefusalsAndTracks)
     EXPECT_NE(text.out.find("    time_s"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("\n    spread"), std::string::npos) << text.out;
     EXPECT_EQ(RunCli({"measure", Q(stepFile.path()), "--track", "0"}).exitCode, 2);
+
+    // 9 kHz with its third harmonic folded back from 27 kHz to 21 kHz.
+    std::vector<double> folded;
+    for (int i = 0; i < 48000; ++i)
+        folded.push_back(0.5 * std::cos(2 * kPi * 9000.0 * i / 48000.0) + 0.005 * std::cos(2 * kPi * 27000.0 * i / 48000.0 + 0.4));
+    test::TempFile foldedFile(WaveOf(folded, 48000.0, true), "folded.wav");
+    const QJsonArray plain = Measure(foldedFile.path(), {"--whole", "--band", "full", "--harmonics", "3"})["harmonics"].toArray();
+    ASSERT_EQ(plain.size(), 1);  // 18 kHz only
+    const QJsonObject aliased = Measure(foldedFile.path(), {"--whole", "--band", "full", "--harmonics", "3", "--aliased"});
+    const QJsonArray list = aliased["harmonics"].toArray();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[1].toObject()["order"].toInt(), 3);
+    EXPECT_NEAR(list[1].toObject()["frequency_hz"].toDouble(), 21000.0, 0.01);
+    EXPECT_TRUE(list[1].toObject()["folded"].toBool());
+    EXPECT_NEAR(list[1].toObject()["level_dbc"].toDouble(), -40.0, 0.01);
+    EXPECT_NEAR(aliased["thd_db"].toDouble(), -40.0, 0.01);
 }
 
 } // namespace
