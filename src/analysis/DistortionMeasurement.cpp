@@ -38,6 +38,7 @@ constexpr int kExactEvery = 16;         // samples between exact cos and sin of 
 // (the rotation's rounding over 256 samples) leave it untouched far below any noise.
 constexpr int kSpanExactEvery = 256;
 constexpr int kMaxSpanPasses = 6;
+constexpr double kJitters = 4.0;
 // The residual's spectrum, for the band: under a Kaiser window whose leakage 10 bins away
 // lies some 220 dB down (a rumble's leakage must stay below the noise of one bin, which
 // in a long segment is itself 50 dB below the band's), in a span's segments long enough
@@ -1240,7 +1241,13 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
         for (int pass = 0; pass < kMaxSpanPasses; ++pass) {
             bool readError = false;
             std::vector<double> blockSums;
-            fit = FitSpan(source, request, model, readError, tracked ? &blockSums : nullptr);
+            // The first pass of a long span only places the fundamental: it fits DC and
+            // the fundamental alone, at a fifth of the cost, and never gives the figures.
+            const bool placing = tracked && pass == 0 && model.Sinusoids() > 1;
+            Model used = model;
+            if (placing)
+                used.orders = {1};
+            fit = FitSpan(source, request, used, readError, tracked ? &blockSums : nullptr);
             if (readError) {
                 result.error = DistortionError::ReadError;
                 return result;
@@ -1258,9 +1265,10 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
             double step = 0.0;
             if (tracked) {
                 double jitter = 0.0;
-                step = MeanFrequencyOffset(blockSums, model, fit.theta, request.count, jitter);
-                // At the noise's own reach: another pass would only follow the noise.
-                if (std::fabs(step) <= jitter)
+                step = MeanFrequencyOffset(blockSums, used, fit.theta, request.count, jitter);
+                // Within the noise's own reach: another pass would only follow the noise (a
+                // frequency off by a few of its deviations leaves some 1 / L of the noise).
+                if (std::fabs(step) <= kJitters * jitter && !placing)
                     break;
             } else {
                 if (!(fit.halvesDistance > 0.0))
