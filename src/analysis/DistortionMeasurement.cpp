@@ -105,9 +105,30 @@ std::shared_ptr<const std::vector<double>> SharedTable(int kind, int length, dou
         if (found != tables.end())
             return found->second;
     }
-    WindowParameters parameters;
-    parameters.kaiserBeta = beta;
-    auto table = std::make_shared<const std::vector<double>>(MakeWindowTable(kind, length, parameters));
+    std::shared_ptr<const std::vector<double>> table;
+    if (kind == kKaiserWindow) {
+        // The Kaiser window of the window tables, its Bessel function by its power series
+        // (positive terms, exact to the last digits for these shapes): the library's is some
+        // fifty times slower, and a long residual's table is a million values.
+        const auto i0 = [](double x) {
+            const double q = 0.25 * x * x;
+            double term = 1.0, sum = 1.0;
+            for (int k = 1; k < 200 && term > 1e-17 * sum; ++k) {
+                term *= q / (static_cast<double>(k) * k);
+                sum += term;
+            }
+            return sum;
+        };
+        std::vector<double> w(Idx(length));
+        const double half = (length - 1) / 2.0, norm = i0(beta);
+        for (int i = 0; i < length; ++i) {
+            const double r = half > 0.0 ? (i - half) / half : 0.0;
+            w[Idx(i)] = i0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / norm;
+        }
+        table = std::make_shared<const std::vector<double>>(std::move(w));
+    } else {
+        table = std::make_shared<const std::vector<double>>(MakeWindowTable(kind, length));
+    }
     const std::lock_guard<std::mutex> hold(lock);
     if (tables.size() >= 16)
         tables.clear();  // a bound on what stays: the lengths a run uses are few
@@ -785,6 +806,11 @@ Fit FitFrame(const std::vector<double>& x, const std::vector<double>& window, in
         if (!(projected > 0.0))
             break;
         double delta = std::clamp(gr / projected, -maxStep, maxStep);
+        // A turn of 1e-8 over the frame leaves some 1e-17 of the fundamental's power: done.
+        if (std::fabs(delta) * n < 1e-8)
+            break;
+        // The columns go before the next are made: a long frame holds one set at a time.
+        best.columns = std::vector<double>();
         bool moved = false;
         for (int tries = 0; tries < 3 && !moved; ++tries, delta *= 0.25) {
             Model trial = model;
@@ -796,7 +822,7 @@ Fit FitFrame(const std::vector<double>& x, const std::vector<double>& window, in
                 moved = true;
             }
         }
-        if (!moved || std::fabs(delta) * n < 1e-9)
+        if (!moved)
             break;
     }
     return best.fit;
