@@ -597,28 +597,40 @@ double MeanFrequencyOffset(const std::vector<double>& blockSums, const Model& mo
     const double w = model.omega;
     const int span = 2 * kBlock;
     const double alpha = 2.0 * kPi / span;
-    // sum over the window's span of exp(i th t), t from t0.
-    const auto geometric = [span](double th, double t0, double& re, double& im) {
+    // Under the Hann window h(n) = 1/2 - cos(alpha (n + 1/2)) / 2 over the span, the sum of
+    // exp(i th t), t from t0, is exp(i th (t0 + m)) K(th), m the span's middle: K is real,
+    // D(th) / 2 + D(th + alpha) / 4 + D(th - alpha) / 4, D the Dirichlet kernel.
+    const double m = 0.5 * (span - 1);
+    const auto dirichlet = [span](double th) {
         const double half = std::sin(0.5 * th);
-        const double d = std::fabs(half) < 1e-300 ? span : std::sin(0.5 * span * th) / half;
-        const double mid = t0 + 0.5 * (span - 1);
-        re = std::cos(th * mid) * d;
-        im = std::sin(th * mid) * d;
+        return std::fabs(half) < 1e-300 ? static_cast<double>(span) : std::sin(0.5 * span * th) / half;
     };
-    // The same under the Hann window h(n) = 1/2 - cos(alpha (n + 1/2)) / 2.
-    const auto windowed = [&](double th, double t0, double& re, double& im) {
-        double r0 = 0.0, i0 = 0.0, rp = 0.0, ip = 0.0, rm = 0.0, im2 = 0.0;
-        geometric(th, t0, r0, i0);
-        geometric(th + alpha, t0, rp, ip);
-        geometric(th - alpha, t0, rm, im2);
-        const double phase = alpha * (0.5 - t0);
-        const double cp = std::cos(phase), sp = std::sin(phase);
-        // e^{i phase} (rp + i ip) and e^{-i phase} (rm + i im2)
-        re = 0.5 * r0 - 0.25 * (cp * rp - sp * ip) - 0.25 * (cp * rm + sp * im2);
-        im = 0.5 * i0 - 0.25 * (cp * ip + sp * rp) - 0.25 * (cp * im2 - sp * rm);
+    // What the fitted model puts in each window: terms at th with a coefficient (re, im).
+    struct Term {
+        double th, re, im;
     };
+    std::vector<Term> terms{{-w, theta[0], 0.0}};
+    for (int k = 0; k < model.Sinusoids(); ++k) {
+        const int h = model.orders[Idx(k)];
+        // a cos + b sin = (c e^{ihwt} + conj(c) e^{-ihwt}) / 2, c = a - i b.
+        const double cr = 0.5 * theta[Idx(1 + 2 * k)], ci = -0.5 * theta[Idx(2 + 2 * k)];
+        if (h != 1)
+            terms.push_back({(h - 1) * w, cr, ci});
+        terms.push_back({-(h + 1) * w, cr, -ci});
+    }
+    for (Term& t : terms) {
+        const double kernel = 0.5 * dirichlet(t.th) + 0.25 * dirichlet(t.th + alpha) + 0.25 * dirichlet(t.th - alpha);
+        t.re *= kernel;
+        t.im *= kernel;
+    }
     const std::int64_t windows = full - 1;
     std::vector<double> phase(Idx(windows));
+    constexpr int kExactWindows = 64;  // windows between exact phasors (their rotation drifts)
+    std::vector<double> pr(terms.size()), pi(terms.size()), rr(terms.size()), ri(terms.size());
+    for (std::size_t q = 0; q < terms.size(); ++q) {
+        rr[q] = std::cos(terms[q].th * kBlock);
+        ri[q] = std::sin(terms[q].th * kBlock);
+    }
     for (std::int64_t b = 0; b < windows; ++b) {
         const double* a = &blockSums[Idx(4 * b)];
         const double* n = &blockSums[Idx(4 * (b + 1))];
@@ -626,22 +638,17 @@ double MeanFrequencyOffset(const std::vector<double>& blockSums, const Model& mo
         double zr = a[2] + (n[0] - n[2]);
         double zi = -(a[3] + (n[1] - n[3]));
         const double t0 = static_cast<double>(b * kBlock) - centre;
-        double gr = 0.0, gi = 0.0;
-        windowed(-w, t0, gr, gi);
-        zr -= theta[0] * gr;
-        zi -= theta[0] * gi;
-        for (int k = 0; k < model.Sinusoids(); ++k) {
-            const int h = model.orders[Idx(k)];
-            // a cos + b sin = (c e^{ihwt} + conj(c) e^{-ihwt}) / 2, c = a - i b.
-            const double cr = 0.5 * theta[Idx(1 + 2 * k)], ci = -0.5 * theta[Idx(2 + 2 * k)];
-            if (h != 1) {
-                windowed((h - 1) * w, t0, gr, gi);
-                zr -= cr * gr - ci * gi;
-                zi -= cr * gi + ci * gr;
+        for (std::size_t q = 0; q < terms.size(); ++q) {
+            if (b % kExactWindows == 0) {
+                pr[q] = std::cos(terms[q].th * (t0 + m));
+                pi[q] = std::sin(terms[q].th * (t0 + m));
+            } else {
+                const double r = pr[q] * rr[q] - pi[q] * ri[q];
+                pi[q] = pr[q] * ri[q] + pi[q] * rr[q];
+                pr[q] = r;
             }
-            windowed(-(h + 1) * w, t0, gr, gi);
-            zr -= cr * gr + ci * gi;
-            zi -= cr * gi - ci * gr;
+            zr -= terms[q].re * pr[q] - terms[q].im * pi[q];
+            zi -= terms[q].re * pi[q] + terms[q].im * pr[q];
         }
         phase[Idx(b)] = std::atan2(zi, zr);
     }
@@ -1107,11 +1114,7 @@ int PolynomialsFor(int n, double rateHz, double lowHz)
 // Whether a frame (under its window) is mostly a parabola: content slower than a period.
 bool MostlySlow(const std::vector<double>& x, const std::vector<double>& window, int n, double quantum, double fullScale)
 {
-    Model slow;
-    slow.omega = 0.0;
-    slow.orders = {1};
-    slow.polynomials = 2;
-    // Fitted with a sinusoid at 0 Hz its columns are 1 and 0: fit the parabola on its own.
+    // The constant and Legendre's first two polynomials, fitted under the window.
     std::vector<double> w2(Idx(n)), cols(Idx(3 * n));
     const double centre = 0.5 * (n - 1);
     double s2 = 0.0, mean = 0.0;
@@ -1260,8 +1263,9 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
         }
     } else {
         // The frequency: first the span's strongest content near the middle frame's tone,
-        // then from the turn of the phase between the span's halves until it no longer
-        // moves. The figures are those of the last fit, at the frequency printed.
+        // then the fundamental's mean frequency from its phase block to block (a short
+        // span: from the turn of its phase between its halves), until a step is within the
+        // noise's reach. The figures are those of the last fit, at the frequency printed.
         const std::int64_t blocks = (request.count + kBlock - 1) / kBlock;
         const bool tracked = blocks >= 16;  // enough blocks to follow the phase through
         for (int pass = 0; pass < kMaxSpanPasses; ++pass) {
