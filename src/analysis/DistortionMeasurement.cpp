@@ -595,13 +595,13 @@ double MeanFrequencyOffset(const std::vector<double>& blockSums, const Model& mo
         return 0.0;
     const double centre = 0.5 * static_cast<double>(count - 1);
     const double w = model.omega;
-    const int span = 2 * kBlock;
+    constexpr int span = 2 * kBlock;
     const double alpha = 2.0 * kPi / span;
     // Under the Hann window h(n) = 1/2 - cos(alpha (n + 1/2)) / 2 over the span, the sum of
     // exp(i th t), t from t0, is exp(i th (t0 + m)) K(th), m the span's middle: K is real,
     // D(th) / 2 + D(th + alpha) / 4 + D(th - alpha) / 4, D the Dirichlet kernel.
     const double m = 0.5 * (span - 1);
-    const auto dirichlet = [span](double th) {
+    const auto dirichlet = [](double th) {
         const double half = std::sin(0.5 * th);
         return std::fabs(half) < 1e-300 ? static_cast<double>(span) : std::sin(0.5 * span * th) / half;
     };
