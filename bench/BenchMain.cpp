@@ -195,6 +195,8 @@ void PrintSummary(const MedianReporter& r, const BenchWaveFiles& files, const Re
         count64[kind] = r.MedianMs("Tone/Estimate_count64/" + std::to_string(kind)) * 1e3;
     PrintDistortionCost(count64, r.MedianMs("Tone/Estimate_long_count4/4096") * 1e3,
                         r.MedianMs("Tone/Estimate_long_count4/65536") * 1e3, r.MedianMs("Distortion/measure_whole_5min_48k"));
+    PrintDistortionPeers(r.MedianMs("Distortion/measure_whole_5min_48k"), r.MedianMs("Distortion/measure_track1_hour"),
+                         r.MedianMs("Distortion/numpy_whole_5min_48k"), r.MedianMs("Distortion/numpy_track1_first5min"), 3600.0);
     PrintDistortionAccuracy();
     std::printf("\nAt once on any size (goals: under %s ms, info under %s MB peak):\n", Cell(kGoalAtOnceMs, 0).c_str(),
                 Cell(kGoalInfoPeakMb, 0).c_str());
@@ -262,6 +264,7 @@ int main(int argc, char** argv)
     if (!VerifyAverages(hour))
         return 1;
     RegisterAverageBenchmarks(hour);
+    RegisterDistortionTrackBenchmarks(hour.Path());
     if (!RegisterViewBenchmarks(files)) {
         std::fprintf(stderr, "the short file cannot be loaded\n");
         return 1;

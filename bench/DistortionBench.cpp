@@ -35,6 +35,8 @@ constexpr double kGoalSnrDb = 0.1;
 constexpr double kGoalHz = 0.001;
 constexpr double kGoalHarmonicDb = 0.2;
 constexpr double kGoalWholeMs = 200.0;
+constexpr double kGoalTrackMs = 5000.0;
+constexpr double kPeerTrackSeconds = 300.0;  // the numpy peer's share of the hour, scaled up
 
 // A test vector of known truth: a fundamental, harmonics 2..5 against it, white noise,
 // rounded to 16 bits or kept as float. The truth of the noise is what the samples hold
@@ -252,7 +254,81 @@ void RunMeasureWhole(benchmark::State& state)
     }
 }
 
+QString g_hourFile;
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// sonalyx-cli measure --track 1 on the hour, one row a second.
+void RunMeasureTrack(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QProcess p;
+        const auto t0 = std::chrono::steady_clock::now();
+        p.start(QString::fromUtf8(SONALYX_CLI_PATH), {"measure", g_hourFile, "--track", "1"});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            state.SkipWithError("measure --track failed");
+            break;
+        }
+        state.SetIterationTime(Seconds(t0));
+    }
+}
+
+// The numpy peer of the same fits (bench/measure_peer.py): its own timing, in seconds.
+void RunPeer(benchmark::State& state, const QString* file, QStringList args)
+{
+    for (auto _ : state) {
+        QProcess p;
+        p.start("/usr/bin/python3", QStringList{QString::fromUtf8(SONALYX_BENCH_DIR) + "/measure_peer.py", *file} + args);
+        bool ok = false;
+        const double seconds = p.waitForFinished(1800000) && p.exitCode() == 0 ? p.readAllStandardOutput().trimmed().toDouble(&ok) : 0.0;
+        if (!ok) {
+            state.SkipWithError("the numpy peer failed (/usr/bin/python3 with numpy?)");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
 } // namespace
+
+void RegisterDistortionTrackBenchmarks(const std::string& hourPath)
+{
+    g_hourFile = QString::fromStdString(hourPath);
+    benchmark::RegisterBenchmark("Distortion/measure_track1_hour", RunMeasureTrack)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMillisecond);
+    // Seconds to minutes each: once is enough for a peer.
+    benchmark::RegisterBenchmark("Distortion/numpy_whole_5min_48k", RunPeer, &g_wholeFile, QStringList{"whole", "10"})
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Distortion/numpy_track1_first5min", RunPeer, &g_hourFile,
+                                 QStringList{"track", "10", "1", QString::number(kPeerTrackSeconds)})
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+void PrintDistortionPeers(double wholeMs, double trackMs, double peerWholeMs, double peerTrack5minMs, double hourSeconds)
+{
+    const double peerTrackMs = peerTrack5minMs * hourSeconds / kPeerTrackSeconds;
+    const auto ratio = [](double ours, double peer) { return ours > 0 && peer > 0 ? FormatFixed(ours / peer, 0, 3) : std::string("-"); };
+    std::printf("\nmeasure beside numpy doing the same least-squares fits (bench/measure_peer.py):\n\n");
+    std::printf("| case | sonalyx-cli ms (the whole process) | goal | numpy ms (the fits alone) | ours / numpy |\n");
+    std::printf("|---|---:|---:|---:|---:|\n");
+    std::printf("| --whole, 5 min at 48 kHz | %s | < %s | %s | %s |\n", Cell(wholeMs, 1, kGoalWholeMs).c_str(),
+                FormatFixed(kGoalWholeMs, 0, 0).c_str(), FormatFixed(peerWholeMs, 0, 0).c_str(), ratio(wholeMs, peerWholeMs).c_str());
+    std::printf("| --track 1, an hour at 44.1 kHz (numpy: its first %s s, scaled) | %s | < %s | %s | %s |\n",
+                FormatFixed(kPeerTrackSeconds, 0, 0).c_str(), Cell(trackMs, 0, kGoalTrackMs).c_str(),
+                FormatFixed(kGoalTrackMs, 0, 0).c_str(), FormatFixed(peerTrackMs, 0, 0).c_str(), ratio(trackMs, peerTrackMs).c_str());
+}
 
 bool RegisterDistortionBenchmarks(const QString& dir)
 {

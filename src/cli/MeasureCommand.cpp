@@ -1,7 +1,10 @@
-// sonalyx-cli measure: THD, THD+N, SNR, SINAD, ENOB and SFDR of a frame or a span.
+// sonalyx-cli measure: THD, THD+N, SNR, SINAD, ENOB and SFDR of a frame or a span, or of
+// the blocks of a span one after another (--track).
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include "analysis/DistortionMeasurement.h"
 #include "analysis/SampleFullScale.h"
 #include "analysis/SampleQuantum.h"
+#include "analysis/ToneEstimator.h"
 #include "cli/ChannelOption.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
@@ -24,16 +28,51 @@ namespace cli {
 namespace {
 
 constexpr int kMaxHarmonics = 100;
+constexpr double kAudioBandLowHz = 20.0;
+constexpr double kAudioBandHighHz = 20000.0;
+constexpr double kDbuOverDbv = 2.2184874961635637;  // 0 dBu is 0.7746 V: 20 log10(1 / 0.7746)
 
-// The figures in the order the table and the JSON give them, with their decimals.
-std::vector<std::pair<const char*, std::pair<double, int>>> Figures(const analysis::DistortionReading& m)
+// A figure: its key, value and decimals, and whether it is a bound (the format's floor):
+// '>' at least, '<' at most.
+struct Figure {
+    const char* key;
+    double value;
+    int decimals;
+    char bound = 0;
+};
+
+// Calibration: dBV of a level in dBFS is dBFS + dbvAtZeroDbfs.
+struct Reference {
+    double dbvAtZeroDbfs = 0.0;
+};
+
+std::vector<Figure> Figures(const analysis::DistortionReading& m, const std::optional<Reference>& ref)
 {
-    return {{"fundamental_hz", {m.fundamentalHz, 4}}, {"fundamental_dbfs", {m.fundamentalDbfs, 4}},
-            {"dc_offset", {m.dcOffset, 8}},           {"thd_db", {m.thdDb, 3}},
-            {"thd_percent", {m.thdPercent, 6}},       {"thd_n_db", {m.thdNDb, 3}},
-            {"thd_n_percent", {m.thdNPercent, 6}},    {"snr_db", {m.snrDb, 3}},
-            {"sinad_db", {m.sinadDb, 3}},             {"enob_bits", {m.enobBits, 3}},
-            {"sfdr_db", {m.sfdrDb, 3}},               {"noise_dbfs", {m.noiseDbfs, 3}}};
+    const char up = m.noiseAtFloor ? '>' : 0, down = m.noiseAtFloor ? '<' : 0;
+    std::vector<Figure> f = {{"fundamental_hz", m.fundamentalHz, 4},
+                             {"fundamental_dbfs", m.fundamentalDbfs, 4},
+                             {"dc_offset", m.dcOffset, 8},
+                             {"thd_db", m.thdDb, 3},
+                             {"thd_percent", m.thdPercent, 6},
+                             {"thd_n_db", m.thdNDb, 3, down},
+                             {"thd_n_percent", m.thdNPercent, 6, down},
+                             {"thd_n_total_db", m.thdNTotalDb, 3, down},
+                             {"thd_n_total_percent", m.thdNTotalPercent, 6, down},
+                             {"snr_db", m.snrDb, 3, up},
+                             {"sinad_db", m.sinadDb, 3, up},
+                             {"enob_bits", m.enobBits, 3, up},
+                             {"enob_fs_bits", m.enobFullScaleBits, 3, up},
+                             {"sfdr_db", m.sfdrDb, 3},
+                             {"noise_dbfs", m.noiseDbfs, 3, down},
+                             {"noise_dbfs_hz", m.noiseDbfsPerHz, 3, down}};
+    if (ref) {
+        const double dbv = ref->dbvAtZeroDbfs;
+        f.push_back({"fundamental_dbv", m.fundamentalDbfs + dbv, 4});
+        f.push_back({"fundamental_dbu", m.fundamentalDbfs + dbv + kDbuOverDbv, 4});
+        f.push_back({"noise_dbv", m.noiseDbfs + dbv, 3, down});
+        f.push_back({"noise_dbu", m.noiseDbfs + dbv + kDbuOverDbv, 3, down});
+    }
+    return f;
 }
 
 std::string Text(double value, int decimals)
@@ -41,29 +80,49 @@ std::string Text(double value, int decimals)
     return std::isfinite(value) ? FormatFixed(value, 0, decimals) : (value > 0 ? "inf" : "-inf");
 }
 
-void PrintTable(const analysis::DistortionReading& m)
+std::string Padded(const std::string& key, std::size_t width)
+{
+    return key + std::string(key.size() < width ? width - key.size() : 1, ' ');
+}
+
+std::string BandText(const analysis::DistortionReading& m)
+{
+    return FormatFixed(m.bandLowHz, 0, 0) + " " + FormatFixed(m.bandHighHz, 0, 0);
+}
+
+void PrintTable(const analysis::DistortionReading& m, const std::optional<Reference>& ref, analysis::Weighting weighting)
 {
     std::string out;
-    for (const auto& [key, figure] : Figures(m))
-        out += std::string(key) + std::string(18 - std::string(key).size(), ' ') + Text(figure.first, figure.second) + "\n";
+    for (const Figure& f : Figures(m, ref)) {
+        const std::string bound = f.bound ? std::string(1, f.bound) + " " : "";
+        out += Padded(f.key, 18) + bound + Text(f.value, f.decimals) + "\n";
+    }
+    out += Padded("band_hz", 18) + BandText(m) + "\n";
+    if (weighting != analysis::Weighting::None)
+        out += Padded("weighting", 18) + analysis::WeightingName(weighting) + "\n";
     out += "\n order   frequency_hz  level_dbc    snr_db\n";
     for (const analysis::HarmonicReading& h : m.harmonics) {
         char line[128];
-        std::snprintf(line, sizeof line, "%6d %14s %10s %9s\n", h.order, Text(h.frequencyHz, 4).c_str(), Text(h.levelDbc, 3).c_str(),
-                      Text(h.snrDb, 2).c_str());
+        std::snprintf(line, sizeof line, "%6d %14s %10s %9s%s\n", h.order, Text(h.frequencyHz, 4).c_str(), Text(h.levelDbc, 3).c_str(),
+                      Text(h.snrDb, 2).c_str(), h.folded ? "  folded" : "");
         out += line;
     }
     WriteStdout(out);
 }
 
-void PrintJson(const analysis::DistortionReading& m)
+QJsonObject JsonOf(const analysis::DistortionReading& m, const std::optional<Reference>& ref, analysis::Weighting weighting)
 {
     // A figure that is not a number (no harmonic in the band: THD of minus infinity)
     // leaves its key out: JSON holds no null.
     QJsonObject o;
-    for (const auto& [key, figure] : Figures(m))
-        if (std::isfinite(figure.first))
-            o[key] = figure.first;
+    for (const Figure& f : Figures(m, ref))
+        if (std::isfinite(f.value))
+            o[f.key] = f.value;
+    o["band_hz"] = QJsonArray{m.bandLowHz, m.bandHighHz};
+    o["noise_bandwidth_hz"] = m.noiseBandwidthHz;
+    o["weighting"] = analysis::WeightingName(weighting);
+    if (m.noiseAtFloor)
+        o["noise_at_floor"] = true;
     QJsonArray harmonics;
     for (const analysis::HarmonicReading& h : m.harmonics) {
         QJsonObject e;
@@ -73,10 +132,206 @@ void PrintJson(const analysis::DistortionReading& m)
             e["level_dbc"] = h.levelDbc;
         if (std::isfinite(h.snrDb))
             e["snr_db"] = h.snrDb;
+        if (h.folded)
+            e["folded"] = true;
         harmonics.append(e);
     }
     o["harmonics"] = harmonics;
+    return o;
+}
+
+void PrintJson(const QJsonObject& o)
+{
     WriteStdout(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString() + "\n");
+}
+
+// Why a measurement failed, for a track's row or the command's message.
+QString Reason(analysis::DistortionError error, bool isFrame, bool nearFundamental)
+{
+    switch (error) {
+    case analysis::DistortionError::None:
+        return {};
+    case analysis::DistortionError::ReadError:
+        return "read error";
+    case analysis::DistortionError::TooShort:
+        return "too few samples to measure";
+    case analysis::DistortionError::NoFundamental:
+        return nearFundamental ? "no tone stands out of the noise near --fundamental" : "no tone stands out of the noise";
+    case analysis::DistortionError::BadBand:
+        return "--band holds no frequency between DC and half the sampling rate";
+    case analysis::DistortionError::ShorterThanPeriod:
+        return isFrame ? "the frame is shorter than a period of its fundamental: lengthen it with --length, or measure a span with --whole"
+                       : "the span is shorter than a period of its fundamental: measure a longer one";
+    case analysis::DistortionError::NotSteady:
+        return "the strongest tone holds less than a tenth of the power: no steady tone to measure (a sweep, speech or music?); "
+               "name one with --fundamental";
+    case analysis::DistortionError::OutOfMemory:
+        return "not enough memory for the analysis";
+    case analysis::DistortionError::Failed:
+        return "the analysis failed";
+    }
+    return {};
+}
+
+// The figures of a track, in the order of its columns.
+struct TrackColumn {
+    const char* key;
+    int decimals;
+    double (*of)(const analysis::DistortionReading&);
+};
+
+const TrackColumn kTrackColumns[] = {
+    {"fundamental_hz", 4, [](const analysis::DistortionReading& m) { return m.fundamentalHz; }},
+    {"fundamental_dbfs", 4, [](const analysis::DistortionReading& m) { return m.fundamentalDbfs; }},
+    {"thd_db", 3, [](const analysis::DistortionReading& m) { return m.thdDb; }},
+    {"thd_n_db", 3, [](const analysis::DistortionReading& m) { return m.thdNDb; }},
+    {"snr_db", 3, [](const analysis::DistortionReading& m) { return m.snrDb; }},
+};
+
+struct Summary {
+    double mean = 0.0, median = 0.0, spread = 0.0;
+    bool any = false;
+};
+
+Summary Summarise(std::vector<double> values)
+{
+    Summary s;
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return !std::isfinite(v); }), values.end());
+    if (values.empty())
+        return s;
+    s.any = true;
+    std::sort(values.begin(), values.end());
+    double sum = 0.0;
+    for (double v : values)
+        sum += v;
+    s.mean = sum / static_cast<double>(values.size());
+    const std::size_t n = values.size();
+    s.median = n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    s.spread = values.back() - values.front();
+    return s;
+}
+
+void PrintTrack(const std::vector<analysis::DistortionTrackRow>& rows, double rateHz, bool json, const QString& fundamentalNote)
+{
+    std::vector<std::vector<double>> columns(std::size(kTrackColumns));
+    for (const auto& row : rows)
+        if (row.result.error == analysis::DistortionError::None)
+            for (std::size_t c = 0; c < std::size(kTrackColumns); ++c)
+                columns[c].push_back(kTrackColumns[c].of(row.result.reading));
+    std::vector<Summary> summaries;
+    for (const auto& values : columns)
+        summaries.push_back(Summarise(values));
+    if (json) {
+        QJsonArray list;
+        for (const auto& row : rows) {
+            QJsonObject o;
+            o["time_s"] = static_cast<double>(row.start) / rateHz;
+            o["duration_s"] = static_cast<double>(row.count) / rateHz;
+            if (row.result.error != analysis::DistortionError::None) {
+                o["error"] = Reason(row.result.error, false, !fundamentalNote.isEmpty());
+            } else {
+                for (const TrackColumn& c : kTrackColumns) {
+                    const double v = c.of(row.result.reading);
+                    if (std::isfinite(v))
+                        o[c.key] = v;
+                }
+                if (row.result.reading.noiseAtFloor)
+                    o["noise_at_floor"] = true;
+            }
+            list.append(o);
+        }
+        QJsonObject out;
+        out["blocks"] = list;
+        if (!rows.empty() && rows.front().result.error == analysis::DistortionError::None)
+            out["band_hz"] = QJsonArray{rows.front().result.reading.bandLowHz, rows.front().result.reading.bandHighHz};
+        for (const char* name : {"mean", "median", "spread"}) {
+            QJsonObject s;
+            for (std::size_t c = 0; c < std::size(kTrackColumns); ++c) {
+                if (!summaries[c].any)
+                    continue;
+                const Summary& m = summaries[c];
+                s[kTrackColumns[c].key] = name[1] == 'e' && name[2] == 'a' ? m.mean : name[1] == 'e' ? m.median : m.spread;
+            }
+            out[name] = s;
+        }
+        PrintJson(out);
+        return;
+    }
+    std::string out;
+    char cell[64];
+    std::snprintf(cell, sizeof cell, "%10s", "time_s");
+    out += cell;
+    for (const TrackColumn& c : kTrackColumns) {
+        std::snprintf(cell, sizeof cell, " %17s", c.key);
+        out += cell;
+    }
+    out += "\n";
+    for (const auto& row : rows) {
+        std::snprintf(cell, sizeof cell, "%10s", FormatFixed(static_cast<double>(row.start) / rateHz, 0, 3).c_str());
+        out += cell;
+        if (row.result.error != analysis::DistortionError::None) {
+            out += "  " + Reason(row.result.error, false, !fundamentalNote.isEmpty()).toStdString() + "\n";
+            continue;
+        }
+        for (const TrackColumn& c : kTrackColumns) {
+            std::snprintf(cell, sizeof cell, " %17s", Text(c.of(row.result.reading), c.decimals).c_str());
+            out += cell;
+        }
+        out += "\n";
+    }
+    out += "\n";
+    for (const char* name : {"mean", "median", "spread"}) {
+        std::snprintf(cell, sizeof cell, "%10s", name);
+        out += cell;
+        for (std::size_t c = 0; c < std::size(kTrackColumns); ++c) {
+            const Summary& m = summaries[c];
+            const double v = name[1] == 'e' && name[2] == 'a' ? m.mean : name[1] == 'e' ? m.median : m.spread;
+            std::snprintf(cell, sizeof cell, " %17s", m.any ? Text(v, kTrackColumns[c].decimals).c_str() : "-");
+            out += cell;
+        }
+        out += "\n";
+    }
+    WriteStdout(out);
+}
+
+// LEVELdBFS=VALUE[V|mV|dBV|dBu], e.g. 0dBFS=1.228V: the rms voltage (or level) of a sine at LEVEL dBFS.
+std::optional<Reference> ParseReference(const QString& text)
+{
+    static const QRegularExpression form(
+        R"(^\s*([-+]?[0-9.eE+-]+)\s*dBFS\s*=\s*([-+]?[0-9.eE+-]+)\s*(V|mV|dBV|dBu)\s*$)", QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const std::optional<double> dbfs = ParseFiniteNumber(match.captured(1));
+    const std::optional<double> value = ParseFiniteNumber(match.captured(2));
+    if (!dbfs || !value)
+        return std::nullopt;
+    const QString unit = match.captured(3).toLower();
+    double dbv = 0.0;
+    if (unit == "v" || unit == "mv") {
+        const double volts = unit == "v" ? *value : *value / 1000.0;
+        if (!(volts > 0.0))
+            return std::nullopt;
+        dbv = 20.0 * std::log10(volts);
+    } else {
+        dbv = unit == "dbv" ? *value : *value - kDbuOverDbv;
+    }
+    return Reference{dbv - *dbfs};
+}
+
+// --band full stays one value for the parser (which joins two values after --band).
+QStringList BandFullAsOne(const QStringList& args)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == "--band" && i + 1 < args.size() && args.at(i + 1) == "full") {
+            out << "--band=full";
+            ++i;
+        } else {
+            out << args.at(i);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -84,9 +339,9 @@ void PrintJson(const analysis::DistortionReading& m)
 int RunMeasure(const QStringList& rawArgs)
 {
     bool badBand = false;
-    const QStringList args = JoinTwoValues(rawArgs, "--band", badBand);
+    const QStringList args = JoinTwoValues(BandFullAsOne(rawArgs), "--band", badBand);
     if (badBand) {
-        PrintError("measure: --band takes two frequencies, LO HI");
+        PrintError("measure: --band takes two frequencies, LO HI, or full");
         return kUsageError;
     }
     QCommandLineParser parser;
@@ -99,8 +354,14 @@ int RunMeasure(const QStringList& rawArgs)
     parser.addOption({"fundamental", "The fundamental's frequency, near which the strongest tone is taken (default: the strongest tone).",
                       "HZ"});
     parser.addOption({"harmonics", "Harmonics 2..H of the fundamental, those below half the rate (default 10).", "H", "10"});
-    parser.addOption({"band", "The band of THD, THD+N, SNR and the harmonics, LO HI in Hz (default: above DC to half the rate).",
+    parser.addOption({"aliased", "Also the harmonics above half the rate, where they fold back."});
+    parser.addOption({"band", "The band of THD, THD+N, SNR and the harmonics, LO HI in Hz, or full: DC to half the rate "
+                              "(default 20 20000, limited by half the rate).",
                       "LO HI"});
+    parser.addOption({"weighting", "The weighting of the harmonics and the noise: a (IEC 61672), ccir468 (ITU-R BS.468) or none (default).",
+                      "W", "none"});
+    parser.addOption({"reference", "The voltage of a level, e.g. 0dBFS=1.228V (or mV, dBV, dBu): adds dBV and dBu figures.", "LEVEL"});
+    parser.addOption({"track", "Measure the span in blocks of SECONDS, one row each, then their mean, median and spread.", "SECONDS"});
     parser.addOption({"json", "A JSON object instead of a table."});
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
@@ -134,16 +395,45 @@ int RunMeasure(const QStringList& rawArgs)
         PrintError(QString("measure: --harmonics takes an integer from 1 to %1, not '%2'").arg(kMaxHarmonics).arg(parser.value("harmonics")));
         return kUsageError;
     }
+    request.aliased = parser.isSet("aliased");
+    bool fullBand = false;
     if (parser.isSet("band")) {
-        const QStringList parts = parser.value("band").split(' ');
-        const std::optional<double> lo = parts.size() == 2 ? ParseFiniteNumber(parts[0]) : std::nullopt;
-        const std::optional<double> hi = parts.size() == 2 ? ParseFiniteNumber(parts[1]) : std::nullopt;
-        if (!lo || !hi || *lo < 0.0 || !(*hi > *lo)) {
-            PrintError(QString("measure: --band takes LO HI in Hz, 0 <= LO < HI, not '%1'").arg(parser.value("band")));
+        if (parser.value("band") == "full") {
+            fullBand = true;
+        } else {
+            const QStringList parts = parser.value("band").split(' ');
+            const std::optional<double> lo = parts.size() == 2 ? ParseFiniteNumber(parts[0]) : std::nullopt;
+            const std::optional<double> hi = parts.size() == 2 ? ParseFiniteNumber(parts[1]) : std::nullopt;
+            if (!lo || !hi || *lo < 0.0 || !(*hi > *lo)) {
+                PrintError(QString("measure: --band takes LO HI in Hz, 0 <= LO < HI, or full, not '%1'").arg(parser.value("band")));
+                return kUsageError;
+            }
+            request.bandLowHz = lo;
+            request.bandHighHz = hi;
+        }
+    }
+    const std::optional<analysis::Weighting> weighting = analysis::WeightingFromName(parser.value("weighting").toLower().toStdString());
+    if (!weighting) {
+        PrintError(QString("measure: --weighting takes a, ccir468 or none, not '%1'").arg(parser.value("weighting")));
+        return kUsageError;
+    }
+    request.weighting = *weighting;
+    std::optional<Reference> reference;
+    if (parser.isSet("reference")) {
+        reference = ParseReference(parser.value("reference"));
+        if (!reference) {
+            PrintError(QString("measure: --reference takes a level and its voltage, such as 0dBFS=1.228V, not '%1'")
+                           .arg(parser.value("reference")));
             return kUsageError;
         }
-        request.bandLowHz = lo;
-        request.bandHighHz = hi;
+    }
+    std::optional<double> trackSeconds;
+    if (parser.isSet("track")) {
+        trackSeconds = ParseFiniteNumber(parser.value("track"));
+        if (!trackSeconds || !(*trackSeconds > 0.0)) {
+            PrintError(QString("measure: --track takes a block length in seconds above 0, not '%1'").arg(parser.value("track")));
+            return kUsageError;
+        }
     }
 
     const QString path = parser.positionalArguments().front();
@@ -153,14 +443,39 @@ int RunMeasure(const QStringList& rawArgs)
     const SignalFacts& facts = source->Facts();
     if (!CheckAgainstSignal(*options, facts, "measure"))
         return kUsageError;
-    const FrameSpanOptions::Samples samples = options->AnalysedSamples(facts);
+    FrameSpanOptions::Samples samples = options->AnalysedSamples(facts);
+    if (trackSeconds && !options->IsAverage())
+        samples = {0, facts.frames};  // a track runs over the whole file unless a span is named
     request.start = samples.start;
     request.count = samples.count;
     request.channel = *channel;
-    if (!options->IsAverage())
+    if (!options->IsAverage() && !trackSeconds)
         request.window = options->Window();
     request.fullScale = analysis::SampleFullScale(facts);
     request.quantum = analysis::SampleQuantum(facts);
+    if (!fullBand && !request.bandLowHz) {
+        // The audio band of AES17, as far as the rate reaches.
+        request.bandLowHz = kAudioBandLowHz;
+        request.bandHighHz = std::min(kAudioBandHighHz, 0.5 * facts.sampleRateHz);
+    }
+
+    if (trackSeconds) {
+        // A block longer than the span is the span.
+        const double wanted = std::min(*trackSeconds * facts.sampleRateHz, static_cast<double>(std::max<std::int64_t>(request.count, 1)));
+        const auto block = static_cast<std::int64_t>(std::llround(wanted));
+        if (block < ToneEstimator::kMinLength) {
+            PrintError("measure: --track blocks hold too few samples to measure");
+            return kUsageError;
+        }
+        const std::vector<analysis::DistortionTrackRow> rows = analysis::MeasureDistortionTrack(*source, request, block);
+        for (const auto& row : rows)
+            if (row.result.error == analysis::DistortionError::ReadError) {
+                PrintFileError(path, QString("read error: ") + std::strerror(source->OsError() != 0 ? source->OsError() : EIO));
+                return kFileError;
+            }
+        PrintTrack(rows, facts.sampleRateHz, parser.isSet("json"), request.fundamentalHz ? "near" : "");
+        return kOk;
+    }
 
     const analysis::DistortionResult result = analysis::MeasureDistortion(*source, request);
     switch (result.error) {
@@ -172,12 +487,8 @@ int RunMeasure(const QStringList& rawArgs)
     case analysis::DistortionError::TooShort:
         PrintError("measure: " + path + ": too few samples to measure");
         return kFileError;
-    case analysis::DistortionError::NoFundamental:
-        PrintError(request.fundamentalHz ? "measure: no tone stands out of the noise near --fundamental"
-                                         : "measure: no tone stands out of the noise");
-        return kFileError;
     case analysis::DistortionError::BadBand:
-        PrintError("measure: --band holds no frequency between DC and half the sampling rate");
+        PrintError("measure: " + Reason(result.error, false, false));
         return kUsageError;
     case analysis::DistortionError::OutOfMemory:
         PrintFileError(path, "not enough memory for the analysis");
@@ -185,11 +496,14 @@ int RunMeasure(const QStringList& rawArgs)
     case analysis::DistortionError::Failed:
         PrintFileError(path, "the analysis failed");
         return kFileError;
+    default:
+        PrintError("measure: " + Reason(result.error, !options->IsAverage(), request.fundamentalHz.has_value()));
+        return kFileError;
     }
     if (parser.isSet("json"))
-        PrintJson(result.reading);
+        PrintJson(JsonOf(result.reading, reference, request.weighting));
     else
-        PrintTable(result.reading);
+        PrintTable(result.reading, reference, request.weighting);
     return kOk;
 }
 

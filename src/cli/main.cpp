@@ -30,7 +30,8 @@ const Command kCommands[] = {
     {"spectrum", cli::RunSpectrum, "spectrum FILE [--window KIND] [--pos PERCENT] [--channel CHANNEL]   the 256 bins as CSV"},
     {"peaks", cli::RunPeaks, "peaks FILE [--window KIND] [--pos PERCENT] [--channel CHANNEL] [--count N] [--json]   the strongest tones:\n"
                              "         frequency, level, amplitude, phase"},
-    {"measure", cli::RunMeasure, "measure FILE [--window KIND] [--pos PERCENT] [--channel CHANNEL] [--fundamental HZ] [--harmonics H] [--band LO HI] [--json]\n"
+    {"measure", cli::RunMeasure, "measure FILE [--window KIND] [--pos PERCENT] [--channel CHANNEL] [--fundamental HZ] [--harmonics H] [--band LO HI|full]\n"
+                                 "         [--weighting W] [--aliased] [--reference LEVEL] [--track SECONDS] [--json]\n"
                                  "         THD, THD+N, SNR, SINAD, ENOB, SFDR and the harmonics' levels"},
     {"render", cli::RunRenderFromModule, "render FILE|--idle -o OUT [--window KIND] [--pos PERCENT] [--channel CHANNEL] [--freq-max HZ] [--db-max DB]\n"
                                "         [--print-layout] [--size WxH] [--peaks N]   the window's picture as PNG, SVG or PDF"},

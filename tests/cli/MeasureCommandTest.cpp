@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -107,12 +108,12 @@ TEST(CliMeasure, SpansMeetTheirTruth)
         QStringList options;
         double tolerance;  // the frames' fits take more of the noise's freedom
     } cases[] = {
-        {"48 kHz whole", {48000, 3.0, 1000.37, -1.0, {{2, -60.0}, {3, -80.0}, {5, -100.0}}, -95.0, 0.0}, {"--whole"}, 1.0},
-        {"44.1 kHz whole", {44100, 3.0, 997.0, -3.0, {{2, -70.0}, {4, -90.0}}, -85.0, 0.0}, {"--whole"}, 1.0},
-        {"96 kHz whole", {96000, 2.0, 5123.4, -6.0, {{2, -66.0}, {3, -72.0}}, -90.0, 0.0}, {"--whole"}, 1.0},
-        {"a span", {48000, 4.0, 440.0, -2.0, {{2, -50.0}, {3, -75.0}}, -88.0, 0.0}, {"--from", "1", "--to", "3"}, 1.0},
+        {"48 kHz whole", {48000, 3.0, 1000.37, -1.0, {{2, -60.0}, {3, -80.0}, {5, -100.0}}, -95.0, 0.0}, {"--whole", "--band", "full"}, 1.0},
+        {"44.1 kHz whole", {44100, 3.0, 997.0, -3.0, {{2, -70.0}, {4, -90.0}}, -85.0, 0.0}, {"--whole", "--band", "full"}, 1.0},
+        {"96 kHz whole", {96000, 2.0, 5123.4, -6.0, {{2, -66.0}, {3, -72.0}}, -90.0, 0.0}, {"--whole", "--band", "full"}, 1.0},
+        {"a span", {48000, 4.0, 440.0, -2.0, {{2, -50.0}, {3, -75.0}}, -88.0, 0.0}, {"--from", "1", "--to", "3", "--band", "full"}, 1.0},
         {"a long frame", {48000, 2.0, 1234.5, -1.0, {{2, -60.0}, {3, -70.0}}, -90.0, 0.0},
-         {"--length", "65536", "--window", "blackman-harris", "--pos", "10"}, 4.0},
+         {"--length", "65536", "--window", "blackman-harris", "--pos", "10", "--band", "full"}, 4.0},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +162,7 @@ TEST(CliMeasure, BandFundamentalAndSpurs)
     Vector v{48000, 2.0, 1000.0, -1.0, {{2, -60.0}}, -90.0, 0.0};
     // A spur at 7777 Hz, 50 dB below the fundamental.
     test::TempFile file(v.Make(7777.0, -51.0));
-    const QJsonObject all = Measure(file.path(), {"--whole", "--harmonics", "40"});
+    const QJsonObject all = Measure(file.path(), {"--whole", "--harmonics", "40", "--band", "full"});
     EXPECT_NEAR(all["sfdr_db"].toDouble(), 50.0, 0.2);
     EXPECT_EQ(all["harmonics"].toArray().size(), 22);  // 2..23, the orders below 24 kHz
     // The band: harmonics and noise between 20 Hz and 1.5 kHz only, the noise white.
@@ -172,7 +173,7 @@ TEST(CliMeasure, BandFundamentalAndSpurs)
     EXPECT_NEAR(band["thd_n_db"].toDouble(), -band["snr_db"].toDouble(), 1e-9);
     EXPECT_FALSE(band.contains("thd_db"));  // no harmonic in the band: no THD, not a null
     // --fundamental takes the tone near it, the other is then the spur.
-    const QJsonObject spur = Measure(file.path(), {"--whole", "--fundamental", "7770"});
+    const QJsonObject spur = Measure(file.path(), {"--whole", "--fundamental", "7770", "--band", "full"});
     EXPECT_NEAR(spur["fundamental_hz"].toDouble(), 7777.0, 0.001);
     EXPECT_NEAR(spur["fundamental_dbfs"].toDouble(), -51.0, 0.05);
     EXPECT_NEAR(spur["sfdr_db"].toDouble(), -50.0, 0.2);
@@ -225,6 +226,168 @@ TEST(CliMeasure, RefusalsAndFailures)
     p.start(QString::fromUtf8(SONALYX_CLI_PATH), {"measure", Q(tone.path()), "--whole"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
+}
+
+// A mono file of the samples (full scale 1) as 16-bit, or as 32-bit float.
+test::Bytes WaveOf(const std::vector<double>& x, double rateHz, bool asFloat)
+{
+    test::WaveSpec spec;
+    spec.sampleRate = static_cast<std::uint32_t>(rateHz);
+    if (!asFloat) {
+        std::vector<std::int16_t> s;
+        for (double v : x)
+            s.push_back(static_cast<std::int16_t>(std::clamp(std::nearbyint(v * 32768.0), -32768.0, 32767.0)));
+        spec.data = test::Pcm16(s);
+        return test::MakeWave(spec);
+    }
+    spec.formatTag = 3;
+    spec.bitsPerSample = 32;
+    for (double v : x) {
+        const float f = static_cast<float>(v);
+        unsigned char b[4];
+        std::memcpy(b, &f, 4);
+        spec.data.insert(spec.data.end(), b, b + 4);
+    }
+    return test::MakeWave(spec);
+}
+
+TEST(CliMeasure, TheAudioBandByDefaultAndWhatItNames)
+{
+    // A 1 kHz tone with -90 dBFS white noise and a -30 dBFS rumble at 10 Hz, 48 kHz: the
+    // default band is 20 Hz to 20 kHz and leaves the rumble out; full takes DC to 24 kHz.
+    const double rate = 48000.0;
+    std::mt19937_64 rng(8);
+    std::normal_distribution<double> g(0.0, std::pow(10.0, -90.0 / 20.0) / std::sqrt(2.0));
+    std::vector<double> x, noise;
+    for (int i = 0; i < 4 * 48000; ++i) {
+        const double t = i / rate;
+        const double n = g(rng);
+        noise.push_back(n);
+        x.push_back(std::pow(10.0, -1.0 / 20.0) * std::cos(2 * kPi * 1000.0 * t) + 0.0316 * std::cos(2 * kPi * 10.0 * t) + n);
+    }
+    test::TempFile file(WaveOf(x, rate, true), "rumble.wav");
+    const QJsonObject audio = Measure(file.path(), {"--whole"});
+    const QJsonArray band = audio["band_hz"].toArray();
+    ASSERT_EQ(band.size(), 2);
+    EXPECT_DOUBLE_EQ(band[0].toDouble(), 20.0);
+    EXPECT_DOUBLE_EQ(band[1].toDouble(), 20000.0);
+    const double p1 = 0.5 * std::pow(10.0, -1.0 / 10.0);
+    double inBand = 0.0;
+    for (double n : noise)
+        inBand += n * n;
+    inBand = inBand / static_cast<double>(noise.size()) * 19980.0 / 24000.0;
+    EXPECT_NEAR(audio["snr_db"].toDouble(), Db(p1 / inBand), 0.1);
+    EXPECT_NEAR(audio["thd_n_total_db"].toDouble(), Db(inBand / (p1 + inBand)), 0.1);
+    EXPECT_NEAR(audio["noise_dbfs_hz"].toDouble(), audio["noise_dbfs"].toDouble() - Db(19980.0), 1e-6);
+    EXPECT_NEAR(audio["enob_fs_bits"].toDouble(), audio["enob_bits"].toDouble() + 1.0 / 6.02, 1e-9);
+    EXPECT_EQ(audio["weighting"].toString(), "none");
+    const QJsonObject full = Measure(file.path(), {"--whole", "--band", "full"});
+    EXPECT_DOUBLE_EQ(full["band_hz"].toArray()[0].toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(full["band_hz"].toArray()[1].toDouble(), 24000.0);
+    EXPECT_LT(full["snr_db"].toDouble(), 35.0);  // the rumble counts: -30 dBFS against -1
+    // At 32 kHz the band ends at half the rate.
+    std::vector<double> y(x.begin(), x.begin() + 64000);
+    test::TempFile low(WaveOf(y, 32000.0, false), "low.wav");
+    EXPECT_DOUBLE_EQ(Measure(low.path(), {"--whole"})["band_hz"].toArray()[1].toDouble(), 16000.0);
+    // The table names the band, the A weighting lowers the noise of a white floor.
+    const auto table = RunCli({"measure", Q(file.path()), "--whole", "--weighting", "a"});
+    EXPECT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_NE(table.out.find("band_hz           20 20000\n"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("weighting         a\n"), std::string::npos) << table.out;
+    const QJsonObject weighted = Measure(file.path(), {"--whole", "--weighting", "a"});
+    EXPECT_GT(weighted["snr_db"].toDouble(), audio["snr_db"].toDouble());
+    // Calibrated: 0 dBFS is 1.228 V rms, so -1 dBFS is 20 log10(1.228) - 1 dBV, 2.218 dB more in dBu.
+    const QJsonObject volts = Measure(file.path(), {"--whole", "--reference", "0dBFS=1.228V"});
+    EXPECT_NEAR(volts["fundamental_dbv"].toDouble(), 20.0 * std::log10(1.228) - 1.0, 0.01);
+    EXPECT_NEAR(volts["fundamental_dbu"].toDouble() - volts["fundamental_dbv"].toDouble(), 2.2185, 1e-3);
+    EXPECT_NEAR(volts["noise_dbv"].toDouble(), volts["noise_dbfs"].toDouble() + 20.0 * std::log10(1.228), 1e-9);
+    EXPECT_NEAR(Measure(file.path(), {"--whole", "--reference", "-20dBFS=-10dBV"})["fundamental_dbv"].toDouble(), 9.0, 0.01);
+    for (const char* bad : {"1.228V", "0dBFS=-1V", "0dBFS=1.2W", "x"}) {
+        const auto r = RunCli({"measure", Q(file.path()), "--whole", "--reference", bad});
+        EXPECT_EQ(r.exitCode, 2) << bad;
+        EXPECT_NE(r.err.find("--reference"), std::string::npos) << r.err;
+    }
+    const auto w = RunCli({"measure", Q(file.path()), "--weighting", "b"});
+    EXPECT_EQ(w.exitCode, 2);
+    EXPECT_NE(w.err.find("--weighting"), std::string::npos) << w.err;
+}
+
+TEST(CliMeasure, FloorsRefusalsAndTracks)
+{
+    // A 16-bit tone that repeats every five samples: the fundamental, its second harmonic
+    // and DC hold it all, and the noise is the format's floor, printed as a bound.
+    std::vector<double> periodic;
+    for (int i = 0; i < 48000; ++i)
+        periodic.push_back(0.9 * std::cos(2 * kPi * i / 5.0 + 0.3));
+    test::TempFile exact(WaveOf(periodic, 48000.0, false), "exact.wav");
+    const auto table = RunCli({"measure", Q(exact.path()), "--whole"});
+    EXPECT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_NE(table.out.find("snr_db            > "), std::string::npos) << table.out;
+    EXPECT_EQ(table.out.find("inf"), std::string::npos) << table.out;
+    const QJsonObject json = Measure(exact.path(), {"--whole"});
+    EXPECT_TRUE(json["noise_at_floor"].toBool());
+    EXPECT_TRUE(json.contains("snr_db"));
+
+    // A loud 60 Hz tone in the default frame, and a sweep over the whole file.
+    std::vector<double> hum, sweep;
+    for (int i = 0; i < 48000; ++i) {
+        const double t = i / 48000.0;
+        hum.push_back(0.8 * std::cos(2 * kPi * 60.0 * t));
+        sweep.push_back(0.5 * std::sin(2 * kPi * (20.0 * t + 0.5 * 19980.0 * t * t)));
+    }
+    test::TempFile humFile(WaveOf(hum, 48000.0, false), "hum.wav");
+    const auto shortFrame = RunCli({"measure", Q(humFile.path())});
+    EXPECT_EQ(shortFrame.exitCode, 1);
+    EXPECT_NE(shortFrame.err.find("shorter than a period"), std::string::npos) << shortFrame.err;
+    EXPECT_NE(shortFrame.err.find("--length"), std::string::npos) << shortFrame.err;
+    EXPECT_NE(shortFrame.err.find("--whole"), std::string::npos) << shortFrame.err;
+    EXPECT_EQ(Measure(humFile.path(), {"--length", "4096"})["fundamental_hz"].toDouble() > 59.9, true);
+    test::TempFile sweepFile(WaveOf(sweep, 48000.0, false), "sweep.wav");
+    const auto swept = RunCli({"measure", Q(sweepFile.path()), "--whole"});
+    EXPECT_EQ(swept.exitCode, 1);
+    EXPECT_NE(swept.err.find("no steady tone"), std::string::npos) << swept.err;
+    EXPECT_TRUE(swept.out.empty());
+
+    // A track: 1 kHz whose level steps down 6 dB after two seconds, in one-second blocks.
+    std::vector<double> steps;
+    for (int i = 0; i < 4 * 48000; ++i)
+        steps.push_back((i < 2 * 48000 ? 0.5 : 0.25) * std::cos(2 * kPi * 1000.0 * i / 48000.0) + 1e-4 * std::sin(i * 1.7));
+    test::TempFile stepFile(WaveOf(steps, 48000.0, true), "steps.wav");
+    const auto r = RunCli({"measure", Q(stepFile.path()), "--track", "1", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QJsonObject track = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    const QJsonArray blocks = track["blocks"].toArray();
+    ASSERT_EQ(blocks.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject b = blocks[i].toObject();
+        EXPECT_DOUBLE_EQ(b["time_s"].toDouble(), i);
+        EXPECT_NEAR(b["fundamental_hz"].toDouble(), 1000.0, 1e-3);
+        EXPECT_NEAR(b["fundamental_dbfs"].toDouble(), i < 2 ? -6.0206 : -12.0412, 1e-3);
+    }
+    EXPECT_NEAR(track["mean"].toObject()["fundamental_dbfs"].toDouble(), -9.0309, 1e-3);
+    EXPECT_NEAR(track["median"].toObject()["fundamental_dbfs"].toDouble(), -9.0309, 1e-3);
+    EXPECT_NEAR(track["spread"].toObject()["fundamental_dbfs"].toDouble(), 6.0206, 1e-3);
+    const auto text = RunCli({"measure", Q(stepFile.path()), "--track", "1"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("    time_s"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\n    spread"), std::string::npos) << text.out;
+    EXPECT_EQ(RunCli({"measure", Q(stepFile.path()), "--track", "0"}).exitCode, 2);
+
+    // 9 kHz with its third harmonic folded back from 27 kHz to 21 kHz.
+    std::vector<double> folded;
+    for (int i = 0; i < 48000; ++i)
+        folded.push_back(0.5 * std::cos(2 * kPi * 9000.0 * i / 48000.0) + 0.005 * std::cos(2 * kPi * 27000.0 * i / 48000.0 + 0.4));
+    test::TempFile foldedFile(WaveOf(folded, 48000.0, true), "folded.wav");
+    const QJsonArray plain = Measure(foldedFile.path(), {"--whole", "--band", "full", "--harmonics", "3"})["harmonics"].toArray();
+    ASSERT_EQ(plain.size(), 1);  // 18 kHz only
+    const QJsonObject aliased = Measure(foldedFile.path(), {"--whole", "--band", "full", "--harmonics", "3", "--aliased"});
+    const QJsonArray list = aliased["harmonics"].toArray();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[1].toObject()["order"].toInt(), 3);
+    EXPECT_NEAR(list[1].toObject()["frequency_hz"].toDouble(), 21000.0, 0.01);
+    EXPECT_TRUE(list[1].toObject()["folded"].toBool());
+    EXPECT_NEAR(list[1].toObject()["level_dbc"].toDouble(), -40.0, 0.01);
+    EXPECT_NEAR(aliased["thd_db"].toDouble(), -40.0, 0.01);
 }
 
 } // namespace
