@@ -110,9 +110,10 @@ NoiseFloor FrameFit::FloorOf(const std::vector<double>& residualPower) const
     return NoiseFloor(residualPower, m_half, NoiseFloorPerBin(), m_tones, m_binRad);
 }
 
-double FrameFit::NoiseVariance(const NoiseFloor& floor, double bin) const
+double FrameFit::NoiseVariance(const NoiseFloor& floor, double bin, bool closely) const
 {
-    return std::max(floor.PerBin(bin) / std::max(m_weightSquares, 1e-300), m_noiseFloor);
+    const double perBin = closely ? floor.MeanPerBin(bin) : floor.PerBin(bin);
+    return std::max(perBin / std::max(m_weightSquares, 1e-300), m_noiseFloor);
 }
 
 std::vector<double> FrameFit::Significance()

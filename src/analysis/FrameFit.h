@@ -38,7 +38,8 @@ public:
     NoiseFloor FloorOf(const std::vector<double>& residualPower) const;
     // The noise's variance a sample at bin (fractional), from floor; never below the
     // samples' rounding or the arithmetic's.
-    double NoiseVariance(const NoiseFloor& floor, double bin) const;
+    // closely is the floor's closest reading rather than the one a tone must stand above.
+    double NoiseVariance(const NoiseFloor& floor, double bin, bool closely = false) const;
 
     // Each tone's Wald statistic over two (the half-rate term's last), against unit noise:
     // how far its amplitude stands out of what the noise lets it vary by.

@@ -81,6 +81,15 @@ double NoiseFloor::Line(int centre, double bin, int least) const
     return my + slope * (std::log(std::max(bin, 0.5)) - mx);
 }
 
+double NoiseFloor::MeanPerBin(double bin) const
+{
+    const int centre = std::clamp(static_cast<int>(std::lround(bin)), 1, m_half);
+    const double value = Line(centre, bin, kLeastBins);
+    if (!std::isfinite(value))
+        return m_least;
+    return std::max(std::exp(value + kEulerGamma), m_least);
+}
+
 double NoiseFloor::PerBin(double bin) const
 {
     const int centre = std::clamp(static_cast<int>(std::lround(bin)), 1, m_half);

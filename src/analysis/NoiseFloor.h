@@ -19,8 +19,11 @@ public:
     NoiseFloor(const std::vector<double>& power, int half, double least, const std::vector<FitTone>& lobesOf,
                double binRad);
 
-    // The noise's mean power in one bin at bin (fractional).
+    // The noise's mean power in one bin at bin (fractional), read high rather than low
+    // where the floor bends: what a tone must stand above.
     double PerBin(double bin) const;
+    // The same as closely as the line reads it: the figure a tone's snr is against.
+    double MeanPerBin(double bin) const;
 
 private:
     // The line's value (log power) at bin, through at least least kept bins around centre.

@@ -287,6 +287,27 @@ TEST(ToneDetection, LongFramesKeepAThousandthOfABin)
         }
 }
 
+TEST(ToneDetection, SnrIsTheTonesBinPowerOverOneNoiseBinUnderEveryWindow)
+{
+    // A -20 dBFS tone in white noise of rms 10: its bin holds (A/2 sum w)^2, a noise bin
+    // s^2 sum w^2 on average, so the ratio is the same under every window (it once read
+    // 2.9 dB low under Hann and 6.2 dB under the flat-top). 0.5 dB: one frame's noise.
+    for (int kind = 0; kind < analysis::kWindowKindCount; ++kind) {
+        const TestFrame f(kind, 4096, {{1000.3, -20.0, 0.4}}, false, 10.0, static_cast<std::uint64_t>(kind + 40));
+        double sum = 0.0, squares = 0.0;
+        for (const double w : f.window) {
+            sum += w;
+            squares += w * w;
+        }
+        const double amplitude = kFullScale * 0.1;
+        const double truth = 10.0 * std::log10(0.25 * amplitude * amplitude * sum * sum / (100.0 * squares));
+        const std::vector<ToneEstimate> found = f.Estimate(1);
+        ASSERT_EQ(found.size(), 1u) << "window " << kind;
+        EXPECT_NEAR(found[0].snrDb, truth, 0.5) << "window " << kind;
+        EXPECT_NEAR(truth, 10.0 * std::log10(0.25 * amplitude * amplitude * 4096 / 100.0) - 10.0 * std::log10(4096 * squares / (sum * sum)), 1e-9);
+    }
+}
+
 TEST(ToneDetection, LowHumAndTooShortFrames)
 {
     // 50 Hz hum at 44.1 kHz in a 4096-point frame (4.6 bins) under the rectangle.
