@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -186,3 +188,70 @@ TEST(CliPeaks, LongFramesAndSpans)
 }
 
 } // namespace
+
+namespace {
+
+// A mono sine of amplitude over full scale at 1000 Hz, 8000 Hz, in a format: integers of
+// bits (formatTag 1) or 32-bit float (formatTag 3), written as the format holds it.
+test::Bytes SineWave(std::uint16_t formatTag, std::uint16_t bits, double amplitude)
+{
+    const double pi = std::acos(-1.0);
+    test::WaveSpec spec;
+    spec.formatTag = formatTag;
+    spec.sampleRate = 8000;
+    spec.bitsPerSample = bits;
+    const double fullScale = std::ldexp(1.0, bits - 1);
+    for (int n = 0; n < 4000; ++n) {
+        const double x = amplitude * std::sin(2.0 * pi * 1000.3 * n / 8000.0);
+        if (formatTag == 3) {
+            const float f = static_cast<float>(x);
+            std::uint32_t u = 0;
+            std::memcpy(&u, &f, sizeof u);
+            for (int b = 0; b < 4; ++b)
+                spec.data.push_back(static_cast<unsigned char>(u >> (8 * b)));
+        } else {
+            const auto v = static_cast<std::int64_t>(std::llround(x * fullScale));
+            for (int b = 0; b < bits / 8; ++b)
+                spec.data.push_back(static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * b)));
+        }
+    }
+    return test::MakeWave(spec);
+}
+
+} // namespace
+
+TEST(CliPeaks, AmplitudeIsInTheFilesOwnSampleUnits)
+{
+    // Half of full scale: 16384 in 16 bits, 2^22 in 24, 2^30 in 32, 0.5 in float (not the
+    // 8-bit scale of 64 that wider and float samples arrive on).
+    const struct {
+        std::uint16_t formatTag, bits;
+        double fullScale;
+    } formats[] = {{1, 16, 32768.0}, {1, 24, 8388608.0}, {1, 32, 2147483648.0}, {3, 32, 1.0}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(testing::Message() << "tag " << f.formatTag << ", " << f.bits << " bits");
+        test::TempFile file(SineWave(f.formatTag, f.bits, 0.5));
+        for (const bool json : {true, false}) {
+            QStringList args = {"peaks", Q(file.path()), "--window", "hanning", "--length", "1024"};
+            if (json)
+                args << "--json";
+            const auto r = RunCli(args);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            double amplitude = 0.0, level = 0.0;
+            if (json) {
+                const QJsonArray tones = ParseArray(r.out);
+                ASSERT_EQ(tones.size(), 1);
+                amplitude = tones[0].toObject()["amplitude"].toDouble();
+                level = tones[0].toObject()["level_dbfs"].toDouble();
+            } else {
+                const auto lines = Lines(r.out);
+                ASSERT_EQ(lines.size(), 2u) << r.out;
+                std::istringstream row(lines[1]);
+                double hz = 0.0;
+                row >> hz >> level >> amplitude;
+            }
+            EXPECT_NEAR(amplitude / f.fullScale, 0.5, 1e-4) << amplitude;
+            EXPECT_NEAR(level, 20 * std::log10(0.5), 1e-3);
+        }
+    }
+}
