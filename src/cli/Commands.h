@@ -14,5 +14,6 @@ int RunCompare(const QStringList& args);
 int RunPeaks(const QStringList& args);
 int RunSpectrogram(const QStringList& args);
 int RunMeasure(const QStringList& args);
+int RunImd(const QStringList& args);
 
 } // namespace cli

@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -191,29 +190,24 @@ TEST(CliPeaks, LongFramesAndSpans)
 
 namespace {
 
-// A mono sine of amplitude over full scale at 1000 Hz, 8000 Hz, in a format: integers of
+// A mono sine of amplitude over full scale near 1000 Hz, 8000 Hz, in a format: integers of
 // bits (formatTag 1) or 32-bit float (formatTag 3), written as the format holds it.
 test::Bytes SineWave(std::uint16_t formatTag, std::uint16_t bits, double amplitude)
 {
     const double pi = std::acos(-1.0);
+    std::vector<double> x(4000);
+    for (std::size_t n = 0; n < x.size(); ++n)
+        x[n] = amplitude * std::sin(2.0 * pi * 1000.3 * static_cast<double>(n) / 8000.0);
+    if (formatTag == 3)
+        return test::FloatWave32(8000, x);
     test::WaveSpec spec;
-    spec.formatTag = formatTag;
     spec.sampleRate = 8000;
     spec.bitsPerSample = bits;
     const double fullScale = std::ldexp(1.0, bits - 1);
-    for (int n = 0; n < 4000; ++n) {
-        const double x = amplitude * std::sin(2.0 * pi * 1000.3 * n / 8000.0);
-        if (formatTag == 3) {
-            const float f = static_cast<float>(x);
-            std::uint32_t u = 0;
-            std::memcpy(&u, &f, sizeof u);
-            for (int b = 0; b < 4; ++b)
-                spec.data.push_back(static_cast<unsigned char>(u >> (8 * b)));
-        } else {
-            const auto v = static_cast<std::int64_t>(std::llround(x * fullScale));
-            for (int b = 0; b < bits / 8; ++b)
-                spec.data.push_back(static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * b)));
-        }
+    for (const double v : x) {
+        const auto q = static_cast<std::uint64_t>(std::llround(v * fullScale));
+        for (int b = 0; b < bits / 8; ++b)
+            spec.data.push_back(static_cast<unsigned char>(q >> (8 * b)));
     }
     return test::MakeWave(spec);
 }
