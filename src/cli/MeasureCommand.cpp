@@ -17,6 +17,7 @@
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "cli/FrameSpanOptions.h"
+#include "cli/SpanEdgeWarning.h"
 #include "plot/NumberFormat.h"
 
 namespace cli {
@@ -162,6 +163,8 @@ int RunMeasure(const QStringList& rawArgs)
     request.fullScale = analysis::SampleFullScale(facts);
     request.quantum = analysis::SampleQuantum(facts);
 
+    if (options->IsAverage())
+        WarnAboutSpanEdges(path, *source, *channel, request.start, request.count);
     const analysis::DistortionResult result = analysis::MeasureDistortion(*source, request);
     switch (result.error) {
     case analysis::DistortionError::None:

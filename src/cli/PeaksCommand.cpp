@@ -14,6 +14,7 @@
 #include "analysis/SpanTones.h"
 #include "cli/ChannelOption.h"
 #include "cli/FrameSpanOptions.h"
+#include "cli/SpanEdgeWarning.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "plot/NumberFormat.h"
@@ -158,6 +159,7 @@ int RunPeaks(const QStringList& args)
             request.fullScale = analysis::SampleFullScale(facts);
             request.quantum = quantum;
             request.tones = count;
+            WarnAboutSpanEdges(path, *source, *channel, span.start, span.count);
             const analysis::SpanTonesResult result = analysis::TonesOverSpan(*source, request);
             if (result.error != SourceError::None) {
                 PrintFileError(path, QString("read error: ") + std::strerror(source->OsError() != 0 ? source->OsError() : EIO));

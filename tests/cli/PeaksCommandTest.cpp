@@ -249,3 +249,58 @@ TEST(CliPeaks, AmplitudeIsInTheFilesOwnSampleUnits)
         }
     }
 }
+
+TEST(CliPeaks, SpanCommandsWarnOfSilentOrFadingEnds)
+{
+    // Six seconds of a steady 1 kHz tone at 48 kHz, 16-bit: with 0.85 s of codec padding
+    // (zeros) at its end, with a half-second fade-in, or as it is. The warning names the
+    // end and the option that leaves it out; following it, or a steady span, warns of nothing.
+    const double pi = std::acos(-1.0);
+    const auto make = [&](int kind) {
+        std::vector<std::int16_t> samples(6 * 48000);
+        for (std::size_t n = 0; n < samples.size(); ++n) {
+            double gain = 1.0;
+            if (kind == 1 && n >= samples.size() - 40800)
+                gain = 0.0;
+            if (kind == 2 && n < 24000)
+                gain = static_cast<double>(n) / 24000.0;
+            samples[n] = static_cast<std::int16_t>(std::lround(gain * 16000.0 * std::sin(2.0 * pi * 1000.0 * static_cast<double>(n) / 48000.0)));
+        }
+        test::WaveSpec spec;
+        spec.sampleRate = 48000;
+        spec.data = test::Pcm16(samples);
+        return test::MakeWave(spec);
+    };
+    const struct {
+        int kind;
+        const char* warning;  // empty: none
+        const char* cut;
+    } cases[] = {
+        {0, "", ""},
+        {1, "warning: the span's last 0.850 s (5.150 to 6.000 s) are silent", "--to"},
+        {2, "warning: the span's first 0.350 s (0.000 to 0.350 s) are not steady", "--from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        test::TempFile file(make(c.kind));
+        for (const char* command : {"measure", "peaks"}) {
+            const auto r = RunCli({command, Q(file.path()), "--whole", "--length", "4096"});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            if (*c.warning == '\0') {
+                EXPECT_EQ(r.err, "") << command;
+                continue;
+            }
+            EXPECT_NE(r.err.find(file.path() + ": " + c.warning), std::string::npos) << command << ": " << r.err;
+            // The option the warning gives leaves the end out, and with it the warning.
+            const std::size_t at = r.err.find(c.cut);
+            ASSERT_NE(at, std::string::npos) << r.err;
+            std::istringstream advice(r.err.substr(at));
+            std::string option, seconds;
+            advice >> option >> seconds;
+            const auto cut = RunCli({command, Q(file.path()), QString::fromStdString(option), QString::fromStdString(seconds),
+                                     "--length", "4096"});
+            ASSERT_EQ(cut.exitCode, 0) << cut.err;
+            EXPECT_EQ(cut.err, "") << command << " " << option << " " << seconds;
+        }
+    }
+}
