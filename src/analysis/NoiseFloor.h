@@ -26,8 +26,9 @@ public:
     double MeanPerBin(double bin) const;
 
 private:
-    // The line's value (log power) at bin, through at least least kept bins around centre.
-    double Line(int centre, double bin, int least) const;
+    // The line's value (log power) at bin, through at least least kept bins around centre,
+    // raised by margin standard errors of its own.
+    double Line(int centre, double bin, int least, double margin = 0.0) const;
     static double Sum(const std::vector<double>& v, int from, int to)
     {
         return v[static_cast<std::size_t>(to)] - v[static_cast<std::size_t>(from)];

@@ -86,18 +86,21 @@ TEST(ToneDetection, WhiteNoiseGivesNoToneInAtLeast99PercentOfFrames)
 
 TEST(ToneDetection, SlopingNoiseFloorsGiveNoToneInAtLeast99PercentOfFrames)
 {
-    // Pink and brown noise, 16-bit, at levels from -50 to -20 dBFS: the floor falls 3 or 6 dB
-    // an octave, so a noise estimate taken as flat across the band calls its low end tones
-    // (in 10 to 100 % of the frames). Brown noise still gives a rare marginal one.
+    // Pink and brown noise, and hiss under a rumble 40 dB stronger, 16-bit, at levels from
+    // -50 to -20 dBFS: the floor falls 3 or 6 dB an octave, or steeply above 20 Hz, so a
+    // noise estimate taken as flat across the band calls its low end tones (in 10 to 100 %
+    // of the frames). In a 256-point frame a rumble below 20 Hz is a drift of less than a
+    // period, which no fit tells from a tone below one bin: that cell is not asked.
     const struct {
         test::NoiseColour colour;
         int length;
         int frames;
-        double share;  // of the frames that may show a tone
     } cells[] = {
-        {test::NoiseColour::kPink, 256, 200, 0.01},  {test::NoiseColour::kBrown, 256, 100, 0.05},
-        {test::NoiseColour::kPink, 4096, 10, 0.01},  {test::NoiseColour::kBrown, 4096, 10, 0.1},
-        {test::NoiseColour::kPink, 65536, 2, 0.01},  {test::NoiseColour::kBrown, 65536, 2, 0.01},
+        {test::NoiseColour::kPink, 256, 200},   {test::NoiseColour::kBrown, 256, 200},
+        {test::NoiseColour::kPink, 4096, 10},   {test::NoiseColour::kBrown, 4096, 10},
+        {test::NoiseColour::kHissWithRumble, 4096, 10},
+        {test::NoiseColour::kPink, 65536, 2},   {test::NoiseColour::kBrown, 65536, 2},
+        {test::NoiseColour::kHissWithRumble, 65536, 2},
     };
     for (const auto& cell : cells)
         for (int kind = 0; kind <= 5; ++kind) {
@@ -113,7 +116,7 @@ TEST(ToneDetection, SlopingNoiseFloorsGiveNoToneInAtLeast99PercentOfFrames)
                     f.samples[k] = std::clamp(std::nearbyint(noise[k]), -32768.0, 32767.0);
                 withTones += f.Estimate(8).empty() ? 0 : 1;
             }
-            EXPECT_LE(withTones, static_cast<int>(cell.share * cell.frames))
+            EXPECT_LE(withTones, cell.frames / 100)
                 << test::NoiseColourName(cell.colour) << ", length " << cell.length << ", window " << kind;
         }
 }
