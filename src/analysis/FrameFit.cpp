@@ -231,7 +231,8 @@ void FrameFit::MakeGroups()
     // only group (which is then the whole joint fit); else they are fitted on their own.
     const bool single = m_groups.size() == 1;
     m_dcInGroup = !m_groups.empty() && (single || m_tones.front().omega < kGroupBins * m_binRad);
-    m_halfRateInGroup = !m_groups.empty() && (single || m_tones.back().omega > kTonePi - kGroupBins * m_binRad);
+    m_halfRateInGroup =
+        m_halfRateFree && !m_groups.empty() && (single || m_tones.back().omega > kTonePi - kGroupBins * m_binRad);
     if (m_dcInGroup)
         m_groups.front().dc = true;
     if (m_halfRateInGroup)
@@ -358,7 +359,7 @@ void FrameFit::FitStandalone(double& cost)
         r2 += w2 * sign * r;
     }
     double dDc = 0.0, dHalf = 0.0;
-    const bool dc = !m_dcInGroup, half = !m_halfRateInGroup;
+    const bool dc = !m_dcInGroup, half = m_halfRateFree && !m_halfRateInGroup;
     if (dc && half) {
         const double det = s11 * s22 - s12 * s12;
         if (det > 1e-12 * s11 * s22) {

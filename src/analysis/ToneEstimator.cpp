@@ -147,6 +147,15 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         significance = fit.Significance();
     }
 
+    // A half-rate term that does not stand out goes, and the tones are fitted without it.
+    if (!significance.empty() && fit.HalfRate() != 0.0 &&
+        !(significance.back() / fit.NoiseVariance(fit.FloorOf(residual), half) > threshold)) {
+        fit.FixHalfRate();
+        fitAll();
+        residual = fit.ResidualPower();
+        significance = fit.Significance();
+    }
+
     const double centre = 0.5 * (length - 1);
     // The level the plot shows at a bin: the 256-point frame's own formula; a long frame's
     // one-sided level against a full-scale sine, as its CSV's level_dbfs (scipy's

@@ -169,20 +169,30 @@ TEST(ToneDetection, NoHalfRatePhantomInRandomFrames)
 TEST(ToneDetection, NoHalfRatePhantomBesideATopTone)
 {
     // A 16-bit tone 0.5 to 0.8 bin below half the rate: its lobe meets its mirror there, and
-    // what the fit's freedom in frequency takes must not read as a half-rate component.
+    // what the fit's freedom in frequency takes must not read as a half-rate component, nor
+    // a half-rate term that is not there blur the tone (with noise 33 dB below it, 4096
+    // points; at 256 points, half a bin from its mirror under a wide window, such a tone
+    // still reads up to 1 dB off).
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> offset(0.5, 0.8), level(-40.0, -1.0), phase(-kPi, kPi);
-    for (const int n : {256, 4096})
-        for (int kind = 0; kind <= 5; ++kind)
-            for (int i = 0; i < (n == 256 ? 40 : 8); ++i) {
-                const Sine sine = {n / 2 - offset(rng), level(rng), phase(rng)};
-                const std::vector<ToneEstimate> found = TestFrame(kind, n, {sine}, true).Estimate(3);
-                SCOPED_TRACE(testing::Message() << "length " << n << ", window " << kind << ", bin " << sine.bin);
-                ASSERT_FALSE(found.empty());
-                EXPECT_NEAR(Bins(found[0], n), sine.bin, 0.005);
-                for (const ToneEstimate& e : found)
-                    EXPECT_LT(Bins(e, n), n / 2 - 0.25) << e.levelDbfs << " dBFS";
-            }
+    for (const bool noisy : {false, true})
+        for (const int n : {256, 4096})
+            for (int kind = 0; kind <= 5; ++kind)
+                for (int i = 0; i < (n == 256 ? 40 : 8) && !(noisy && n == 256); ++i) {
+                    const Sine sine = {n / 2 - offset(rng), noisy ? -20.0 : level(rng), phase(rng)};
+                    const double rms = noisy ? kFullScale * std::pow(10.0, -53.0 / 20.0) : 0.0;
+                    const TestFrame f(kind, n, {sine}, true, rms, static_cast<std::uint64_t>(i + 1));
+                    const std::vector<ToneEstimate> found = f.Estimate(3);
+                    SCOPED_TRACE(testing::Message() << "length " << n << ", window " << kind << ", bin " << sine.bin
+                                                    << (noisy ? ", noise" : ""));
+                    ASSERT_FALSE(found.empty());
+                    EXPECT_NEAR(Bins(found[0], n), sine.bin, noisy ? 0.02 : 0.005);
+                    if (noisy) {
+                        EXPECT_NEAR(found[0].levelDbfs, sine.levelDbfs, 0.1);
+                    }
+                    for (const ToneEstimate& e : found)
+                        EXPECT_LT(Bins(e, n), n / 2 - 0.25) << e.levelDbfs << " dBFS";
+                }
 }
 
 TEST(ToneDetection, TwoMaximaTwoToFourBinsApartAreTwoTones)
