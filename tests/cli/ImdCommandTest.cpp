@@ -4,11 +4,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "cli/CliRunner.h"
+#include "support/ColouredNoise.h"
 #include "support/WaveBuilder.h"
 
 namespace {
@@ -119,6 +121,32 @@ TEST(CliImd, EqualsEachStandardsDefinitionOnSignalsOfKnownProducts)
         EXPECT_EQ(counted, t.counted);
         EXPECT_EQ(uncounted, t.uncounted);
     }
+}
+
+TEST(CliImd, A16BitRecordWithPinkNoiseAndHum)
+{
+    // SMPTE on a 16-bit record over pink noise at -80 dBFS with 50 Hz hum at -70 dBFS (not
+    // a product: hum's own sidebands of f2 are not there): the figure is the sidebands'.
+    const double a = 0.4, b = 0.1;
+    const std::vector<Component> components = {{60, a}, {7000, b}, {6940, 3e-4}, {7060, 3e-4}, {6880, 1e-4}, {7120, 1e-4}, {50, 3.2e-4}};
+    const std::vector<double> pink = test::ColouredNoise(test::NoiseColour::kPink, 3 * 48000, 48000.0, 1e-4, 5);
+    std::vector<std::int16_t> samples(pink.size());
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        double v = pink[n];
+        for (std::size_t k = 0; k < components.size(); ++k)
+            v += components[k].amplitude * std::cos(2.0 * kPi * components[k].hz * static_cast<double>(n) / 48000.0 + 0.3 * static_cast<double>(k));
+        samples[n] = static_cast<std::int16_t>(std::lround(v * 32768.0));
+    }
+    test::WaveSpec spec;
+    spec.sampleRate = 48000;
+    spec.data = test::Pcm16(samples);
+    test::TempFile file(test::MakeWave(spec));
+    const QJsonObject o = RunJson(file.path(), "smpte");
+    EXPECT_NEAR(o["imd_db"].toDouble(), Db(std::hypot(6e-4, 2e-4) / b), 0.1);
+    const QJsonArray tones = o["tones"].toArray();
+    ASSERT_EQ(tones.size(), 2);
+    EXPECT_NEAR(tones[0].toObject()["frequency_hz"].toDouble(), 60.0, 1e-3);
+    EXPECT_NEAR(tones[0].toObject()["amplitude"].toDouble(), a * 32768.0, a * 32768.0 * 1e-3);
 }
 
 TEST(CliImd, TableAndRefusals)
