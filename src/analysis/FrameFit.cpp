@@ -110,9 +110,10 @@ NoiseFloor FrameFit::FloorOf(const std::vector<double>& residualPower) const
     return NoiseFloor(residualPower, m_half, NoiseFloorPerBin(), m_tones, m_binRad);
 }
 
-double FrameFit::NoiseVariance(const NoiseFloor& floor, double bin) const
+double FrameFit::NoiseVariance(const NoiseFloor& floor, double bin, bool closely) const
 {
-    return std::max(floor.PerBin(bin) / std::max(m_weightSquares, 1e-300), m_noiseFloor);
+    const double perBin = closely ? floor.MeanPerBin(bin) : floor.PerBin(bin);
+    return std::max(perBin / std::max(m_weightSquares, 1e-300), m_noiseFloor);
 }
 
 std::vector<double> FrameFit::Significance()
@@ -230,7 +231,8 @@ void FrameFit::MakeGroups()
     // only group (which is then the whole joint fit); else they are fitted on their own.
     const bool single = m_groups.size() == 1;
     m_dcInGroup = !m_groups.empty() && (single || m_tones.front().omega < kGroupBins * m_binRad);
-    m_halfRateInGroup = !m_groups.empty() && (single || m_tones.back().omega > kTonePi - kGroupBins * m_binRad);
+    m_halfRateInGroup =
+        m_halfRateFree && !m_groups.empty() && (single || m_tones.back().omega > kTonePi - kGroupBins * m_binRad);
     if (m_dcInGroup)
         m_groups.front().dc = true;
     if (m_halfRateInGroup)
@@ -357,7 +359,7 @@ void FrameFit::FitStandalone(double& cost)
         r2 += w2 * sign * r;
     }
     double dDc = 0.0, dHalf = 0.0;
-    const bool dc = !m_dcInGroup, half = !m_halfRateInGroup;
+    const bool dc = !m_dcInGroup, half = m_halfRateFree && !m_halfRateInGroup;
     if (dc && half) {
         const double det = s11 * s22 - s12 * s12;
         if (det > 1e-12 * s11 * s22) {

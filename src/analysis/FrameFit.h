@@ -23,6 +23,13 @@ public:
     double HalfRate() const { return m_halfRate; }
     double BinRad() const { return m_binRad; }
     double NoiseFloorPerBin() const { return m_noiseFloor * m_weightSquares; }
+    // Takes the half-rate term out of the model (it stays 0): where it does not stand out,
+    // its freedom only blurs a tone beside it, its lobe merged with its mirror.
+    void FixHalfRate()
+    {
+        m_halfRateFree = false;
+        m_halfRate = 0.0;
+    }
 
     // Gauss-Seidel over groups of close tones until nothing moves.
     void Fit();
@@ -38,7 +45,8 @@ public:
     NoiseFloor FloorOf(const std::vector<double>& residualPower) const;
     // The noise's variance a sample at bin (fractional), from floor; never below the
     // samples' rounding or the arithmetic's.
-    double NoiseVariance(const NoiseFloor& floor, double bin) const;
+    // closely is the floor's closest reading rather than the one a tone must stand above.
+    double NoiseVariance(const NoiseFloor& floor, double bin, bool closely = false) const;
 
     // Each tone's Wald statistic over two (the half-rate term's last), against unit noise:
     // how far its amplitude stands out of what the noise lets it vary by.
@@ -83,6 +91,7 @@ private:
     double m_halfRate = 0.0;
     bool m_dcInGroup = false;
     bool m_halfRateInGroup = false;
+    bool m_halfRateFree = true;
     double m_standaloneVariance = 0.0;
     std::vector<Group> m_groups;
     std::vector<double> m_model;

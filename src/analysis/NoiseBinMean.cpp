@@ -6,15 +6,6 @@
 
 namespace analysis {
 
-double NoiseMean(std::vector<double>& values)
-{
-    if (values.empty())
-        return 0.0;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle / std::log(2.0);
-}
-
 double LowQuartileMean(std::vector<double>& values)
 {
     if (values.empty())

@@ -12,6 +12,10 @@ namespace analysis {
 namespace {
 
 constexpr double kEulerGamma = 0.57721566490153286;
+// The variance of the log of a noise bin's power (pi^2 / 6), doubled for the windows'
+// correlation of neighbouring bins.
+constexpr double kLogVariance = 2.0 * 1.6449340668482264;
+constexpr double kMargin = 1.5;  // standard errors of the line a tone must clear besides
 constexpr int kLeastBins = 64;     // the bins a reading takes at least
 constexpr int kLeastReach = 16;    // bins either side, at the lowest bins
 constexpr int kNearBins = 32;      // the bins just below a tone that bound its noise
@@ -59,7 +63,7 @@ NoiseFloor::NoiseFloor(const std::vector<double>& power, int half, double least,
     }
 }
 
-double NoiseFloor::Line(int centre, double bin, int least) const
+double NoiseFloor::Line(int centre, double bin, int least, double margin) const
 {
     int reach = std::max(kLeastReach, centre / 2);
     int lo = 0, hi = 0;
@@ -78,14 +82,27 @@ double NoiseFloor::Line(int centre, double bin, int least) const
     const double vxx = Sum(m_xx, lo, hi) / n - mx * mx;
     const double vxy = Sum(m_xy, lo, hi) / n - mx * my;
     const double slope = vxx > 1e-9 ? vxy / vxx : 0.0;
-    return my + slope * (std::log(std::max(bin, 0.5)) - mx);
+    const double x = std::log(std::max(bin, 0.5));
+    // The line's own uncertainty at x, for margin standard errors above it: small amid
+    // many bins, large where the line reaches past them (next to DC).
+    const double lever = vxx > 1e-9 ? (x - mx) * (x - mx) / vxx : 0.0;
+    return my + slope * (x - mx) + margin * std::sqrt(kLogVariance * (1.0 + lever) / n);
+}
+
+double NoiseFloor::MeanPerBin(double bin) const
+{
+    const int centre = std::clamp(static_cast<int>(std::lround(bin)), 1, m_half);
+    const double value = Line(centre, bin, kLeastBins);
+    if (!std::isfinite(value))
+        return m_least;
+    return std::max(std::exp(value + kEulerGamma), m_least);
 }
 
 double NoiseFloor::PerBin(double bin) const
 {
     const int centre = std::clamp(static_cast<int>(std::lround(bin)), 1, m_half);
     // A line through many bins reads a straight slope closely; through fewer, a bend.
-    double value = std::max(Line(centre, bin, kLeastBins), Line(centre, bin, kLeastBins / 2));
+    double value = std::max(Line(centre, bin, kLeastBins, kMargin), Line(centre, bin, kLeastBins / 2, kMargin));
     // Where the floor bends (hiss over a rumble) a line through it lies below the bins just
     // under the tone: the noise is never read below their mean.
     const int below = std::max(1, centre - kNearBins);

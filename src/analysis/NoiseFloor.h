@@ -19,12 +19,16 @@ public:
     NoiseFloor(const std::vector<double>& power, int half, double least, const std::vector<FitTone>& lobesOf,
                double binRad);
 
-    // The noise's mean power in one bin at bin (fractional).
+    // The noise's mean power in one bin at bin (fractional), read high rather than low
+    // where the floor bends: what a tone must stand above.
     double PerBin(double bin) const;
+    // The same as closely as the line reads it: the figure a tone's snr is against.
+    double MeanPerBin(double bin) const;
 
 private:
-    // The line's value (log power) at bin, through at least least kept bins around centre.
-    double Line(int centre, double bin, int least) const;
+    // The line's value (log power) at bin, through at least least kept bins around centre,
+    // raised by margin standard errors of its own.
+    double Line(int centre, double bin, int least, double margin = 0.0) const;
     static double Sum(const std::vector<double>& v, int from, int to)
     {
         return v[static_cast<std::size_t>(to)] - v[static_cast<std::size_t>(from)];

@@ -11,6 +11,11 @@ namespace analysis {
 // full-scale sine reads 0 dB in every format.
 double SampleFullScale(const SignalFacts& facts);
 
+// The file's own sample units in one unit of the source's scale: 1 for 8- and 16-bit
+// samples, 2^(bits - 1) / 128 for wider integers (a 24-bit sample's own step), 1 / 128 for
+// float samples (full scale 1.0).
+double FileSampleUnits(const SignalFacts& facts);
+
 // 10 log10(power / (fullScale^2 / 2)); minus infinity for a zero power.
 double PowerLevelDb(double power, double fullScale);
 

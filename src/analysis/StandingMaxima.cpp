@@ -6,7 +6,6 @@
 
 #include "analysis/NoiseBinMean.h"
 #include "analysis/NoiseFloor.h"
-#include "analysis/ToneFitBins.h"
 
 namespace analysis {
 

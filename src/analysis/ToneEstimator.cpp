@@ -147,6 +147,15 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         significance = fit.Significance();
     }
 
+    // A half-rate term that does not stand out goes, and the tones are fitted without it.
+    if (!significance.empty() && fit.HalfRate() != 0.0 &&
+        !(significance.back() / fit.NoiseVariance(fit.FloorOf(residual), half) > threshold)) {
+        fit.FixHalfRate();
+        fitAll();
+        residual = fit.ResidualPower();
+        significance = fit.Significance();
+    }
+
     const double centre = 0.5 * (length - 1);
     // The level the plot shows at a bin: the 256-point frame's own formula; a long frame's
     // one-sided level against a full-scale sine, as its CSV's level_dbfs (scipy's
@@ -161,7 +170,15 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         const double binPower = sides * magnitude[Idx(bin)] * magnitude[Idx(bin)] / (windowSum * windowSum);
         return 10.0 * std::log10(binPower / (0.5 * frame.fullScale * frame.fullScale));
     };
-    auto add = [&](double omega, double amplitude, double phase, double snr) {
+    // The tone's power in its bin over the noise's in one bin, whatever the window: a tone
+    // of amplitude A puts (A/2 sum w)^2 in its bin, noise of variance s^2 puts s^2 sum w^2.
+    double realSum = 0.0, realSquares = 0.0;
+    for (int i = 0; i < length; ++i) {
+        realSum += frame.window[i];
+        realSquares += frame.window[i] * frame.window[i];
+    }
+    const double binGain = realSquares > 0.0 ? realSum * realSum / realSquares : 0.0;
+    auto add = [&](double omega, double amplitude, double phase, double binPowerRatio) {
         ToneEstimate e;
         e.frequencyHz = omega / (2.0 * kPi) * frame.sampleRateHz;
         e.amplitude = amplitude;
@@ -170,7 +187,7 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         e.bin = std::clamp(static_cast<int>(std::lround(omega / binRad)), 0, half);
         e.binFrequencyHz = static_cast<double>(e.bin) * frame.sampleRateHz / n;
         e.binLevelDbfs = binLevel(e.bin);
-        e.snrDb = 10.0 * std::log10(snr);
+        e.snrDb = 10.0 * std::log10(binPowerRatio);
         if (std::isfinite(e.frequencyHz) && std::isfinite(e.levelDbfs) && std::isfinite(e.phaseRad) && std::isfinite(e.snrDb))
             result.push_back(e);
     };
@@ -182,13 +199,14 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
         if (!(snr > threshold) || !(amplitude > 0.0))
             continue;
         // a cos + b sin = A cos(w t + phi) with phi = atan2(-b, a); t = -centre at sample 0.
-        add(t.omega, amplitude, std::remainder(std::atan2(-t.b, t.a) - t.omega * centre, 2.0 * kPi), snr);
+        const double perBin = 0.25 * amplitude * amplitude * binGain / fit.NoiseVariance(floor, t.omega / binRad, true);
+        add(t.omega, amplitude, std::remainder(std::atan2(-t.b, t.a) - t.omega * centre, 2.0 * kPi), perBin);
     }
     if (!significance.empty()) {
         const double snr = significance.back() / fit.NoiseVariance(floor, half);
         const double amplitude = std::fabs(fit.HalfRate());
         if (snr > threshold && amplitude > 0.0)
-            add(kPi, amplitude, fit.HalfRate() < 0.0 ? kPi : 0.0, snr);
+            add(kPi, amplitude, fit.HalfRate() < 0.0 ? kPi : 0.0, amplitude * amplitude * binGain / fit.NoiseVariance(floor, half, true));
     }
     std::stable_sort(result.begin(), result.end(),
                      [](const ToneEstimate& l, const ToneEstimate& r) { return l.amplitude > r.amplitude; });

@@ -20,7 +20,9 @@ struct ToneEstimate {
     int bin = 0;                 // the spectrum's bin nearest the tone
     double binFrequencyHz = 0.0;
     double binLevelDbfs = 0.0;   // the spectrum's level at that bin, as the plot shows it
-    double snrDb = 0.0;          // the tone against the noise near it, in one bin's width
+    // The tone's power in its bin over the noise's power in one bin near it, under the
+    // frame's window (the same figure under every window for the same tone and noise).
+    double snrDb = 0.0;
 };
 
 // One frame as the view analyses it. samples and window hold length values, spectrum

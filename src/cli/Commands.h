@@ -15,5 +15,6 @@ int RunPeaks(const QStringList& args);
 int RunSpectrogram(const QStringList& args);
 int RunMeasure(const QStringList& args);
 int RunBatch(const QStringList& args);
+int RunImd(const QStringList& args);
 
 } // namespace cli

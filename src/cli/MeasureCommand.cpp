@@ -21,6 +21,7 @@
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "cli/FrameSpanOptions.h"
+#include "cli/SpanEdgeWarning.h"
 #include "plot/NumberFormat.h"
 
 namespace cli {
@@ -477,6 +478,8 @@ int RunMeasure(const QStringList& rawArgs)
         return kOk;
     }
 
+    if (options->IsAverage())
+        WarnAboutSpanEdges(path, *source, *channel, request.start, request.count);
     const analysis::DistortionResult result = analysis::MeasureDistortion(*source, request);
     switch (result.error) {
     case analysis::DistortionError::None:

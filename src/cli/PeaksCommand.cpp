@@ -14,6 +14,7 @@
 #include "analysis/SpanTones.h"
 #include "cli/ChannelOption.h"
 #include "cli/FrameSpanOptions.h"
+#include "cli/SpanEdgeWarning.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "plot/NumberFormat.h"
@@ -30,24 +31,25 @@ std::string Fixed(double value, int decimals)
     return FormatFixed(value, 0, decimals);
 }
 
-void PrintTable(const std::vector<ToneEstimate>& tones)
+// amplitudes are printed in the file's own sample units: times units.
+void PrintTable(const std::vector<ToneEstimate>& tones, double units)
 {
     std::printf("%14s %11s %14s %10s %4s %16s %14s %8s\n", "frequency_hz", "level_dbfs", "amplitude", "phase_rad", "bin",
                 "bin_frequency_hz", "bin_level_dbfs", "snr_db");
     for (const ToneEstimate& t : tones)
         std::printf("%14s %11s %14s %10s %4d %16s %14s %8s\n", Fixed(t.frequencyHz, 4).c_str(), Fixed(t.levelDbfs, 4).c_str(),
-                    Fixed(t.amplitude, 3).c_str(), Fixed(t.phaseRad, 4).c_str(), t.bin, Fixed(t.binFrequencyHz, 4).c_str(),
+                    Fixed(t.amplitude * units, 3).c_str(), Fixed(t.phaseRad, 4).c_str(), t.bin, Fixed(t.binFrequencyHz, 4).c_str(),
                     Fixed(t.binLevelDbfs, 4).c_str(), Fixed(t.snrDb, 2).c_str());
 }
 
-void PrintJson(const std::vector<ToneEstimate>& tones)
+void PrintJson(const std::vector<ToneEstimate>& tones, double units)
 {
     QJsonArray array;
     for (const ToneEstimate& t : tones) {
         QJsonObject o;
         o["frequency_hz"] = t.frequencyHz;
         o["level_dbfs"] = t.levelDbfs;
-        o["amplitude"] = t.amplitude;
+        o["amplitude"] = t.amplitude * units;
         o["phase_rad"] = t.phaseRad;
         o["bin"] = t.bin;
         o["bin_frequency_hz"] = t.binFrequencyHz;
@@ -155,6 +157,7 @@ int RunPeaks(const QStringList& args)
             request.fullScale = analysis::SampleFullScale(facts);
             request.quantum = quantum;
             request.tones = count;
+            WarnAboutSpanEdges(path, *source, *channel, span.start, span.count);
             const analysis::SpanTonesResult result = analysis::TonesOverSpan(*source, request);
             if (result.error != SourceError::None) {
                 PrintReadFailure(path, source->OsError());
@@ -178,10 +181,11 @@ int RunPeaks(const QStringList& args)
         tones = ToneEstimator::Estimate(*samples, options->Window(), count, quantum);
     }
 
+    const double units = analysis::FileSampleUnits(facts);
     if (parser.isSet("json"))
-        PrintJson(tones);
+        PrintJson(tones, units);
     else
-        PrintTable(tones);
+        PrintTable(tones, units);
     return kOk;
 }
 

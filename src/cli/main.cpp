@@ -33,6 +33,8 @@ const Command kCommands[] = {
     {"measure", cli::RunMeasure, "measure FILE [--window KIND] [--pos PERCENT] [--channel CHANNEL] [--fundamental HZ] [--harmonics H] [--band LO HI|full]\n"
                                  "         [--weighting W] [--aliased] [--reference LEVEL] [--track SECONDS] [--json]\n"
                                  "         THD, THD+N, SNR, SINAD, ENOB, SFDR and the harmonics' levels"},
+    {"imd", cli::RunImd, "imd FILE [--standard smpte|ccif|dfd] [--channel CHANNEL] [--json]   intermodulation distortion of a\n"
+                         "         two-tone signal: the tones, the products counted, the figure in dB and %"},
     {"render", cli::RunRenderFromModule, "render FILE|--idle -o OUT [--window KIND] [--pos PERCENT] [--channel CHANNEL] [--freq-max HZ] [--db-max DB]\n"
                                "         [--print-layout] [--size WxH] [--peaks N]   the window's picture as PNG, SVG or PDF"},
     {"compare", cli::RunCompareFromModule, "compare FILE -o OUT [--pos PERCENT] [--channel CHANNEL] [--windows LIST] [--freq-max HZ] [--db-max DB]\n"

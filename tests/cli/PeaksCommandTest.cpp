@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <sstream>
 #include <string>
@@ -186,3 +187,120 @@ TEST(CliPeaks, LongFramesAndSpans)
 }
 
 } // namespace
+
+namespace {
+
+// A mono sine of amplitude over full scale near 1000 Hz, 8000 Hz, in a format: integers of
+// bits (formatTag 1) or 32-bit float (formatTag 3), written as the format holds it.
+test::Bytes SineWave(std::uint16_t formatTag, std::uint16_t bits, double amplitude)
+{
+    const double pi = std::acos(-1.0);
+    std::vector<double> x(4000);
+    for (std::size_t n = 0; n < x.size(); ++n)
+        x[n] = amplitude * std::sin(2.0 * pi * 1000.3 * static_cast<double>(n) / 8000.0);
+    if (formatTag == 3)
+        return test::FloatWave32(8000, x);
+    test::WaveSpec spec;
+    spec.sampleRate = 8000;
+    spec.bitsPerSample = bits;
+    const double fullScale = std::ldexp(1.0, bits - 1);
+    for (const double v : x) {
+        const auto q = static_cast<std::uint64_t>(std::llround(v * fullScale));
+        for (int b = 0; b < bits / 8; ++b)
+            spec.data.push_back(static_cast<unsigned char>(q >> (8 * b)));
+    }
+    return test::MakeWave(spec);
+}
+
+} // namespace
+
+TEST(CliPeaks, AmplitudeIsInTheFilesOwnSampleUnits)
+{
+    // Half of full scale: 16384 in 16 bits, 2^22 in 24, 2^30 in 32, 0.5 in float (not the
+    // 8-bit scale of 64 that wider and float samples arrive on).
+    const struct {
+        std::uint16_t formatTag, bits;
+        double fullScale;
+    } formats[] = {{1, 16, 32768.0}, {1, 24, 8388608.0}, {1, 32, 2147483648.0}, {3, 32, 1.0}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(testing::Message() << "tag " << f.formatTag << ", " << f.bits << " bits");
+        test::TempFile file(SineWave(f.formatTag, f.bits, 0.5));
+        for (const bool json : {true, false}) {
+            QStringList args = {"peaks", Q(file.path()), "--window", "hanning", "--length", "1024"};
+            if (json)
+                args << "--json";
+            const auto r = RunCli(args);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            double amplitude = 0.0, level = 0.0;
+            if (json) {
+                const QJsonArray tones = ParseArray(r.out);
+                ASSERT_EQ(tones.size(), 1);
+                amplitude = tones[0].toObject()["amplitude"].toDouble();
+                level = tones[0].toObject()["level_dbfs"].toDouble();
+            } else {
+                const auto lines = Lines(r.out);
+                ASSERT_EQ(lines.size(), 2u) << r.out;
+                std::istringstream row(lines[1]);
+                double hz = 0.0;
+                row >> hz >> level >> amplitude;
+            }
+            EXPECT_NEAR(amplitude / f.fullScale, 0.5, 1e-4) << amplitude;
+            EXPECT_NEAR(level, 20 * std::log10(0.5), 1e-3);
+        }
+    }
+}
+
+TEST(CliPeaks, SpanCommandsWarnOfSilentOrFadingEnds)
+{
+    // Six seconds of a steady 1 kHz tone at 48 kHz, 16-bit: with 0.85 s of codec padding
+    // (zeros) at its end, with a half-second fade-in, or as it is. The warning names the
+    // end and the option that leaves it out; following it, or a steady span, warns of nothing.
+    const double pi = std::acos(-1.0);
+    const auto make = [&](int kind) {
+        std::vector<std::int16_t> samples(6 * 48000);
+        for (std::size_t n = 0; n < samples.size(); ++n) {
+            double gain = 1.0;
+            if (kind == 1 && n >= samples.size() - 40800)
+                gain = 0.0;
+            if (kind == 2 && n < 24000)
+                gain = static_cast<double>(n) / 24000.0;
+            samples[n] = static_cast<std::int16_t>(std::lround(gain * 16000.0 * std::sin(2.0 * pi * 1000.0 * static_cast<double>(n) / 48000.0)));
+        }
+        test::WaveSpec spec;
+        spec.sampleRate = 48000;
+        spec.data = test::Pcm16(samples);
+        return test::MakeWave(spec);
+    };
+    const struct {
+        int kind;
+        const char* warning;  // empty: none
+        const char* cut;
+    } cases[] = {
+        {0, "", ""},
+        {1, "warning: the span's last 0.850 s (5.150 to 6.000 s) are silent", "--to"},
+        {2, "warning: the span's first 0.350 s (0.000 to 0.350 s) are not steady", "--from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        test::TempFile file(make(c.kind));
+        for (const char* command : {"measure", "peaks"}) {
+            const auto r = RunCli({command, Q(file.path()), "--whole", "--length", "4096"});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            if (*c.warning == '\0') {
+                EXPECT_EQ(r.err, "") << command;
+                continue;
+            }
+            EXPECT_NE(r.err.find(file.path() + ": " + c.warning), std::string::npos) << command << ": " << r.err;
+            // The option the warning gives leaves the end out, and with it the warning.
+            const std::size_t at = r.err.find(c.cut);
+            ASSERT_NE(at, std::string::npos) << r.err;
+            std::istringstream advice(r.err.substr(at));
+            std::string option, seconds;
+            advice >> option >> seconds;
+            const auto cut = RunCli({command, Q(file.path()), QString::fromStdString(option), QString::fromStdString(seconds),
+                                     "--length", "4096"});
+            ASSERT_EQ(cut.exitCode, 0) << cut.err;
+            EXPECT_EQ(cut.err, "") << command << " " << option << " " << seconds;
+        }
+    }
+}

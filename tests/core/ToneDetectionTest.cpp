@@ -86,18 +86,21 @@ TEST(ToneDetection, WhiteNoiseGivesNoToneInAtLeast99PercentOfFrames)
 
 TEST(ToneDetection, SlopingNoiseFloorsGiveNoToneInAtLeast99PercentOfFrames)
 {
-    // Pink and brown noise, 16-bit, at levels from -50 to -20 dBFS: the floor falls 3 or 6 dB
-    // an octave, so a noise estimate taken as flat across the band calls its low end tones
-    // (in 10 to 100 % of the frames). Brown noise still gives a rare marginal one.
+    // Pink and brown noise, and hiss under a rumble 40 dB stronger, 16-bit, at levels from
+    // -50 to -20 dBFS: the floor falls 3 or 6 dB an octave, or steeply above 20 Hz, so a
+    // noise estimate taken as flat across the band calls its low end tones (in 10 to 100 %
+    // of the frames). In a 256-point frame a rumble below 20 Hz is a drift of less than a
+    // period, which no fit tells from a tone below one bin: that cell is not asked.
     const struct {
         test::NoiseColour colour;
         int length;
         int frames;
-        double share;  // of the frames that may show a tone
     } cells[] = {
-        {test::NoiseColour::kPink, 256, 200, 0.01},  {test::NoiseColour::kBrown, 256, 100, 0.05},
-        {test::NoiseColour::kPink, 4096, 10, 0.01},  {test::NoiseColour::kBrown, 4096, 10, 0.1},
-        {test::NoiseColour::kPink, 65536, 2, 0.01},  {test::NoiseColour::kBrown, 65536, 2, 0.01},
+        {test::NoiseColour::kPink, 256, 200},   {test::NoiseColour::kBrown, 256, 200},
+        {test::NoiseColour::kPink, 4096, 10},   {test::NoiseColour::kBrown, 4096, 10},
+        {test::NoiseColour::kHissWithRumble, 4096, 10},
+        {test::NoiseColour::kPink, 65536, 2},   {test::NoiseColour::kBrown, 65536, 2},
+        {test::NoiseColour::kHissWithRumble, 65536, 2},
     };
     for (const auto& cell : cells)
         for (int kind = 0; kind <= 5; ++kind) {
@@ -113,7 +116,7 @@ TEST(ToneDetection, SlopingNoiseFloorsGiveNoToneInAtLeast99PercentOfFrames)
                     f.samples[k] = std::clamp(std::nearbyint(noise[k]), -32768.0, 32767.0);
                 withTones += f.Estimate(8).empty() ? 0 : 1;
             }
-            EXPECT_LE(withTones, static_cast<int>(cell.share * cell.frames))
+            EXPECT_LE(withTones, cell.frames / 100)
                 << test::NoiseColourName(cell.colour) << ", length " << cell.length << ", window " << kind;
         }
 }
@@ -166,20 +169,30 @@ TEST(ToneDetection, NoHalfRatePhantomInRandomFrames)
 TEST(ToneDetection, NoHalfRatePhantomBesideATopTone)
 {
     // A 16-bit tone 0.5 to 0.8 bin below half the rate: its lobe meets its mirror there, and
-    // what the fit's freedom in frequency takes must not read as a half-rate component.
+    // what the fit's freedom in frequency takes must not read as a half-rate component, nor
+    // a half-rate term that is not there blur the tone (with noise 33 dB below it, 4096
+    // points; at 256 points, half a bin from its mirror under a wide window, such a tone
+    // still reads up to 1 dB off).
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> offset(0.5, 0.8), level(-40.0, -1.0), phase(-kPi, kPi);
-    for (const int n : {256, 4096})
-        for (int kind = 0; kind <= 5; ++kind)
-            for (int i = 0; i < (n == 256 ? 40 : 8); ++i) {
-                const Sine sine = {n / 2 - offset(rng), level(rng), phase(rng)};
-                const std::vector<ToneEstimate> found = TestFrame(kind, n, {sine}, true).Estimate(3);
-                SCOPED_TRACE(testing::Message() << "length " << n << ", window " << kind << ", bin " << sine.bin);
-                ASSERT_FALSE(found.empty());
-                EXPECT_NEAR(Bins(found[0], n), sine.bin, 0.005);
-                for (const ToneEstimate& e : found)
-                    EXPECT_LT(Bins(e, n), n / 2 - 0.25) << e.levelDbfs << " dBFS";
-            }
+    for (const bool noisy : {false, true})
+        for (const int n : {256, 4096})
+            for (int kind = 0; kind <= 5; ++kind)
+                for (int i = 0; i < (n == 256 ? 40 : 8) && !(noisy && n == 256); ++i) {
+                    const Sine sine = {n / 2 - offset(rng), noisy ? -20.0 : level(rng), phase(rng)};
+                    const double rms = noisy ? kFullScale * std::pow(10.0, -53.0 / 20.0) : 0.0;
+                    const TestFrame f(kind, n, {sine}, true, rms, static_cast<std::uint64_t>(i + 1));
+                    const std::vector<ToneEstimate> found = f.Estimate(3);
+                    SCOPED_TRACE(testing::Message() << "length " << n << ", window " << kind << ", bin " << sine.bin
+                                                    << (noisy ? ", noise" : ""));
+                    ASSERT_FALSE(found.empty());
+                    EXPECT_NEAR(Bins(found[0], n), sine.bin, noisy ? 0.02 : 0.005);
+                    if (noisy) {
+                        EXPECT_NEAR(found[0].levelDbfs, sine.levelDbfs, 0.1);
+                    }
+                    for (const ToneEstimate& e : found)
+                        EXPECT_LT(Bins(e, n), n / 2 - 0.25) << e.levelDbfs << " dBFS";
+                }
 }
 
 TEST(ToneDetection, TwoMaximaTwoToFourBinsApartAreTwoTones)
@@ -285,6 +298,27 @@ TEST(ToneDetection, LongFramesKeepAThousandthOfABin)
                 EXPECT_GT(e->snrDb, 60.0);
             }
         }
+}
+
+TEST(ToneDetection, SnrIsTheTonesBinPowerOverOneNoiseBinUnderEveryWindow)
+{
+    // A -20 dBFS tone in white noise of rms 10: its bin holds (A/2 sum w)^2, a noise bin
+    // s^2 sum w^2 on average, so the ratio is the same under every window (it once read
+    // 2.9 dB low under Hann and 6.2 dB under the flat-top). 0.5 dB: one frame's noise.
+    for (int kind = 0; kind < analysis::kWindowKindCount; ++kind) {
+        const TestFrame f(kind, 4096, {{1000.3, -20.0, 0.4}}, false, 10.0, static_cast<std::uint64_t>(kind + 40));
+        double sum = 0.0, squares = 0.0;
+        for (const double w : f.window) {
+            sum += w;
+            squares += w * w;
+        }
+        const double amplitude = kFullScale * 0.1;
+        const double truth = 10.0 * std::log10(0.25 * amplitude * amplitude * sum * sum / (100.0 * squares));
+        const std::vector<ToneEstimate> found = f.Estimate(1);
+        ASSERT_EQ(found.size(), 1u) << "window " << kind;
+        EXPECT_NEAR(found[0].snrDb, truth, 0.5) << "window " << kind;
+        EXPECT_NEAR(truth, 10.0 * std::log10(0.25 * amplitude * amplitude * 4096 / 100.0) - 10.0 * std::log10(4096 * squares / (sum * sum)), 1e-9);
+    }
 }
 
 TEST(ToneDetection, LowHumAndTooShortFrames)

@@ -1,6 +1,7 @@
 #include "support/WaveBuilder.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,23 @@ Bytes Pcm16(const std::vector<std::int16_t>& samples)
     for (std::int16_t v : samples)
         w.u16(static_cast<std::uint16_t>(v));
     return w.data();
+}
+
+Bytes FloatWave32(std::uint32_t sampleRate, const std::vector<double>& samples)
+{
+    ByteWriter w;
+    for (const double x : samples) {
+        const float f = static_cast<float>(x);
+        std::uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof u);
+        w.u32(u);
+    }
+    WaveSpec spec;
+    spec.formatTag = 3;
+    spec.sampleRate = sampleRate;
+    spec.bitsPerSample = 32;
+    spec.data = w.data();
+    return MakeWave(spec);
 }
 
 Bytes CutShortWave16(std::int32_t framesPresent, std::int32_t framesStated)

@@ -43,6 +43,9 @@ Bytes MakeWave(const WaveSpec& spec);
 // 16-bit samples as little-endian bytes.
 Bytes Pcm16(const std::vector<std::int16_t>& samples);
 
+// A mono file of IEEE float samples (format tag 3, 32 bits) at sampleRate.
+Bytes FloatWave32(std::uint32_t sampleRate, const std::vector<double>& samples);
+
 // A 16-bit file of given frames of sum-of-sines, channels interleaved (the same signal in each).
 struct Tone {
     double frequencyHz;
