@@ -421,32 +421,28 @@ double MedianBias(std::int64_t n)
     return bias;
 }
 
-AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageRequest& request, AverageProgress* progress)
-{
-    AveragedSpectrum result;
-    const int length = static_cast<int>(request.window.size());
-    const SignalFacts& facts = source.Facts();
-    if (length < RealFft::kMinLength || length > RealFft::kMaxLength || request.hop < 1 || request.hop > length ||
-        request.count < 1 || request.start < 0 || facts.sampleRateHz <= 0.0) {
-        result.error = AverageError::BadRequest;
-        return result;
-    }
-    const std::int64_t frames = AverageFrameCount(request.count, length, request.hop);
-    const int bins = length / 2 + 1;
-    if (progress != nullptr) {
-        progress->done.store(0, std::memory_order_relaxed);
-        progress->total.store(frames, std::memory_order_relaxed);
-    }
+namespace {
 
+// Threads for frames of a length: the cores asked for or granted, as many as the memory
+// budget holds.
+int ThreadsFor(const AverageRequest& request, int length, std::int64_t frames)
+{
+    const int bins = length / 2 + 1;
     // A thread holds its transform's buffer, a sum of the bins and the short frames' samples,
     // and a block's sums may wait to be added while it sums the next.
     const std::size_t perThread = (static_cast<std::size_t>(bins) * 4 + (length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : kChunkSamples)) * sizeof(double);
     const std::int64_t cores = request.threads > 0 ? request.threads : GrantedCores();
-    const int threads = static_cast<int>(std::clamp<std::int64_t>(
+    return static_cast<int>(std::clamp<std::int64_t>(
         std::min<std::int64_t>({cores, frames, static_cast<std::int64_t>(kThreadBudgetBytes / perThread)}), 1, 256));
+}
 
-    const FrameReader reader(source, request);
-    std::vector<double> raw;
+// Each bin's sum, maximum or median over the frames into raw, on threads (and once more on
+// one where their memory ran out). False, the failure in result, when it failed.
+bool FoldFrames(const FrameReader& reader, int threads, std::int64_t frames, AverageProgress* progress,
+                std::vector<double>& raw, AveragedSpectrum& result)
+{
+    const AverageRequest& request = reader.Request();
+    const int length = static_cast<int>(request.window.size());
     const auto run = [&](int threadCount, SharedFailure& failure) {
         try {
             if (request.average == AverageKind::Median)
@@ -488,9 +484,18 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
     if (failure.Failed()) {
         result.error = failure.Error();
         result.osError = failure.OsError();
-        return result;
+        return false;
     }
+    return true;
+}
 
+// The folded bins of raw as the one-sided power and density of result, scaled by the
+// window and, for a mean or a median, the frames.
+void ScaleToPowers(const AverageRequest& request, double sampleRateHz, std::int64_t frames, std::vector<double>& raw,
+                   AveragedSpectrum& result)
+{
+    const int length = static_cast<int>(request.window.size());
+    const int bins = length / 2 + 1;
     double s1 = 0.0;
     double s2 = 0.0;
     for (const double w : request.window) {
@@ -503,9 +508,9 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
     else if (request.average == AverageKind::Median)
         divisor = MedianBias(frames);
     const double spectrumScale = 1.0 / (s1 * s1);
-    const double densityScale = 1.0 / (facts.sampleRateHz * s2);
+    const double densityScale = 1.0 / (sampleRateHz * s2);
     result.length = length;
-    result.sampleRateHz = facts.sampleRateHz;
+    result.sampleRateHz = sampleRateHz;
     result.frames = frames;
     result.density.resize(static_cast<std::size_t>(bins));
     // The sums become the powers in place; bands of bins on the cores (2^19 of them at 2^20 points).
@@ -522,6 +527,29 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
         }
     });
     result.power = std::move(raw);
+}
+
+} // namespace
+
+AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageRequest& request, AverageProgress* progress)
+{
+    AveragedSpectrum result;
+    const int length = static_cast<int>(request.window.size());
+    const SignalFacts& facts = source.Facts();
+    if (length < RealFft::kMinLength || length > RealFft::kMaxLength || request.hop < 1 || request.hop > length ||
+        request.count < 1 || request.start < 0 || facts.sampleRateHz <= 0.0) {
+        result.error = AverageError::BadRequest;
+        return result;
+    }
+    const std::int64_t frames = AverageFrameCount(request.count, length, request.hop);
+    if (progress != nullptr) {
+        progress->done.store(0, std::memory_order_relaxed);
+        progress->total.store(frames, std::memory_order_relaxed);
+    }
+    const FrameReader reader(source, request);
+    std::vector<double> raw;
+    if (FoldFrames(reader, ThreadsFor(request, length, frames), frames, progress, raw, result))
+        ScaleToPowers(request, facts.sampleRateHz, frames, raw, result);
     return result;
 }
 
