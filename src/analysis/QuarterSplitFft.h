@@ -9,11 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/FramePowerTransform.h"
 #include "analysis/RealFft.h"
 
 namespace analysis {
 
-class QuarterSplitFft {
+class QuarterSplitFft final : public FramePowerTransform {
 public:
     // Whether a length splits: a multiple of 8 whose quarter FFTW can transform.
     static bool Splits(int length);
@@ -22,19 +23,22 @@ public:
 
     explicit QuarterSplitFft(int length);
 
-    std::size_t Length() const { return m_length; }
+    std::size_t Length() const override { return m_length; }
     std::size_t Bins() const { return m_length / 2 + 1; }
 
     // Frame samples at .. at + n - 1 (at a multiple of 4): samples[i] * window[i] for
     // i < inside, zero after.
-    void StoreWindowed(std::size_t at, const double* samples, const double* window, std::size_t inside, std::size_t n);
+    void StoreWindowed(std::size_t at, const double* samples, const double* window, std::size_t inside,
+                       std::size_t n) override;
     // The four quarter transforms, in place.
-    void Execute();
+    void Execute() override;
     // After Execute: the powers of the bins the quarter bins of frame samples at ..
     // at + n - 1 hold, added into sums (or kept where greater, for max). The chunks of a
     // pass over the frame give every bin once; the chunk at a sample's place may then be
     // overwritten with the next frame's samples.
-    void AddChunkPower(std::size_t at, std::size_t n, double* sums, bool max) const;
+    void AddChunkPower(std::size_t at, std::size_t n, double* sums, bool max) const override;
+    // Its bins are never whole: only their powers are taken.
+    const double* Spectrum() const override { return nullptr; }
 
 private:
     void AddQuarterBins(std::size_t m0, std::size_t m1, double* sums, bool max) const;

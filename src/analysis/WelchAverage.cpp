@@ -13,7 +13,7 @@
 #include "analysis/GrantedCores.h"
 #include "analysis/OnCores.h"
 #include "analysis/OrderedFold.h"
-#include "analysis/QuarterSplitFft.h"
+#include "analysis/FramePowerTransform.h"
 #include "analysis/RealFft.h"
 
 namespace analysis {
@@ -41,9 +41,8 @@ public:
     // Samples at .. at + n - 1 of the windowed frame into the transform, through chunk: a
     // long frame is read a chunk at a time, so that its samples pass through the cache
     // once, where keeping them for the next frame would move them through memory twice more.
-    template <class Transform>
     SourceError LoadChunk(std::int64_t frame, std::size_t at, std::size_t n, std::vector<double>& chunk,
-                          Transform& transform) const
+                          FramePowerTransform& transform) const
     {
         const std::int64_t start = m_request.start + frame * m_request.hop + static_cast<std::int64_t>(at);
         const auto inside = static_cast<std::size_t>(std::clamp<std::int64_t>(m_spanEnd - start, 0, static_cast<std::int64_t>(n)));
@@ -54,8 +53,7 @@ public:
         return SourceError::None;
     }
 
-    template <class Transform>
-    SourceError LoadByChunks(std::int64_t frame, Transform& transform, std::vector<double>& chunk) const
+    SourceError LoadByChunks(std::int64_t frame, FramePowerTransform& transform, std::vector<double>& chunk) const
     {
         const std::size_t length = transform.Length();
         for (std::size_t at = 0; at < length; at += chunk.size())
@@ -65,14 +63,14 @@ public:
         return SourceError::None;
     }
 
-    // The windowed frame into fft's input. raw keeps the frame's samples for the next
+    // The windowed frame into the transform. raw keeps the frame's samples for the next
     // frame, which then reads only the samples it does not share.
-    SourceError Load(std::int64_t frame, RealFft& fft, std::vector<double>& raw, std::int64_t& rawStart) const
+    SourceError Load(std::int64_t frame, FramePowerTransform& transform, std::vector<double>& raw,
+                     std::int64_t& rawStart) const
     {
-        const int length = fft.Length();
+        const std::size_t n = transform.Length();
+        const auto length = static_cast<std::int64_t>(n);
         const std::int64_t start = m_request.start + frame * m_request.hop;
-        const auto n = static_cast<std::size_t>(length);
-        double* in = fft.Input();
         double* samples = raw.data();
         std::size_t kept = 0;
         if (rawStart >= 0 && start > rawStart && start - rawStart < length) {
@@ -86,11 +84,8 @@ public:
         if (error != SourceError::None)
             return error;
         rawStart = start;
-        const std::int64_t inside = std::clamp<std::int64_t>(m_spanEnd - start, 0, length);
-        const double* w = m_window.data();
-        for (int i = 0; i < inside; ++i)
-            in[i] = samples[i] * w[i];
-        std::fill(in + inside, in + length, 0.0);
+        const auto inside = static_cast<std::size_t>(std::clamp<std::int64_t>(m_spanEnd - start, 0, length));
+        transform.StoreWindowed(0, samples, m_window.data(), inside, n);
         return SourceError::None;
     }
 
@@ -106,9 +101,6 @@ AverageError ErrorOf(SourceError error)
 {
     return error == SourceError::NoSuchChannel ? AverageError::NoSuchChannel : AverageError::ReadError;
 }
-
-// The power of bin k of the transform's output.
-inline double BinPower(const double* out, std::size_t k) { return (out[2 * k] * out[2 * k]) + (out[2 * k + 1] * out[2 * k + 1]); }
 
 void Step(AverageProgress* progress)
 {
@@ -127,93 +119,42 @@ constexpr int kLongestKeptFrame = 1 << 17;
 constexpr std::size_t kChunkSamples = 16384;
 static_assert(kChunkSamples % 8 == 0, "a chunk holds whole bins of the quarter transforms");
 
-// Adds the powers of bins first .. end - 1 of out into sums, or keeps their maximum.
-void AddPower(const double* out, double* sums, std::size_t first, std::size_t end, bool max)
-{
-    if (max) {
-        for (std::size_t k = first; k < end; ++k)
-            sums[k] = std::max(sums[k], BinPower(out, k));
-    } else {
-        for (std::size_t k = first; k < end; ++k)
-            sums[k] += BinPower(out, k);
-    }
-}
-
-// A long frame's transform in one piece, as the chunks of a pass over the frame see it
-// (the quarter split's counterpart for lengths it does not take).
-class WholeFft {
-public:
-    explicit WholeFft(int length) : m_fft(length) {}
-    std::size_t Length() const { return static_cast<std::size_t>(m_fft.Length()); }
-    void StoreWindowed(std::size_t at, const double* samples, const double* window, std::size_t inside, std::size_t n)
-    {
-        double* to = m_fft.Input() + at;
-        for (std::size_t i = 0; i < inside; ++i)
-            to[i] = samples[i] * window[i];
-        std::fill(to + inside, to + n, 0.0);
-    }
-    void Execute() { m_fft.Execute(); }
-    const double* Output() const { return m_fft.Output(); }
-    // Bin k lies where samples 2k and 2k + 1 went; the last chunk takes the bins after them.
-    void AddChunkPower(std::size_t at, std::size_t n, double* sums, bool max) const
-    {
-        const auto bins = static_cast<std::size_t>(m_fft.Bins());
-        AddPower(m_fft.Output(), sums, at / 2, at + n >= Length() ? bins : std::min(bins, (at + n) / 2), max);
-    }
-
-private:
-    RealFft m_fft;
-};
-
 // One thread's transform and the samples of its last frame, or of a chunk of a frame.
-// Long frames of a length the quarter split takes are transformed in quarters.
 struct FrameWork {
-    // quarters: the frames' powers are only added up, so a long frame may be split.
-    FrameWork(int length, bool quarters)
-        : raw(length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : kChunkSamples)
+    FrameWork(int length, FrameNeed need)
+        : keeps(length <= kLongestKeptFrame), transform(MakeFramePowerTransform(length, need)),
+          raw(keeps ? static_cast<std::size_t>(length) : kChunkSamples)
     {
-        if (length <= kLongestKeptFrame)
-            kept = std::make_unique<RealFft>(length);
-        else if (quarters && QuarterSplitFft::Splits(length))
-            split = std::make_unique<QuarterSplitFft>(length);
-        else
-            whole = std::make_unique<WholeFft>(length);
     }
-    std::unique_ptr<RealFft> kept;  // frames that keep their shared samples
-    std::unique_ptr<QuarterSplitFft> split;
-    std::unique_ptr<WholeFft> whole;
+    bool keeps;  // frames keep their shared samples; longer ones are read by chunks
+    std::unique_ptr<FramePowerTransform> transform;
     std::vector<double> raw;
     std::int64_t rawStart = -1;
 };
 
-// Reads, windows and transforms frame f: its transform's output, or nullptr (the failure
-// set) when the analysis stops: cancelled, or the source failed.
-const double* TransformFrame(const FrameReader& reader, std::int64_t f, FrameWork& work, const AverageProgress* progress,
-                             SharedFailure& failure)
+// Reads, windows and transforms frame f: false (the failure set) when the analysis
+// stops: cancelled, or the source failed.
+bool TransformFrame(const FrameReader& reader, std::int64_t f, FrameWork& work, const AverageProgress* progress,
+                    SharedFailure& failure)
 {
     if (Cancelled(progress)) {
         failure.Set(AverageError::Cancelled);
-        return nullptr;
+        return false;
     }
-    const SourceError error = work.kept ? reader.Load(f, *work.kept, work.raw, work.rawStart)
-                                        : reader.LoadByChunks(f, *work.whole, work.raw);
+    const SourceError error = work.keeps ? reader.Load(f, *work.transform, work.raw, work.rawStart)
+                                         : reader.LoadByChunks(f, *work.transform, work.raw);
     if (error != SourceError::None) {
         failure.Set(ErrorOf(error), reader.Source().OsError());
-        return nullptr;
+        return false;
     }
-    if (work.kept) {
-        work.kept->Execute();
-        return work.kept->Output();
-    }
-    work.whole->Execute();
-    return work.whole->Output();
+    work.transform->Execute();
+    return true;
 }
 
 // Frames first .. end - 1 of a length read by chunks, into sums: each chunk of a
 // transform's bins is added up and the next frame's samples are written over it in one
 // pass, while the chunk is in the cache (at 2^20 points a frame is 8 MB).
-template <class Transform>
-void AddLongFrames(const FrameReader& reader, std::int64_t first, std::int64_t end, bool max, Transform& transform,
+void AddLongFrames(const FrameReader& reader, std::int64_t first, std::int64_t end, bool max, FramePowerTransform& transform,
                    std::vector<double>& chunk, LargeArray& sums, AverageProgress* progress, SharedFailure& failure)
 {
     const std::size_t samples = transform.Length();
@@ -273,7 +214,7 @@ std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_
     std::atomic<int> next{0};
     RunPartsToValue(threads, failure, [&](int) {
         try {
-            FrameWork work(length, true);
+            FrameWork work(length, FrameNeed::Powers);
             LargeArray acc;
             for (int b = next++; b < blocks && !failure.Failed() && fold.Admit(b); b = next++) {
                 if (acc.size() == 0)
@@ -282,16 +223,13 @@ std::vector<double> SumOrMax(const FrameReader& reader, int threads, std::int64_
                     std::fill(acc.data(), acc.data() + bins, 0.0);
                 const std::int64_t first = b * perBlock;
                 const std::int64_t end = std::min(frames, first + perBlock);
-                if (work.split) {
-                    AddLongFrames(reader, first, end, max, *work.split, work.raw, acc, progress, failure);
-                } else if (work.whole) {
-                    AddLongFrames(reader, first, end, max, *work.whole, work.raw, acc, progress, failure);
+                if (!work.keeps) {
+                    AddLongFrames(reader, first, end, max, *work.transform, work.raw, acc, progress, failure);
                 } else {
                     for (std::int64_t f = first; f < end && !failure.Failed(); ++f) {
-                        const double* out = TransformFrame(reader, f, work, progress, failure);
-                        if (out == nullptr)
+                        if (!TransformFrame(reader, f, work, progress, failure))
                             break;
-                        AddPower(out, acc.data(), 0, bins, max);
+                        work.transform->AddChunkPower(0, work.transform->Length(), acc.data(), max);
                         Step(progress);
                     }
                 }
@@ -413,13 +351,13 @@ std::vector<double> Median(const FrameReader& reader, int threads, std::int64_t 
         // One transform a thread: a fresh one a run would have its pages cleared every time.
         std::atomic<std::int64_t> nextRun{0};
         RunPartsToValue(threads, failure, [&](int) {
-            FrameWork work(length, false);
+            FrameWork work(length, FrameNeed::Spectrum);
             bool held = true;
             for (std::int64_t run = nextRun++; run < runs && held && !failure.Failed(); run = nextRun++) {
                 for (std::int64_t f = frames * run / runs; f < frames * (run + 1) / runs && !failure.Failed(); ++f) {
-                    const double* out = TransformFrame(reader, f, work, progress, failure);
-                    if (out == nullptr)
+                    if (!TransformFrame(reader, f, work, progress, failure))
                         break;
+                    const double* out = work.transform->Spectrum();
                     Value* row = rows + static_cast<std::size_t>(f) * width;
                     for (std::size_t k = 0; k < width; ++k)
                         held &= Store(BinPower(out, static_cast<std::size_t>(b0) + k), row[k]);
@@ -483,32 +421,28 @@ double MedianBias(std::int64_t n)
     return bias;
 }
 
-AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageRequest& request, AverageProgress* progress)
-{
-    AveragedSpectrum result;
-    const int length = static_cast<int>(request.window.size());
-    const SignalFacts& facts = source.Facts();
-    if (length < RealFft::kMinLength || length > RealFft::kMaxLength || request.hop < 1 || request.hop > length ||
-        request.count < 1 || request.start < 0 || facts.sampleRateHz <= 0.0) {
-        result.error = AverageError::BadRequest;
-        return result;
-    }
-    const std::int64_t frames = AverageFrameCount(request.count, length, request.hop);
-    const int bins = length / 2 + 1;
-    if (progress != nullptr) {
-        progress->done.store(0, std::memory_order_relaxed);
-        progress->total.store(frames, std::memory_order_relaxed);
-    }
+namespace {
 
+// Threads for frames of a length: the cores asked for or granted, as many as the memory
+// budget holds.
+int ThreadsFor(const AverageRequest& request, int length, std::int64_t frames)
+{
+    const int bins = length / 2 + 1;
     // A thread holds its transform's buffer, a sum of the bins and the short frames' samples,
     // and a block's sums may wait to be added while it sums the next.
     const std::size_t perThread = (static_cast<std::size_t>(bins) * 4 + (length <= kLongestKeptFrame ? static_cast<std::size_t>(length) : kChunkSamples)) * sizeof(double);
     const std::int64_t cores = request.threads > 0 ? request.threads : GrantedCores();
-    const int threads = static_cast<int>(std::clamp<std::int64_t>(
+    return static_cast<int>(std::clamp<std::int64_t>(
         std::min<std::int64_t>({cores, frames, static_cast<std::int64_t>(kThreadBudgetBytes / perThread)}), 1, 256));
+}
 
-    const FrameReader reader(source, request);
-    std::vector<double> raw;
+// Each bin's sum, maximum or median over the frames into raw, on threads (and once more on
+// one where their memory ran out). False, the failure in result, when it failed.
+bool FoldFrames(const FrameReader& reader, int threads, std::int64_t frames, AverageProgress* progress,
+                std::vector<double>& raw, AveragedSpectrum& result)
+{
+    const AverageRequest& request = reader.Request();
+    const int length = static_cast<int>(request.window.size());
     const auto run = [&](int threadCount, SharedFailure& failure) {
         try {
             if (request.average == AverageKind::Median)
@@ -530,11 +464,8 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
     };
     SharedFailure failed;
     try {
-        // Quarters for the long frames of a sum; a median keeps each frame's bins whole.
-        if (request.average != AverageKind::Median && length > kLongestKeptFrame && QuarterSplitFft::Splits(length))
-            QuarterSplitFft::Prepare(length);
-        else
-            RealFft::Prepare(length);
+        // A median keeps each frame's bins; a sum or a maximum needs only their powers.
+        PrepareFramePowerTransform(length, request.average == AverageKind::Median ? FrameNeed::Spectrum : FrameNeed::Powers);
         run(threads, failed);
     } catch (const std::bad_alloc&) {
         failed.Set(AverageError::OutOfMemory);
@@ -553,9 +484,18 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
     if (failure.Failed()) {
         result.error = failure.Error();
         result.osError = failure.OsError();
-        return result;
+        return false;
     }
+    return true;
+}
 
+// The folded bins of raw as the one-sided power and density of result, scaled by the
+// window and, for a mean or a median, the frames.
+void ScaleToPowers(const AverageRequest& request, double sampleRateHz, std::int64_t frames, std::vector<double>& raw,
+                   AveragedSpectrum& result)
+{
+    const int length = static_cast<int>(request.window.size());
+    const int bins = length / 2 + 1;
     double s1 = 0.0;
     double s2 = 0.0;
     for (const double w : request.window) {
@@ -568,9 +508,9 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
     else if (request.average == AverageKind::Median)
         divisor = MedianBias(frames);
     const double spectrumScale = 1.0 / (s1 * s1);
-    const double densityScale = 1.0 / (facts.sampleRateHz * s2);
+    const double densityScale = 1.0 / (sampleRateHz * s2);
     result.length = length;
-    result.sampleRateHz = facts.sampleRateHz;
+    result.sampleRateHz = sampleRateHz;
     result.frames = frames;
     result.density.resize(static_cast<std::size_t>(bins));
     // The sums become the powers in place; bands of bins on the cores (2^19 of them at 2^20 points).
@@ -587,6 +527,29 @@ AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageReques
         }
     });
     result.power = std::move(raw);
+}
+
+} // namespace
+
+AveragedSpectrum AverageSpectrum(const SignalSource& source, const AverageRequest& request, AverageProgress* progress)
+{
+    AveragedSpectrum result;
+    const int length = static_cast<int>(request.window.size());
+    const SignalFacts& facts = source.Facts();
+    if (length < RealFft::kMinLength || length > RealFft::kMaxLength || request.hop < 1 || request.hop > length ||
+        request.count < 1 || request.start < 0 || facts.sampleRateHz <= 0.0) {
+        result.error = AverageError::BadRequest;
+        return result;
+    }
+    const std::int64_t frames = AverageFrameCount(request.count, length, request.hop);
+    if (progress != nullptr) {
+        progress->done.store(0, std::memory_order_relaxed);
+        progress->total.store(frames, std::memory_order_relaxed);
+    }
+    const FrameReader reader(source, request);
+    std::vector<double> raw;
+    if (FoldFrames(reader, ThreadsFor(request, length, frames), frames, progress, raw, result))
+        ScaleToPowers(request, facts.sampleRateHz, frames, raw, result);
     return result;
 }
 
