@@ -12,6 +12,9 @@
 
 namespace analysis {
 
+// The cores the work is spread over: the one count every pool and codec takes its threads from.
+inline int WorkCores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
 template <class Work>
 void RunOnCores(int parts, Work work)
 {
@@ -51,7 +54,7 @@ void RunOnCores(int parts, Work work)
 template <class Work>
 void RunPartsOnCores(int parts, Work work)
 {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = WorkCores();
     std::atomic<int> next{0};
     RunOnCores(std::min(parts, cores), [&](int) {
         for (int p = next++; p < parts; p = next++)
