@@ -262,6 +262,8 @@ int main(int argc, char** argv)
     if (!VerifyAverages(hour))
         return 1;
     RegisterAverageBenchmarks(hour);
+    const HourFlacBenchFile hourFlac(hour.Path());
+    RegisterHourFlacBenchmarks(hourFlac);
     if (!RegisterViewBenchmarks(files)) {
         std::fprintf(stderr, "the short file cannot be loaded\n");
         return 1;
@@ -285,6 +287,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, files, refusals, hour);
     PrintDecodeSummary(ReporterMedians(reporter), decodes, kDurationS);
+    PrintHourFlacSummary(ReporterMedians(reporter), hourFlac);
     PrintStartSummary(ReporterMedians(reporter));
     PrintSpectrogramSummary(reporter, pictures);
     ReleaseOverviewBenchmarks();

@@ -139,12 +139,12 @@ public:
     // Whether the stream seeks to an exact frame: its packets say which frame they start at.
     bool SeeksExactly() const;
     // Frames start .. end - 1 into their places in store, the headFrames before start into
-    // head (for the caller to hold against the part before), the last part (end the stated
-    // length) to the stream's end. False wherever the part is not as the whole decode sees
+    // head from frame headAt on (for the caller to hold against the part before), the last
+    // part (end the stated length) to the stream's end. False wherever the part is not as the whole decode sees
     // it (no frame position, a seek past its start, a gap, a damaged packet, another
     // format, another length); the caller then decodes the whole in one.
     bool DecodePart(std::int64_t start, std::int64_t end, bool last, std::int64_t headFrames, DecodedSignal& store,
-                    DecodedSignal& head, std::int64_t& nonFinite);
+                    DecodedSignal& head, std::int64_t headAt, std::int64_t& nonFinite);
 
 private:
     WaveLoadResult ReadFailure(WaveError otherwise, std::string detail = {}) const
@@ -156,6 +156,8 @@ private:
         return r;
     }
     WaveLoadResult NotSound(const std::string& fallback) const;
+    // The stream's codec context afresh, opened with threads threads.
+    WaveLoadResult OpenCodec(const AVCodec& codec, const AVStream& stream, int threads);
     // The decoded frame's whole format is the store's.
     bool FitsStore(const AVFrame& frame, const DecodedSignal& store) const;
 
@@ -175,6 +177,23 @@ WaveLoadResult Demuxer::NotSound(const std::string& fallback) const
     if (std::fseek(m_input.fp, 0, SEEK_SET) == 0)
         type = FileTypeName(m_input.fp);
     return ReadFailure(WaveError::NotSoundFile, type.empty() ? fallback : type);
+}
+
+WaveLoadResult Demuxer::OpenCodec(const AVCodec& codec, const AVStream& stream, int threads)
+{
+    avcodec_free_context(&m_codec);
+    m_codec = avcodec_alloc_context3(&codec);
+    if (m_codec == nullptr)
+        return {.error = WaveError::OutOfMemory};
+    const char* codecName = avcodec_get_name(stream.codecpar->codec_id);
+    if (avcodec_parameters_to_context(m_codec, stream.codecpar) < 0)
+        return {.error = WaveError::UnsupportedCodec, .detail = codecName};
+    m_codec->pkt_timebase = stream.time_base;
+    m_codec->thread_count = threads;
+    m_codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (avcodec_open2(m_codec, &codec, nullptr) < 0)
+        return {.error = WaveError::UnsupportedCodec, .detail = codecName};
+    return {};
 }
 
 WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
@@ -243,19 +262,16 @@ WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
     const char* codecName = avcodec_get_name(stream->codecpar->codec_id);
     if (codec == nullptr)
         return {.error = WaveError::UnsupportedCodec, .detail = codecName};
-    m_codec = avcodec_alloc_context3(codec);
-    if (m_codec == nullptr)
-        return {.error = WaveError::OutOfMemory};
-    if (avcodec_parameters_to_context(m_codec, stream->codecpar) < 0)
-        return {.error = WaveError::UnsupportedCodec, .detail = codecName};
-    m_codec->pkt_timebase = stream->time_base;
     // A codec whose frames (or slices) decode apart, FLAC, ALAC and WavPack among them,
     // decodes them on the cores, handed over in their order; FFmpeg advises at most 16.
     const bool threaded = (codec->capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS)) != 0;
-    m_codec->thread_count = threaded ? std::clamp(m_threads > 0 ? m_threads : analysis::WorkCores(), 1, 16) : 1;
-    m_codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (avcodec_open2(m_codec, codec, nullptr) < 0)
-        return {.error = WaveError::UnsupportedCodec, .detail = codecName};
+    const int threads = threaded ? std::clamp(m_threads > 0 ? m_threads : analysis::WorkCores(), 1, 16) : 1;
+    WaveLoadResult opened = OpenCodec(*codec, *stream, threads);
+    // The threads may not be had (an address-space limit takes their stacks): one will do.
+    if (!opened && opened.error != WaveError::OutOfMemory && threads > 1)
+        opened = OpenCodec(*codec, *stream, 1);
+    if (!opened)
+        return opened;
     facts.codec = codec->name;
     facts.codecName = codec->long_name != nullptr ? codec->long_name : codec->name;
 
@@ -575,7 +591,7 @@ bool Demuxer::FitsStore(const AVFrame& frame, const DecodedSignal& store) const
 }
 
 bool Demuxer::DecodePart(std::int64_t start, std::int64_t end, bool last, std::int64_t headFrames, DecodedSignal& store,
-                         DecodedSignal& head, std::int64_t& nonFinite)
+                         DecodedSignal& head, std::int64_t headAt, std::int64_t& nonFinite)
 {
     const AVRational timeBase = m_format->streams[m_stream]->time_base;
     const AVRational frameBase{1, m_codec->sample_rate};
@@ -632,14 +648,14 @@ bool Demuxer::DecodePart(std::int64_t start, std::int64_t end, bool last, std::i
                 position = at;
             const std::int64_t n = f.nb_samples > 0 ? f.nb_samples : 0;
             // The frame's share of the head (before start) and of the part.
-            const auto share = [&](std::int64_t lo, std::int64_t hi, DecodedSignal& to, std::int64_t origin) {
+            const auto share = [&](std::int64_t lo, std::int64_t hi, DecodedSignal& to, std::int64_t shift) {
                 lo = std::max(lo, position);
                 hi = std::min(hi, position + n);
                 if (lo < hi)
-                    return Place(f, static_cast<std::size_t>(lo - position), static_cast<std::size_t>(hi - lo), to, lo - origin);
+                    return Place(f, static_cast<std::size_t>(lo - position), static_cast<std::size_t>(hi - lo), to, lo + shift);
                 return std::int64_t{0};
             };
-            (void)share(from, start, head, from);
+            (void)share(from, start, head, headAt - from);
             nonFinite += share(start, end, store, 0);
             position += n;
             av_frame_unref(m_frame);
@@ -698,20 +714,20 @@ std::unique_ptr<DecodedSignal> DecodeInParts(const SoundFileDecoder::Plan& plan,
     if (parts < 2)
         return nullptr;
     try {
-        auto store = std::make_unique<DecodedSignal>(storage, scale, s);
-        std::vector<std::unique_ptr<DecodedSignal>> heads;
-        for (int p = 0; p < parts; ++p)
-            heads.push_back(std::make_unique<DecodedSignal>(storage, scale, s));
-        const std::int64_t aside = static_cast<std::int64_t>(parts) * heads[0]->BytesForFrames(kSeamCheckFrames);
-        if (!RoomFor(*store, total, RecordFrameLimit(s), extraBytesPerFrame, headroom, aside))
-            return nullptr;
+        // The heads side by side in one store of their own, part p's at headAt[p].
         const auto startOf = [&](int p) { return total / parts * p + total % parts * p / parts; };
-        std::vector<std::int64_t> headFrames(static_cast<std::size_t>(parts), 0);
+        std::vector<std::int64_t> headFrames(static_cast<std::size_t>(parts), 0), headAt(static_cast<std::size_t>(parts), 0);
         for (int p = 1; p < parts; ++p) {
-            headFrames[static_cast<std::size_t>(p)] = std::min(kSeamCheckFrames, startOf(p) - startOf(p - 1));
-            if (!heads[static_cast<std::size_t>(p)]->Reserve(headFrames[static_cast<std::size_t>(p)]))
-                return nullptr;
+            const auto i = static_cast<std::size_t>(p);
+            headFrames[i] = std::min(kSeamCheckFrames, startOf(p) - startOf(p - 1));
+            headAt[i] = headAt[i - 1] + headFrames[i - 1];
         }
+        const std::int64_t allHeads = headAt.back() + headFrames.back();
+        auto store = std::make_unique<DecodedSignal>(storage, scale, s);
+        DecodedSignal heads(storage, scale, s);
+        if (!RoomFor(*store, total, RecordFrameLimit(s), extraBytesPerFrame, headroom, heads.BytesForFrames(allHeads)) ||
+            !heads.Reserve(allHeads))
+            return nullptr;
         std::vector<std::int64_t> partNonFinite(static_cast<std::size_t>(parts), 0);
         std::atomic<bool> failed{false};
         analysis::RunPartsOnCores(parts, [&](int p) {
@@ -724,7 +740,7 @@ std::unique_ptr<DecodedSignal> DecodeInParts(const SoundFileDecoder::Plan& plan,
             const bool done = own != nullptr && part.Open(partFacts) && partFacts.container == facts.container &&
                               partFacts.codec == facts.codec &&
                               part.DecodePart(startOf(p), p + 1 < parts ? startOf(p + 1) : total, p + 1 == parts, headFrames[i],
-                                              *store, *heads[i], partNonFinite[i]);
+                                              *store, heads, headAt[i], partNonFinite[i]);
             if (!done)
                 failed = true;
         });
@@ -732,15 +748,15 @@ std::unique_ptr<DecodedSignal> DecodeInParts(const SoundFileDecoder::Plan& plan,
             return nullptr;
         // Each seam as the part before decoded it.
         store->SetHeld(total, 0);
+        heads.SetHeld(allHeads, 0);
         std::vector<double> mine, before;
         for (int p = 1; p < parts; ++p) {
             const auto i = static_cast<std::size_t>(p);
             const auto n = static_cast<std::size_t>(headFrames[i]);
             mine.resize(n);
             before.resize(n);
-            heads[i]->SetHeld(headFrames[i], 0);
             for (int c = 0; c < s.channels; ++c) {
-                heads[i]->CopyChannel(c, 0, n, mine.data());
+                heads.CopyChannel(c, headAt[i], n, mine.data());
                 store->CopyChannel(c, startOf(p) - headFrames[i], n, before.data());
                 if (mine != before)
                     return nullptr;
@@ -750,8 +766,8 @@ std::unique_ptr<DecodedSignal> DecodeInParts(const SoundFileDecoder::Plan& plan,
         for (const std::int64_t n : partNonFinite)
             nonFinite += n;
         return store;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+    } catch (const std::exception&) {
+        return nullptr;  // no memory or no thread for a part
     }
 }
 
