@@ -131,6 +131,8 @@ public:
     Demuxer& operator=(const Demuxer&) = delete;
 
     WaveLoadResult Open(SoundFileFacts& facts);
+    // The opened codec again with codecThreads threads (as the constructor's), before any decode.
+    WaveLoadResult UseThreads(int codecThreads);
     // What the file's size can hold of the stated length; the stated length where it cannot tell.
     std::int64_t FramesTheFileCanHold(const SoundFileFacts& facts) const;
     // Decodes to the end; store null only counts the frames.
@@ -158,6 +160,8 @@ private:
     WaveLoadResult NotSound(const std::string& fallback) const;
     // The stream's codec context afresh, opened with threads threads.
     WaveLoadResult OpenCodec(const AVCodec& codec, const AVStream& stream, int threads);
+    // The same with the codec's threads where it has them (m_threads).
+    WaveLoadResult OpenOnCores(const AVCodec& codec, const AVStream& stream);
     // The decoded frame's whole format is the store's.
     bool FitsStore(const AVFrame& frame, const DecodedSignal& store) const;
 
@@ -194,6 +198,27 @@ WaveLoadResult Demuxer::OpenCodec(const AVCodec& codec, const AVStream& stream, 
     if (avcodec_open2(m_codec, &codec, nullptr) < 0)
         return {.error = WaveError::UnsupportedCodec, .detail = codecName};
     return {};
+}
+
+WaveLoadResult Demuxer::OpenOnCores(const AVCodec& codec, const AVStream& stream)
+{
+    // A codec whose frames (or slices) decode apart, FLAC, ALAC and WavPack among them,
+    // decodes them on the cores, handed over in their order; FFmpeg advises at most 16.
+    const bool threaded = (codec.capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS)) != 0;
+    const int threads = threaded ? std::clamp(m_threads > 0 ? m_threads : analysis::WorkCores(), 1, 16) : 1;
+    WaveLoadResult opened = OpenCodec(codec, stream, threads);
+    // The threads may not be had (an address-space limit takes their stacks): one will do.
+    if (!opened && opened.error != WaveError::OutOfMemory && threads > 1)
+        opened = OpenCodec(codec, stream, 1);
+    return opened;
+}
+
+WaveLoadResult Demuxer::UseThreads(int codecThreads)
+{
+    if (codecThreads == m_threads || m_codec == nullptr)
+        return {};
+    m_threads = codecThreads;
+    return OpenOnCores(*m_codec->codec, *m_format->streams[m_stream]);
 }
 
 WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
@@ -262,15 +287,7 @@ WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
     const char* codecName = avcodec_get_name(stream->codecpar->codec_id);
     if (codec == nullptr)
         return {.error = WaveError::UnsupportedCodec, .detail = codecName};
-    // A codec whose frames (or slices) decode apart, FLAC, ALAC and WavPack among them,
-    // decodes them on the cores, handed over in their order; FFmpeg advises at most 16.
-    const bool threaded = (codec->capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS)) != 0;
-    const int threads = threaded ? std::clamp(m_threads > 0 ? m_threads : analysis::WorkCores(), 1, 16) : 1;
-    WaveLoadResult opened = OpenCodec(*codec, *stream, threads);
-    // The threads may not be had (an address-space limit takes their stacks): one will do.
-    if (!opened && opened.error != WaveError::OutOfMemory && threads > 1)
-        opened = OpenCodec(*codec, *stream, 1);
-    if (!opened)
+    if (const WaveLoadResult opened = OpenOnCores(*codec, *stream); !opened)
         return opened;
     facts.codec = codec->name;
     facts.codecName = codec->long_name != nullptr ? codec->long_name : codec->name;
@@ -775,7 +792,8 @@ std::unique_ptr<DecodedSignal> DecodeInParts(const SoundFileDecoder::Plan& plan,
 
 WaveLoadResult SoundFileDecoder::ReadFacts(FILE* fp, SoundFileFacts& facts)
 {
-    Demuxer demuxer(fp);
+    // No codec threads for a header; a stream without a length is no codec that has them.
+    Demuxer demuxer(fp, 1);
     if (const WaveLoadResult r = demuxer.Open(facts); !r)
         return r;
     if (facts.statedFrames > 0 && facts.signal.bitsPerSample > 0 && facts.signal.channels > 0 &&
@@ -802,7 +820,8 @@ WaveLoadResult SoundFileDecoder::DecodeAs(const Plan& plan, FILE* fp, const Memo
 {
     if (inParts != nullptr)
         *inParts = false;
-    Demuxer demuxer(fp, plan.codecThreads);
+    // The codec's threads only where the file is not decoded in parts.
+    Demuxer demuxer(fp, plan.parts == 1 ? plan.codecThreads : 1);
     if (const WaveLoadResult r = demuxer.Open(facts); !r)
         return r;
     // Kept as the set-up tells; a set-up that tells nothing (no channels, rate or format
@@ -836,6 +855,8 @@ WaveLoadResult SoundFileDecoder::DecodeAs(const Plan& plan, FILE* fp, const Memo
             return loaded;
         }
     }
+    if (const WaveLoadResult r = demuxer.UseThreads(plan.codecThreads); !r)
+        return r;
     auto store = std::make_unique<DecodedSignal>(storage, scale, setUp);
     const WaveLoadResult result = demuxer.Run(facts, store.get(), &headroom, extraBytesPerFrame);
     if (!result)

@@ -432,7 +432,9 @@ TEST(DecodedInParts, AMemoryLimitGivesTheWholeResultOrTheMemoryRefusal)
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit lets it start";
 #endif
     test::TempDir dir;
-    test::WriteBytes(dir.file("src.wav"), test::ToneWave(16, 2, 60 * 44100 + 7));
+    // Five minutes: 53 MB of samples, so that the limits about the least it needs leave the
+    // program's libraries their room.
+    test::WriteBytes(dir.file("src.wav"), test::ToneWave(16, 2, 300 * 44100 + 7));
     const std::string flac = dir.file("a.flac");
     ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", "-o", flac, dir.file("src.wav")}));
     const std::string whole = RunCli({"spectrum", Q(dir.file("src.wav"))}).out;
@@ -443,9 +445,11 @@ TEST(DecodedInParts, AMemoryLimitGivesTheWholeResultOrTheMemoryRefusal)
         (SpectrumUnder(middle, flac).exitCode == 0 ? high : low) = middle;
     }
     const std::string prefix = "sonalyx-cli: " + flac + ": not enough memory for the samples: needs ";
-    for (std::int64_t mib = -24; mib <= 24; mib += 6) {
+    int loaded = 0, refused = 0;
+    for (std::int64_t mib = -36; mib <= 24; mib += 6) {
         SCOPED_TRACE(mib);
         const test::CliResult r = SpectrumUnder(high + mib * (std::int64_t{1} << 20), flac);
+        ++(r.exitCode == 0 ? loaded : refused);
         if (r.exitCode == 0) {
             EXPECT_TRUE(r.out == whole);
             EXPECT_EQ(r.err, "");
@@ -455,6 +459,8 @@ TEST(DecodedInParts, AMemoryLimitGivesTheWholeResultOrTheMemoryRefusal)
             EXPECT_EQ(r.out, "");
         }
     }
+    EXPECT_GE(loaded, 4);
+    EXPECT_GE(refused, 4);
 }
 
 } // namespace
