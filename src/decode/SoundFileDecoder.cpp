@@ -722,7 +722,8 @@ std::unique_ptr<DecodedSignal> DecodeInParts(const SoundFileDecoder::Plan& plan,
 {
     const SignalFacts& s = facts.signal;
     const std::int64_t total = facts.statedFrames;
-    if (!whole.SeeksExactly() || total <= 0 || total > whole.FramesTheFileCanHold(facts) || s.channels < 1 ||
+    // Only a regular file is open to more than one reader.
+    if (FileBytes(fp) < 0 || !whole.SeeksExactly() || total <= 0 || total > whole.FramesTheFileCanHold(facts) || s.channels < 1 ||
         s.bitsPerSample <= 0 || s.sampleRateHz <= 0)
         return nullptr;
     const std::int64_t byLength = total / std::max<std::int64_t>(plan.minPartFrames, 1);
