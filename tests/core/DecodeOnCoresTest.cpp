@@ -127,6 +127,7 @@ TEST_F(DecodeOnCores, PartsAndCodecThreadsGiveTheSamplesOfOneDecodeOnOneThread)
         std::vector<std::string> flacOptions;    // made by flac where not empty
         std::vector<std::string> ffmpegOptions;  // else by ffmpeg
         std::int64_t frames = kFrames;
+        bool sourceSamples = true;  // the source's samples as they are (16 bits in two channels)
     };
     const Row rows[] = {
         {"src16.wav", "seektable.flac", {"-5"}, {}},
@@ -140,6 +141,9 @@ TEST_F(DecodeOnCores, PartsAndCodecThreadsGiveTheSamplesOfOneDecodeOnOneThread)
         {"src16.wav", "a16.w64", {}, {"-c:a", "pcm_s16le"}, kFrames + 1},
         {"src24.wav", "a24.caf", {}, {"-c:a", "pcm_s24be"}},
         {"src16.wav", "a16.aiff", {}, {"-c:a", "pcm_s16be"}},
+        {"src16.wav", "f32.caf", {}, {"-c:a", "pcm_f32be"}, kFrames, false},
+        {"src24.wav", "fltp.wv", {}, {"-c:a", "wavpack", "-sample_fmt", "fltp"}, kFrames, false},
+        {"src16.wav", "mono.flac", {}, {"-ac", "1", "-c:a", "flac"}, kFrames, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -153,7 +157,7 @@ TEST_F(DecodeOnCores, PartsAndCodecThreadsGiveTheSamplesOfOneDecodeOnOneThread)
         ASSERT_EQ(one.signal->Facts().frames, row.frames);
         EXPECT_FALSE(one.inParts);
         // The decode in one is the source's samples (16 bits load as they are).
-        if (std::string(row.source) == "src16.wav")
+        if (std::string(row.source) == "src16.wav" && row.sourceSamples)
             for (int c = 0; c < 2; ++c) {
                 const std::vector<double> got = Channel(*one.signal, c);
                 for (std::size_t i = 0; i < static_cast<std::size_t>(kFrames); ++i)
