@@ -265,6 +265,8 @@ int main(int argc, char** argv)
         return 1;
     RegisterAverageBenchmarks(hour);
     RegisterDistortionTrackBenchmarks(hour.Path());
+    const HourFlacBenchFile hourFlac(hour.Path());
+    RegisterHourFlacBenchmarks(hourFlac);
     if (!RegisterViewBenchmarks(files)) {
         std::fprintf(stderr, "the short file cannot be loaded\n");
         return 1;
@@ -291,6 +293,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, files, refusals, hour);
     PrintDecodeSummary(ReporterMedians(reporter), decodes, kDurationS);
+    PrintHourFlacSummary(ReporterMedians(reporter), hourFlac);
     PrintStartSummary(ReporterMedians(reporter));
     PrintSpectrogramSummary(reporter, pictures);
     PrintBatchSummary(ReporterMedians(reporter), batch);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "RefusalBench.h"
 
@@ -25,6 +26,8 @@ constexpr double kGoalLoadVsFfmpeg = 1.5;
 constexpr double kGoalInfoVsFfmpeg = 0.1;
 // An MP3 without its Xing header states no length: its load grows the store as it goes.
 constexpr double kGoalBareVsStated = 1.2;
+// The hour of FLAC analysed whole against ffmpeg's decode of it on one thread.
+constexpr double kGoalHourFlacVsFfmpeg = 0.5;
 
 // The peak resident memory of each file's sonalyx-cli run, in MB.
 std::map<std::string, double>& PeakRssMb()
@@ -60,10 +63,10 @@ void RunFfmpeg(benchmark::State& state, const DecodeBenchFile* file)
 }
 
 // sonalyx-cli spectrum of the file, as a user runs it: the decode of the whole file and its peak memory.
-void RunCli(benchmark::State& state, const DecodeBenchFile* file)
+void RunCliWith(benchmark::State& state, const DecodeBenchFile* file, const std::vector<std::string>& args)
 {
     for (auto _ : state) {
-        const InfoRun run = RunCliMeasured({"spectrum", file->path});
+        const InfoRun run = RunCliMeasured(args);
         if (!run.ok) {
             state.SkipWithError("sonalyx-cli failed");
             break;
@@ -74,6 +77,8 @@ void RunCli(benchmark::State& state, const DecodeBenchFile* file)
         state.counters["peak_rss_MB"] = peak;
     }
 }
+
+void RunCli(benchmark::State& state, const DecodeBenchFile* file) { RunCliWith(state, file, {"spectrum", file->path}); }
 
 void RunInfo(benchmark::State& state, const DecodeBenchFile* file)
 {
@@ -181,4 +186,66 @@ void PrintDecodeSummary(const MedianSource& m, const DecodeBenchFiles& files, do
                 Ratio(bareCli, statedCli, kGoalBareVsStated).c_str());
     std::printf("| sonalyx-cli spectrum, peak MB | %s | %s | %s |\n", Cell(peak("mp3-bare"), 1).c_str(),
                 Cell(peak("mp3"), 1).c_str(), Ratio(peak("mp3-bare"), peak("mp3"), kGoalBareVsStated).c_str());
+}
+
+HourFlacBenchFile::HourFlacBenchFile(const std::string& wavePath)
+{
+    char dir[] = "/tmp/sonalyx-flac-hour-XXXXXX";
+    if (wavePath.empty() || mkdtemp(dir) == nullptr)
+        return;
+    m_dir = dir;
+    const std::string path = m_dir + "/hour.flac";
+    if (RunQuietly({"flac", "-s", "-f", "-o", path, wavePath}) >= 0)
+        m_path = path;
+}
+
+HourFlacBenchFile::~HourFlacBenchFile()
+{
+    if (!m_dir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+}
+
+namespace {
+
+// The hour's file, as the summary keys it.
+DecodeBenchFile& HourFlac()
+{
+    static DecodeBenchFile file{"flac-hour", "FLAC, 1 hour", ""};
+    return file;
+}
+
+} // namespace
+
+void RegisterHourFlacBenchmarks(const HourFlacBenchFile& file)
+{
+    if (file.Path().empty())
+        return;
+    HourFlac().path = file.Path();
+    // Seconds each: three repetitions, as the averages' hour.
+    benchmark::RegisterBenchmark("decode/flac-hour/cli_spectrum_whole_65536", [](benchmark::State& state) {
+        RunCliWith(state, &HourFlac(), {"spectrum", HourFlac().path, "--whole", "--length", "65536"});
+    })->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("decode/flac-hour/ffmpeg", RunFfmpeg, &HourFlac())
+        ->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+}
+
+void PrintHourFlacSummary(const MedianSource& m, const HourFlacBenchFile& file)
+{
+    std::printf("\nAn hour of 44.1 kHz stereo FLAC analysed whole, medians in ms (goal: <= %s x ffmpeg on one thread)\n\n",
+                Cell(kGoalHourFlacVsFfmpeg, 2).c_str());
+    if (file.Path().empty()) {
+        std::printf("(flac is missing: no file)\n");
+        return;
+    }
+    const double ours = m.Median("decode/flac-hour/cli_spectrum_whole_65536");
+    const double ffmpeg = m.Median("decode/flac-hour/ffmpeg");
+    const auto found = PeakRssMb().find(HourFlac().id);
+    const double peak = found == PeakRssMb().end() ? -1.0 : found->second;
+    std::printf("| sonalyx-cli spectrum --whole --length 65536 | peak MB | ffmpeg -threads 1 -f null | ratio |\n");
+    std::printf("|---:|---:|---:|---:|\n");
+    std::printf("| %s | %s | %s | %s |\n", Cell(ours, 1).c_str(), Cell(peak, 1).c_str(), Cell(ffmpeg, 1).c_str(),
+                Ratio(ours, ffmpeg, kGoalHourFlacVsFfmpeg).c_str());
+    std::printf("(decoder threads: as many as the machine's cores, %u here)\n", std::thread::hardware_concurrency());
 }

@@ -36,3 +36,22 @@ public:
     virtual double Median(const std::string& name) const = 0;
 };
 void PrintDecodeSummary(const MedianSource& medians, const DecodeBenchFiles& files, double durationS);
+
+// An hour of 44.1 kHz stereo FLAC, encoded by flac from the hour of WAVE the averages
+// read: sonalyx-cli spectrum --whole --length 65536 of it (decoded on every core) beside
+// ffmpeg's decode on one thread, in the same run.
+class HourFlacBenchFile {
+public:
+    explicit HourFlacBenchFile(const std::string& wavePath);
+    ~HourFlacBenchFile();
+    HourFlacBenchFile(const HourFlacBenchFile&) = delete;
+    HourFlacBenchFile& operator=(const HourFlacBenchFile&) = delete;
+    // Empty when flac is missing or failed.
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_dir, m_path;
+};
+
+void RegisterHourFlacBenchmarks(const HourFlacBenchFile& file);
+void PrintHourFlacSummary(const MedianSource& medians, const HourFlacBenchFile& file);

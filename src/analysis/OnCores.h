@@ -15,9 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/GrantedCores.h"
 #include "analysis/WorkError.h"
 
 namespace analysis {
+
+// The cores the work is spread over: the one count every pool and codec takes its threads from.
+inline int WorkCores() { return std::max(1, GrantedCores()); }
 
 // Set on a thread that analyses one file of many (a batch spreads the files over the
 // cores): its parts then run in turn on it, split exactly as over the cores, so the

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <type_traits>
 
 #include <sys/mman.h>
 
@@ -95,26 +94,32 @@ std::int64_t DecodedSignal::BytesForFrames(std::int64_t frames) const
 
 namespace {
 
-// Returns the float samples among them that were no number, now 0.
 template <class T>
-std::int64_t KeepFinite(unsigned char* bytes, std::size_t count)
+std::int64_t ZeroNonFinite(unsigned char* bytes, std::size_t count)
 {
     std::int64_t nonFinite = 0;
-    if constexpr (std::is_floating_point_v<T>) {
-        for (std::size_t i = 0; i < count; ++i) {
-            T v;
-            std::memcpy(&v, bytes + i * sizeof v, sizeof v);
-            if (!std::isfinite(v)) {
-                v = 0;
-                std::memcpy(bytes + i * sizeof v, &v, sizeof v);
-                ++nonFinite;
-            }
+    for (std::size_t i = 0; i < count; ++i) {
+        T v;
+        std::memcpy(&v, bytes + i * sizeof v, sizeof v);
+        if (!std::isfinite(v)) {
+            v = 0;
+            std::memcpy(bytes + i * sizeof v, &v, sizeof v);
+            ++nonFinite;
         }
     }
     return nonFinite;
 }
 
 } // namespace
+
+std::int64_t DecodedSignal::KeepFinite(unsigned char* samples, std::size_t count) const
+{
+    if (m_storage == Storage::Float32)
+        return ZeroNonFinite<float>(samples, count);
+    if (m_storage == Storage::Float64)
+        return ZeroNonFinite<double>(samples, count);
+    return 0;
+}
 
 void DecodedSignal::Append(const void* samples, std::size_t frames)
 {
@@ -123,21 +128,16 @@ void DecodedSignal::Append(const void* samples, std::size_t frames)
         throw std::bad_alloc();
     const std::size_t frameBytes = FrameBytes();
     const auto* from = static_cast<const unsigned char*>(samples);
-    while (frames > 0) {
-        const std::int64_t inChunk = m_facts.frames % m_chunkFrames;
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(m_chunkFrames - inChunk, static_cast<std::int64_t>(frames)));
-        unsigned char* to = m_chunks[static_cast<std::size_t>(m_facts.frames / m_chunkFrames)].get() +
-                            static_cast<std::size_t>(inChunk) * frameBytes;
-        std::memcpy(to, from, n * frameBytes);
-        const std::size_t count = n * static_cast<std::size_t>(m_facts.channels);
-        if (m_storage == Storage::Float32)
-            m_nonFinite += KeepFinite<float>(to, count);
-        else if (m_storage == Storage::Float64)
-            m_nonFinite += KeepFinite<double>(to, count);
-        from += n * frameBytes;
-        frames -= n;
-        m_facts.frames += static_cast<std::int64_t>(n);
-    }
+    m_nonFinite += WriteAt(m_facts.frames, frames, [&](unsigned char* to, std::size_t first, std::size_t n) {
+        std::memcpy(to, from + first * frameBytes, n * frameBytes);
+    });
+    m_facts.frames += static_cast<std::int64_t>(frames);
+}
+
+void DecodedSignal::SetHeld(std::int64_t frames, std::int64_t nonFinite)
+{
+    m_facts.frames = frames;
+    m_nonFinite += nonFinite;
 }
 
 void DecodedSignal::SetFormat(const SignalFacts& facts)
@@ -155,10 +155,15 @@ void DecodedSignal::Truncate(std::int64_t frames)
     m_chunks.resize(static_cast<std::size_t>((m_facts.frames + m_chunkFrames - 1) / m_chunkFrames));
 }
 
-const unsigned char* DecodedSignal::At(std::int64_t frame) const
+unsigned char* DecodedSignal::At(std::int64_t frame)
 {
     return m_chunks[static_cast<std::size_t>(frame / m_chunkFrames)].get() +
            static_cast<std::size_t>(frame % m_chunkFrames) * FrameBytes();
+}
+
+const unsigned char* DecodedSignal::At(std::int64_t frame) const
+{
+    return const_cast<DecodedSignal*>(this)->At(frame);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // no length grows without a copy and holds no more than a chunk beyond its samples.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,15 @@ public:
     // Drops frames beyond frames (a load cut to what the record can hold).
     void Truncate(std::int64_t frames);
 
+    // Writes frames frames from frame on into room reserved before, straight into the
+    // chunks: fill(to, first, n) puts frames first .. first + n - 1 of them, interleaved in
+    // the store's type, at to. Float samples that are no number are kept as 0.0; returns
+    // how many. Threads may write parts apart at once; the frames held stay as they were.
+    template <class Fill>
+    std::int64_t WriteAt(std::int64_t frame, std::size_t frames, Fill fill);
+    // The frames held once they are written in place, and the samples among them that were no number.
+    void SetHeld(std::int64_t frames, std::int64_t nonFinite);
+
     // One channel's samples from frame start on, as loaded, into out (count of them).
     void CopyChannel(int channel, std::int64_t start, std::size_t count, double* out) const;
 
@@ -52,6 +62,9 @@ private:
     std::size_t FrameBytes() const;
     // The samples of frame on, in its chunk.
     const unsigned char* At(std::int64_t frame) const;
+    unsigned char* At(std::int64_t frame);
+    // Float samples among count that are no number set to 0.0; returns how many.
+    std::int64_t KeepFinite(unsigned char* samples, std::size_t count) const;
 
     Storage m_storage;
     double m_scale;
@@ -60,3 +73,19 @@ private:
     std::vector<Chunk> m_chunks;
     std::int64_t m_nonFinite = 0;
 };
+
+template <class Fill>
+std::int64_t DecodedSignal::WriteAt(std::int64_t frame, std::size_t frames, Fill fill)
+{
+    std::int64_t nonFinite = 0;
+    for (std::size_t first = 0; first < frames;) {
+        const std::int64_t inChunk = frame % m_chunkFrames;
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(m_chunkFrames - inChunk, static_cast<std::int64_t>(frames - first)));
+        unsigned char* to = At(frame);
+        fill(to, first, n);
+        nonFinite += KeepFinite(to, n * static_cast<std::size_t>(m_facts.channels));
+        first += n;
+        frame += static_cast<std::int64_t>(n);
+    }
+    return nonFinite;
+}

@@ -1,6 +1,7 @@
 #include "decode/SoundFileDecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -8,7 +9,9 @@
 #include <mutex>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,6 +19,7 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+#include "analysis/OnCores.h"
 #include "decode/ContainerChoice.h"
 #include "analysis/GrantedCores.h"
 #include "decode/FileTypeName.h"
@@ -112,7 +116,8 @@ std::optional<PcmLayout> LayoutOf(AVSampleFormat format, int rawBits)
 // Everything one open stream needs, freed in one place.
 class Demuxer {
 public:
-    explicit Demuxer(FILE* fp) { m_input.fp = fp; }
+    // codecThreads: the codec's threads where it has them, 0 for one a core.
+    explicit Demuxer(FILE* fp, int codecThreads = 0) : m_threads(codecThreads) { m_input.fp = fp; }
     ~Demuxer()
     {
         av_frame_free(&m_frame);
@@ -127,11 +132,22 @@ public:
     Demuxer& operator=(const Demuxer&) = delete;
 
     WaveLoadResult Open(SoundFileFacts& facts);
+    // The opened codec again with codecThreads threads (as the constructor's), before any decode.
+    WaveLoadResult UseThreads(int codecThreads);
     // What the file's size can hold of the stated length; the stated length where it cannot tell.
     std::int64_t FramesTheFileCanHold(const SoundFileFacts& facts) const;
     // Decodes to the end; store null only counts the frames.
     WaveLoadResult Run(SoundFileFacts& facts, DecodedSignal* store, const MemoryHeadroom* headroom,
                        std::int64_t extraBytesPerFrame = 0);
+    // Whether the stream seeks to an exact frame: its packets say which frame they start at.
+    bool SeeksExactly() const;
+    // Frames start .. end - 1 into their places in store, the headFrames before start into
+    // head from frame headAt on (for the caller to hold against the part before), the last
+    // part (end the stated length) to the stream's end. False wherever the part is not as the whole decode sees
+    // it (no frame position, a seek past its start, a gap, a damaged packet, another
+    // format, another length); the caller then decodes the whole in one.
+    bool DecodePart(std::int64_t start, std::int64_t end, bool last, std::int64_t headFrames, DecodedSignal& store,
+                    DecodedSignal& head, std::int64_t headAt, std::int64_t& nonFinite);
 
 private:
     WaveLoadResult ReadFailure(WaveError otherwise, std::string detail = {}) const
@@ -143,8 +159,12 @@ private:
         return r;
     }
     WaveLoadResult NotSound(const std::string& fallback) const;
-    // Appends the frame's samples to store, interleaved; false when the record cannot take them.
-    void Keep(const AVFrame& frame, DecodedSignal& store, std::size_t frames);
+    // The stream's codec context afresh, opened with threads threads.
+    WaveLoadResult OpenCodec(const AVCodec& codec, const AVStream& stream, int threads);
+    // The same with the codec's threads where it has them (m_threads).
+    WaveLoadResult OpenOnCores(const AVCodec& codec, const AVStream& stream);
+    // The decoded frame's whole format is the store's.
+    bool FitsStore(const AVFrame& frame, const DecodedSignal& store) const;
 
     FileInput m_input;
     AVIOContext* m_io = nullptr;
@@ -153,7 +173,7 @@ private:
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
     int m_stream = -1;
-    std::vector<unsigned char> m_interleaved;
+    int m_threads = 0;
 };
 
 WaveLoadResult Demuxer::NotSound(const std::string& fallback) const
@@ -162,6 +182,44 @@ WaveLoadResult Demuxer::NotSound(const std::string& fallback) const
     if (std::fseek(m_input.fp, 0, SEEK_SET) == 0)
         type = FileTypeName(m_input.fp);
     return ReadFailure(WaveError::NotSoundFile, type.empty() ? fallback : type);
+}
+
+WaveLoadResult Demuxer::OpenCodec(const AVCodec& codec, const AVStream& stream, int threads)
+{
+    avcodec_free_context(&m_codec);
+    m_codec = avcodec_alloc_context3(&codec);
+    if (m_codec == nullptr)
+        return {.error = WaveError::OutOfMemory};
+    const char* codecName = avcodec_get_name(stream.codecpar->codec_id);
+    if (avcodec_parameters_to_context(m_codec, stream.codecpar) < 0)
+        return {.error = WaveError::UnsupportedCodec, .detail = codecName};
+    m_codec->pkt_timebase = stream.time_base;
+    m_codec->thread_count = threads;
+    m_codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (avcodec_open2(m_codec, &codec, nullptr) < 0)
+        return {.error = WaveError::UnsupportedCodec, .detail = codecName};
+    return {};
+}
+
+WaveLoadResult Demuxer::OpenOnCores(const AVCodec& codec, const AVStream& stream)
+{
+    // A codec whose frames (or slices) decode apart, FLAC, ALAC and WavPack among them,
+    // decodes them on the cores, handed over in their order; FFmpeg advises at most 16.
+    const bool threaded = (codec.capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS)) != 0;
+    const int threads = threaded ? std::clamp(m_threads > 0 ? m_threads : analysis::WorkCores(), 1, 16) : 1;
+    WaveLoadResult opened = OpenCodec(codec, stream, threads);
+    // The threads may not be had (an address-space limit takes their stacks): one will do.
+    if (!opened && opened.error != WaveError::OutOfMemory && threads > 1)
+        opened = OpenCodec(codec, stream, 1);
+    return opened;
+}
+
+WaveLoadResult Demuxer::UseThreads(int codecThreads)
+{
+    if (codecThreads == m_threads || m_codec == nullptr)
+        return {};
+    m_threads = codecThreads;
+    return OpenOnCores(*m_codec->codec, *m_format->streams[m_stream]);
 }
 
 WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
@@ -230,19 +288,8 @@ WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
     const char* codecName = avcodec_get_name(stream->codecpar->codec_id);
     if (codec == nullptr)
         return {.error = WaveError::UnsupportedCodec, .detail = codecName};
-    m_codec = avcodec_alloc_context3(codec);
-    if (m_codec == nullptr)
-        return {.error = WaveError::OutOfMemory};
-    if (avcodec_parameters_to_context(m_codec, stream->codecpar) < 0)
-        return {.error = WaveError::UnsupportedCodec, .detail = codecName};
-    m_codec->pkt_timebase = stream->time_base;
-    // A codec whose frames decode apart (FLAC, ALAC, WavPack) decodes on the cores the
-    // system grants, frames in their order; FFmpeg advises no more than 16 threads.
-    const bool frameThreads = (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) != 0;
-    m_codec->thread_count = frameThreads ? std::min(analysis::GrantedCores(), 16) : 1;
-    m_codec->thread_type = frameThreads ? FF_THREAD_FRAME : 0;
-    if (avcodec_open2(m_codec, codec, nullptr) < 0)
-        return {.error = WaveError::UnsupportedCodec, .detail = codecName};
+    if (const WaveLoadResult opened = OpenOnCores(*codec, *stream); !opened)
+        return opened;
     facts.codec = codec->name;
     facts.codecName = codec->long_name != nullptr ? codec->long_name : codec->name;
 
@@ -277,66 +324,62 @@ WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
 
 namespace {
 
-// Planar channels into frames, one channel after the other.
+// Frames from .. from + frames - 1 of planar channels into frames, one channel after the other.
 template <class T>
-void Interleave(const AVFrame& frame, int channels, std::size_t frames, unsigned char* to)
+void Interleave(const AVFrame& frame, int channels, std::size_t from, std::size_t frames, unsigned char* to)
 {
     auto* out = reinterpret_cast<T*>(to);
     const auto n = static_cast<std::size_t>(channels);
     for (int c = 0; c < channels; ++c) {
-        const auto* in = reinterpret_cast<const T*>(frame.extended_data[c]);
+        const auto* in = reinterpret_cast<const T*>(frame.extended_data[c]) + from;
         for (std::size_t f = 0; f < frames; ++f)
             out[f * n + static_cast<std::size_t>(c)] = in[f];
     }
 }
 
-} // namespace
-
-void Demuxer::Keep(const AVFrame& frame, DecodedSignal& store, std::size_t frames)
+// Frames skip .. skip + frames - 1 of the decoded frame into the store from frame at on,
+// interleaved straight into its chunks; returns the float samples that were no number.
+std::int64_t Place(const AVFrame& frame, std::size_t skip, std::size_t frames, DecodedSignal& store, std::int64_t at)
 {
     const auto format = static_cast<AVSampleFormat>(frame.format);
     const int channels = frame.ch_layout.nb_channels;
+    const auto n = static_cast<std::size_t>(channels);
     const AVSampleFormat packed = av_get_packed_sample_fmt(format);
     const bool planar = av_sample_fmt_is_planar(format) != 0;
-    if (packed != AV_SAMPLE_FMT_U8 && packed != AV_SAMPLE_FMT_S64 && !planar) {
-        store.Append(frame.extended_data[0], frames);
-        return;
-    }
-    const std::size_t count = frames * static_cast<std::size_t>(channels);
-    m_interleaved.resize(count * DecodedSignal::BytesPerSample(store.GetStorage()));
-    unsigned char* out = m_interleaved.data();
-    if (packed == AV_SAMPLE_FMT_U8 || packed == AV_SAMPLE_FMT_S64) {
-        // Widened as the record takes them: 8-bit offset to signed, 64-bit integers to doubles.
-        const auto inBytes = static_cast<std::size_t>(av_get_bytes_per_sample(format));
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t f = i / static_cast<std::size_t>(channels);
-            const auto c = static_cast<int>(i % static_cast<std::size_t>(channels));
-            const unsigned char* in = planar ? frame.extended_data[c] + f * inBytes : frame.extended_data[0] + i * inBytes;
-            if (packed == AV_SAMPLE_FMT_U8) {
-                const auto v = static_cast<std::int16_t>(static_cast<int>(*in) - 128);
-                std::memcpy(out + i * sizeof v, &v, sizeof v);
-            } else {
-                std::int64_t raw;
-                std::memcpy(&raw, in, sizeof raw);
-                const auto v = static_cast<double>(raw);
-                std::memcpy(out + i * sizeof v, &v, sizeof v);
+    const bool widened = packed == AV_SAMPLE_FMT_U8 || packed == AV_SAMPLE_FMT_S64;
+    const auto inBytes = static_cast<std::size_t>(av_get_bytes_per_sample(format));
+    const std::size_t outBytes = DecodedSignal::BytesPerSample(store.GetStorage());
+    return store.WriteAt(at, frames, [&](unsigned char* out, std::size_t first, std::size_t count) {
+        const std::size_t from = skip + first;
+        if (!widened && !planar) {
+            std::memcpy(out, frame.extended_data[0] + from * n * inBytes, count * n * inBytes);
+        } else if (widened) {
+            // As the record takes them: 8-bit offset to signed, 64-bit integers to doubles.
+            for (std::size_t i = 0; i < count * n; ++i) {
+                const std::size_t f = from + i / n;
+                const std::size_t c = i % n;
+                const unsigned char* in = planar ? frame.extended_data[c] + f * inBytes : frame.extended_data[0] + (f * n + c) * inBytes;
+                if (packed == AV_SAMPLE_FMT_U8) {
+                    const auto v = static_cast<std::int16_t>(static_cast<int>(*in) - 128);
+                    std::memcpy(out + i * sizeof v, &v, sizeof v);
+                } else {
+                    std::int64_t raw;
+                    std::memcpy(&raw, in, sizeof raw);
+                    const auto v = static_cast<double>(raw);
+                    std::memcpy(out + i * sizeof v, &v, sizeof v);
+                }
             }
+        } else if (outBytes == 2) {
+            Interleave<std::int16_t>(frame, channels, from, count, out);
+        } else if (outBytes == 4) {
+            Interleave<std::int32_t>(frame, channels, from, count, out);  // floats as their bits
+        } else {
+            Interleave<std::int64_t>(frame, channels, from, count, out);
         }
-    } else {
-        switch (DecodedSignal::BytesPerSample(store.GetStorage())) {
-        case 2:
-            Interleave<std::int16_t>(frame, channels, frames, out);
-            break;
-        case 4:
-            Interleave<std::int32_t>(frame, channels, frames, out);  // floats as their bits
-            break;
-        default:
-            Interleave<std::int64_t>(frame, channels, frames, out);
-            break;
-        }
-    }
-    store.Append(m_interleaved.data(), frames);
+    });
 }
+
+} // namespace
 
 } // namespace
 
@@ -358,6 +401,33 @@ std::int64_t RecordFrameLimit(const SignalFacts& s)
 {
     const std::int64_t blockAlign = static_cast<std::int64_t>(s.channels) * (s.bitsPerSample / 8);
     return blockAlign > 0 ? std::numeric_limits<std::int32_t>::max() / blockAlign : 0;
+}
+
+WaveLoadResult Refusal(const MemoryCheck& room)
+{
+    return {.error = WaveError::NotEnoughMemory, .value = room.needBytes, .availableBytes = room.availableBytes, .limit = room.limit};
+}
+
+// Room in store for want frames, checked against the memory left with what the store
+// already holds, with extraBytesPerFrame beside each while a record could hold the frames
+// (past recordFrames the window keeps none) and asideBytes more the load holds meanwhile.
+WaveLoadResult RoomFor(DecodedSignal& store, std::int64_t want, std::int64_t recordFrames, std::int64_t extraBytesPerFrame,
+                       const MemoryHeadroom& headroom, std::int64_t asideBytes = 0)
+{
+    if (want <= store.CapacityFrames())
+        return {};
+    const std::int64_t bytes = store.BytesForFrames(want) + (want <= recordFrames ? extraBytesPerFrame * want : 0) + asideBytes;
+    if (const MemoryCheck room = MemoryBudget::Check(bytes, headroom); !room)
+        return Refusal(room);
+    if (!store.Reserve(want)) {
+        // The limits said yes and the allocation no: what the store could get is what was left.
+        MemoryCheck room = MemoryBudget::Check(std::numeric_limits<std::int64_t>::max() / 4, headroom);
+        room.needBytes = bytes;
+        const std::int64_t held = store.Facts().frames;
+        room.availableBytes = store.BytesForFrames(store.CapacityFrames()) + (held <= recordFrames ? extraBytesPerFrame * held : 0);
+        return Refusal(room);
+    }
+    return {};
 }
 
 } // namespace
@@ -392,28 +462,9 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
     };
     measure();
 
-    // Room as the store grows, a chunk at a time, each checked against the memory left
-    // with what the store already holds, and the caller's bytes a frame beside it while a
-    // record could hold the frames (past it the window keeps none).
-    auto refusal = [](const MemoryCheck& room) -> WaveLoadResult {
-        return {.error = WaveError::NotEnoughMemory, .value = room.needBytes, .availableBytes = room.availableBytes, .limit = room.limit};
-    };
+    // Room as the store grows, a chunk at a time.
     auto ensureRoom = [&](std::int64_t need) -> WaveLoadResult {
-        if (store == nullptr || need <= store->CapacityFrames())
-            return {};
-        const std::int64_t want = need;
-        const std::int64_t bytes = store->BytesForFrames(want) + (want <= recordFrames ? extraBytesPerFrame * want : 0);
-        if (const MemoryCheck room = MemoryBudget::Check(bytes, *headroom); !room)
-            return refusal(room);
-        if (!store->Reserve(want)) {
-            // The limits said yes and the allocation no: what the store could get is what was left.
-            MemoryCheck room = MemoryBudget::Check(std::numeric_limits<std::int64_t>::max() / 4, *headroom);
-            room.needBytes = bytes;
-            const std::int64_t held = store->Facts().frames;
-            room.availableBytes = store->BytesForFrames(store->CapacityFrames()) + (held <= recordFrames ? extraBytesPerFrame * held : 0);
-            return refusal(room);
-        }
-        return {};
+        return store == nullptr ? WaveLoadResult{} : RoomFor(*store, need, recordFrames, extraBytesPerFrame, *headroom);
     };
     // Up front no more than a record's worth, and no more than the file's bytes can hold:
     // a stated length is not always the truth (a few KB that state an hour are a cut or a lie).
@@ -494,7 +545,8 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
                     av_frame_unref(m_frame);
                     return r;
                 }
-                Keep(f, *store, n);
+                const std::int64_t held = store->Facts().frames;
+                store->SetHeld(held + static_cast<std::int64_t>(n), Place(f, 0, n, *store, held));
             }
             frames += static_cast<std::int64_t>(n);
             av_frame_unref(m_frame);
@@ -533,9 +585,217 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
     return result;
 }
 
+bool Demuxer::SeeksExactly() const
+{
+    const std::string container = m_format->iformat->name != nullptr ? m_format->iformat->name : "";
+    const AVCodecID id = m_codec->codec_id;
+    if (id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT)
+        return container == "w64" || container == "caf" || container == "aiff" || container == "wav";
+    if (id == AV_CODEC_ID_FLAC)
+        return container == "flac";
+    if (id == AV_CODEC_ID_ALAC)
+        return container == "caf" || container.starts_with("mov,");
+    if (id == AV_CODEC_ID_WAVPACK)
+        return container == "wv";
+    return false;
+}
+
+bool Demuxer::FitsStore(const AVFrame& frame, const DecodedSignal& store) const
+{
+    const SignalFacts& s = store.Facts();
+    const std::optional<PcmLayout> layout = LayoutOf(static_cast<AVSampleFormat>(frame.format), m_codec->bits_per_raw_sample);
+    return layout && layout->storage == store.GetStorage() && layout->bits == s.bitsPerSample && layout->isFloat == s.isFloat &&
+           frame.ch_layout.nb_channels == s.channels && frame.sample_rate == static_cast<int>(s.sampleRateHz);
+}
+
+bool Demuxer::DecodePart(std::int64_t start, std::int64_t end, bool last, std::int64_t headFrames, DecodedSignal& store,
+                         DecodedSignal& head, std::int64_t headAt, std::int64_t& nonFinite)
+{
+    const AVRational timeBase = m_format->streams[m_stream]->time_base;
+    const AVRational frameBase{1, m_codec->sample_rate};
+    const std::int64_t from = start - headFrames;
+    if (from > 0) {
+        if (av_seek_frame(m_format, m_stream, av_rescale_q(from, frameBase, timeBase), AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        avcodec_flush_buffers(m_codec);
+    }
+    std::int64_t position = -1;  // the frame the next decoded sample is
+    bool draining = false;
+    int idle = 0;
+    std::int64_t lastPosition = -1;
+    for (;;) {
+        if (!draining) {
+            const int read = av_read_frame(m_format, m_packet);
+            if (read == AVERROR(EAGAIN)) {
+                if (++idle >= kMaxIdleTurns)
+                    return false;
+                continue;
+            }
+            if (read < 0) {
+                if (read != AVERROR_EOF || m_input.error != 0)
+                    return false;
+                draining = true;
+                (void)avcodec_send_packet(m_codec, nullptr);
+            } else {
+                const int sent = m_packet->stream_index == m_stream ? avcodec_send_packet(m_codec, m_packet) : 0;
+                av_packet_unref(m_packet);
+                if (sent < 0)
+                    return false;
+            }
+        }
+        bool gotFrame = false;
+        for (;;) {
+            const int got = avcodec_receive_frame(m_codec, m_frame);
+            if (got == AVERROR(EAGAIN))
+                break;
+            if (got < 0)
+                return got == AVERROR_EOF && last && position == end;
+            gotFrame = true;
+            const AVFrame& f = *m_frame;
+            const std::int64_t at = f.pts == AV_NOPTS_VALUE ? -1 : av_rescale_q(f.pts, timeBase, frameBase);
+            // Each frame where its time stamp puts it, exactly, one after the other; the
+            // first no later than asked for (the first of the file at its start).
+            const bool placed = f.pts == AV_NOPTS_VALUE ? position >= 0
+                                                        : av_rescale_q(at, frameBase, timeBase) == f.pts &&
+                                                              (position >= 0 ? at == position : from > 0 ? at >= 0 && at <= from : at == 0);
+            if (!placed || !FitsStore(f, store)) {
+                av_frame_unref(m_frame);
+                return false;
+            }
+            if (position < 0)
+                position = at;
+            const std::int64_t n = f.nb_samples > 0 ? f.nb_samples : 0;
+            // The frame's share of the head (before start) and of the part.
+            const auto share = [&](std::int64_t lo, std::int64_t hi, DecodedSignal& to, std::int64_t shift) {
+                lo = std::max(lo, position);
+                hi = std::min(hi, position + n);
+                if (lo < hi)
+                    return Place(f, static_cast<std::size_t>(lo - position), static_cast<std::size_t>(hi - lo), to, lo + shift);
+                return std::int64_t{0};
+            };
+            (void)share(from, start, head, headAt - from);
+            nonFinite += share(start, end, store, 0);
+            position += n;
+            av_frame_unref(m_frame);
+            if (position > end && last)
+                return false;  // longer than it states
+            if (position >= end && !last)
+                return true;
+        }
+        const std::int64_t here = avio_tell(m_format->pb);
+        if (gotFrame || here != lastPosition)
+            idle = 0;
+        else if (++idle >= kMaxIdleTurns)
+            return false;
+        lastPosition = here;
+    }
+}
+
+namespace {
+
+// The same file again, read-only, reading at an offset of its own.
+FILE* ReopenReadOnly(FILE* fp)
+{
+    struct stat was {}, now {};
+    if (fstat(fileno(fp), &was) != 0 || !S_ISREG(was.st_mode))
+        return nullptr;
+    const std::string path = "/proc/self/fd/" + std::to_string(fileno(fp));
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    FILE* reopened = fstat(fd, &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino ? fdopen(fd, "rb") : nullptr;
+    if (reopened == nullptr)
+        (void)close(fd);
+    return reopened;
+}
+
+// The frames a part decodes before its start, held against the part before.
+constexpr std::int64_t kSeamCheckFrames = 4096;
+
+// The stream decoded in parts side by side, each by its own demuxer over its own
+// descriptor of the file, seeking to its start, into its place in one store; the seams
+// checked sample for sample against the part before. Null where the file is not to be
+// decoded so, or a part went otherwise than the whole would: then it is decoded in one.
+std::unique_ptr<DecodedSignal> DecodeInParts(const SoundFileDecoder::Plan& plan, FILE* fp, const Demuxer& whole,
+                                             const SoundFileFacts& facts, DecodedSignal::Storage storage, double scale,
+                                             const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame,
+                                             std::int64_t& nonFinite)
+{
+    const SignalFacts& s = facts.signal;
+    const std::int64_t total = facts.statedFrames;
+    // Only a regular file is open to more than one reader.
+    if (FileBytes(fp) < 0 || !whole.SeeksExactly() || total <= 0 || total > whole.FramesTheFileCanHold(facts) || s.channels < 1 ||
+        s.bitsPerSample <= 0 || s.sampleRateHz <= 0)
+        return nullptr;
+    const std::int64_t byLength = total / std::max<std::int64_t>(plan.minPartFrames, 1);
+    const int parts = static_cast<int>(plan.parts > 0 ? std::min<std::int64_t>(plan.parts, total)
+                                                      : std::min<std::int64_t>(2 * analysis::WorkCores(), byLength));
+    if (parts < 2)
+        return nullptr;
+    try {
+        // The heads side by side in one store of their own, part p's at headAt[p].
+        const auto startOf = [&](int p) { return total / parts * p + total % parts * p / parts; };
+        std::vector<std::int64_t> headFrames(static_cast<std::size_t>(parts), 0), headAt(static_cast<std::size_t>(parts), 0);
+        for (int p = 1; p < parts; ++p) {
+            const auto i = static_cast<std::size_t>(p);
+            headFrames[i] = std::min(kSeamCheckFrames, startOf(p) - startOf(p - 1));
+            headAt[i] = headAt[i - 1] + headFrames[i - 1];
+        }
+        const std::int64_t allHeads = headAt.back() + headFrames.back();
+        auto store = std::make_unique<DecodedSignal>(storage, scale, s);
+        DecodedSignal heads(storage, scale, s);
+        if (!RoomFor(*store, total, RecordFrameLimit(s), extraBytesPerFrame, headroom, heads.BytesForFrames(allHeads)) ||
+            !heads.Reserve(allHeads))
+            return nullptr;
+        std::vector<std::int64_t> partNonFinite(static_cast<std::size_t>(parts), 0);
+        std::atomic<bool> failed{false};
+        analysis::RunPartsOnCores(parts, [&](int p) {
+            if (failed)
+                return;
+            const auto i = static_cast<std::size_t>(p);
+            const std::unique_ptr<FILE, int (*)(FILE*)> own(ReopenReadOnly(fp), &std::fclose);
+            SoundFileFacts partFacts;
+            Demuxer part(own.get(), 1);
+            const bool done = own != nullptr && part.Open(partFacts) && partFacts.container == facts.container &&
+                              partFacts.codec == facts.codec &&
+                              part.DecodePart(startOf(p), p + 1 < parts ? startOf(p + 1) : total, p + 1 == parts, headFrames[i],
+                                              *store, heads, headAt[i], partNonFinite[i]);
+            if (!done)
+                failed = true;
+        });
+        if (failed)
+            return nullptr;
+        // Each seam as the part before decoded it.
+        store->SetHeld(total, 0);
+        heads.SetHeld(allHeads, 0);
+        std::vector<double> mine, before;
+        for (int p = 1; p < parts; ++p) {
+            const auto i = static_cast<std::size_t>(p);
+            const auto n = static_cast<std::size_t>(headFrames[i]);
+            mine.resize(n);
+            before.resize(n);
+            for (int c = 0; c < s.channels; ++c) {
+                heads.CopyChannel(c, headAt[i], n, mine.data());
+                store->CopyChannel(c, startOf(p) - headFrames[i], n, before.data());
+                if (mine != before)
+                    return nullptr;
+            }
+        }
+        nonFinite = 0;
+        for (const std::int64_t n : partNonFinite)
+            nonFinite += n;
+        return store;
+    } catch (const std::exception&) {
+        return nullptr;  // no memory or no thread for a part
+    }
+}
+
+} // namespace
+
 WaveLoadResult SoundFileDecoder::ReadFacts(FILE* fp, SoundFileFacts& facts)
 {
-    Demuxer demuxer(fp);
+    // No codec threads for a header; a stream without a length is no codec that has them.
+    Demuxer demuxer(fp, 1);
     if (const WaveLoadResult r = demuxer.Open(facts); !r)
         return r;
     if (facts.statedFrames > 0 && facts.signal.bitsPerSample > 0 && facts.signal.channels > 0 &&
@@ -553,7 +813,17 @@ WaveLoadResult SoundFileDecoder::ReadFacts(FILE* fp, SoundFileFacts& facts)
 WaveLoadResult SoundFileDecoder::Decode(FILE* fp, const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame,
                                         SoundFileFacts& facts, std::unique_ptr<DecodedSignal>& signal)
 {
-    Demuxer demuxer(fp);
+    return DecodeAs(Plan{}, fp, headroom, extraBytesPerFrame, facts, signal);
+}
+
+WaveLoadResult SoundFileDecoder::DecodeAs(const Plan& plan, FILE* fp, const MemoryHeadroom& headroom,
+                                          std::int64_t extraBytesPerFrame, SoundFileFacts& facts,
+                                          std::unique_ptr<DecodedSignal>& signal, bool* inParts)
+{
+    if (inParts != nullptr)
+        *inParts = false;
+    // The codec's threads only where the file is not decoded in parts.
+    Demuxer demuxer(fp, plan.parts == 1 ? plan.codecThreads : 1);
     if (const WaveLoadResult r = demuxer.Open(facts); !r)
         return r;
     // Kept as the set-up tells; a set-up that tells nothing (no channels, rate or format
@@ -572,6 +842,23 @@ WaveLoadResult SoundFileDecoder::Decode(FILE* fp, const MemoryHeadroom& headroom
                                                 : 1.0;
     SignalFacts setUp = s;
     setUp.channels = std::max(setUp.channels, 1);
+    if (plan.parts != 1) {
+        std::int64_t nonFinite = 0;
+        if (std::unique_ptr<DecodedSignal> parted =
+                DecodeInParts(plan, fp, demuxer, facts, storage, scale, headroom, extraBytesPerFrame, nonFinite)) {
+            facts.signal.frames = facts.statedFrames;
+            parted->SetHeld(facts.statedFrames, nonFinite);
+            WaveLoadResult loaded;
+            loaded.framesDecoded = facts.statedFrames;
+            loaded.nonFiniteSamples = parted->NonFiniteSamples();
+            signal = std::move(parted);
+            if (inParts != nullptr)
+                *inParts = true;
+            return loaded;
+        }
+    }
+    if (const WaveLoadResult r = demuxer.UseThreads(plan.codecThreads); !r)
+        return r;
     auto store = std::make_unique<DecodedSignal>(storage, scale, setUp);
     const WaveLoadResult result = demuxer.Run(facts, store.get(), &headroom, extraBytesPerFrame);
     if (!result)

@@ -26,6 +26,16 @@ public:
     static WaveLoadResult Decode(FILE* fp, const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame,
                                  SoundFileFacts& facts, std::unique_ptr<DecodedSignal>& signal);
 
+    // How a decode spreads over the cores.
+    struct Plan {
+        int codecThreads = 0;  // the codec's threads for a decode in one (0: one a core)
+        int parts = 0;         // parts side by side where the file seeks exactly (0: by the cores, 1: none)
+        std::int64_t minPartFrames = std::int64_t{1} << 18;
+    };
+    // Decode as planned; *inParts tells whether the file was decoded in parts.
+    static WaveLoadResult DecodeAs(const Plan& plan, FILE* fp, const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame,
+                                   SoundFileFacts& facts, std::unique_ptr<DecodedSignal>& signal, bool* inParts = nullptr);
+
     // Bytes per frame the window's record takes beside the decoded samples.
     static constexpr std::int64_t kRecordBytesPerFrame = 2 * sizeof(double);
 };

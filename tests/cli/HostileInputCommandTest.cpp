@@ -460,5 +460,46 @@ TEST(Messages, BytesNoReaderPlacesAreNoSoundFileUnderAnyName)
     }
 }
 
+// A FLAC long enough to be decoded in parts on the cores, under address-space limits
+// about the least it needs: each run gives the whole file's CSV or is refused for memory
+// with its one line, never another failure (a thread or a part's demuxer that could not
+// be had falls back to fewer).
+TEST(DecodedInParts, AMemoryLimitGivesTheWholeResultOrTheMemoryRefusal)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit lets it start";
+#endif
+    test::TempDir dir;
+    // Five minutes: 53 MB of samples, so that the limits about the least it needs leave the
+    // program's libraries their room.
+    test::WriteBytes(dir.file("src.wav"), test::ToneWave(16, 2, 300 * 44100 + 7));
+    const std::string flac = dir.file("a.flac");
+    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", "-o", flac, dir.file("src.wav")}));
+    const std::string whole = RunCli({"spectrum", Q(dir.file("src.wav"))}).out;
+    std::int64_t low = std::int64_t{16} << 20, high = std::int64_t{4} << 30;
+    ASSERT_EQ(SpectrumUnder(high, flac).exitCode, 0);
+    while (high - low > (std::int64_t{1} << 20)) {
+        const std::int64_t middle = (low + high) / 2;
+        (SpectrumUnder(middle, flac).exitCode == 0 ? high : low) = middle;
+    }
+    const std::string prefix = "sonalyx-cli: " + flac + ": not enough memory for the samples: needs ";
+    int loaded = 0, refused = 0;
+    for (std::int64_t mib = -36; mib <= 24; mib += 6) {
+        SCOPED_TRACE(mib);
+        const test::CliResult r = SpectrumUnder(high + mib * (std::int64_t{1} << 20), flac);
+        ++(r.exitCode == 0 ? loaded : refused);
+        if (r.exitCode == 0) {
+            EXPECT_TRUE(r.out == whole);
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err.substr(0, prefix.size()), prefix) << r.err;
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    EXPECT_GE(loaded, 4);
+    EXPECT_GE(refused, 4);
+}
+
 } // namespace
 

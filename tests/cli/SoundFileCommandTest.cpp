@@ -70,6 +70,40 @@ TEST_F(SoundFiles, LosslessFilesGiveTheVeryCsvOfTheirSourceWave)
     }
 }
 
+// Long enough to be decoded in parts on the cores: the same CSV as the source WAVE, of
+// the whole file and of frames across the parts' seams.
+TEST_F(SoundFiles, LosslessFilesDecodedInPartsGiveTheVeryCsvOfTheirSourceWave)
+{
+    const std::string source = Path("long.wav");
+    test::WriteBytes(source, test::ToneWave(16, 2, 600'001));
+    struct Row {
+        const char* name;
+        std::vector<std::string> flacOptions;    // made by flac where not empty
+        std::vector<std::string> ffmpegOptions;  // else by ffmpeg
+    };
+    const Row rows[] = {
+        {"long.flac", {"-5"}, {}},
+        {"bare.flac", {"-5", "--no-seektable"}, {}},
+        {"long.m4a", {}, {"-c:a", "alac"}},
+        {"long.wv", {}, {"-c:a", "wavpack"}},
+        {"long.aiff", {}, {"-c:a", "pcm_s16be"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> flacArgs = row.flacOptions;
+        flacArgs.insert(flacArgs.end(), {"-s", "-f", "-o", Path(row.name), source});
+        ASSERT_TRUE(row.flacOptions.empty() ? test::Ffmpeg(source, row.ffmpegOptions, Path(row.name))
+                                            : test::RunTool("flac", flacArgs));
+        EXPECT_EQ(Csv(Path(row.name), {"--whole", "--length", "65536", "--channel", "side"}),
+                  Csv(source, {"--whole", "--length", "65536", "--channel", "side"}));
+        // Two parts here: frames across their seam at 300,000, and the last frame.
+        for (const char* at : {"267232", "299990", "534465"})
+            EXPECT_EQ(Csv(Path(row.name), {"--at-sample", at, "--length", "65536", "--channel", "right"}),
+                      Csv(source, {"--at-sample", at, "--length", "65536", "--channel", "right"}))
+                << at;
+    }
+}
+
 TEST_F(SoundFiles, LossyAndCompandedFilesGiveTheCsvOfTheWaveFfmpegDecodesThemTo)
 {
     struct Row {
