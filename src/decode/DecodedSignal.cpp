@@ -1,6 +1,7 @@
 #include "decode/DecodedSignal.h"
 
 #include "analysis/ChannelMix.h"
+#include "wave/NonFiniteSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,19 +96,21 @@ std::int64_t DecodedSignal::BytesForFrames(std::int64_t frames) const
 
 namespace {
 
-// Returns the float samples among them that were no number, now 0.
+// Returns the float samples among them that were no number, now 0; those too large to
+// analyse are 0 too and go to beyond.
 template <class T>
-std::int64_t KeepFinite(unsigned char* bytes, std::size_t count)
+std::int64_t KeepFinite(unsigned char* bytes, std::size_t count, std::int64_t& beyond)
 {
     std::int64_t nonFinite = 0;
     if constexpr (std::is_floating_point_v<T>) {
         for (std::size_t i = 0; i < count; ++i) {
             T v;
             std::memcpy(&v, bytes + i * sizeof v, sizeof v);
-            if (!std::isfinite(v)) {
+            const bool finite = std::isfinite(v);
+            if (!finite || static_cast<double>(std::fabs(v)) >= kSampleBeyondRange) {
                 v = 0;
                 std::memcpy(bytes + i * sizeof v, &v, sizeof v);
-                ++nonFinite;
+                ++(finite ? beyond : nonFinite);
             }
         }
     }
@@ -131,9 +134,9 @@ void DecodedSignal::Append(const void* samples, std::size_t frames)
         std::memcpy(to, from, n * frameBytes);
         const std::size_t count = n * static_cast<std::size_t>(m_facts.channels);
         if (m_storage == Storage::Float32)
-            m_nonFinite += KeepFinite<float>(to, count);
+            m_nonFinite += KeepFinite<float>(to, count, m_beyondRange);
         else if (m_storage == Storage::Float64)
-            m_nonFinite += KeepFinite<double>(to, count);
+            m_nonFinite += KeepFinite<double>(to, count, m_beyondRange);
         from += n * frameBytes;
         frames -= n;
         m_facts.frames += static_cast<std::int64_t>(n);

@@ -573,6 +573,7 @@ WaveLoadResult SoundFileDecoder::Decode(FILE* fp, const MemoryHeadroom& headroom
     store->SetFormat(facts.signal);
     WaveLoadResult loaded = result;
     loaded.nonFiniteSamples = store->NonFiniteSamples();
+    loaded.beyondRangeSamples = store->BeyondRangeSamples();
     signal = std::move(store);
     return loaded;
 }

@@ -60,6 +60,7 @@ struct WaveLoadResult {
     std::int64_t framesDecoded = 0;           // the decoder's warnings: frames loaded
     std::int64_t damagedPackets = 0;          // DamagedStream: packets skipped
     std::int64_t nonFiniteSamples = 0;        // of an accepted load: float samples that were no number, read as 0
+    std::int64_t beyondRangeSamples = 0;      // of an accepted load: finite float samples too large to analyse, read as 0
     bool readInPlace = false;  // the window's record cannot hold the file: it reads it in place
 
     bool ok() const { return error == WaveError::None; }
