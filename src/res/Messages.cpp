@@ -15,7 +15,8 @@ CString WaveLoadMessageText(const char* path, const WaveLoadResult& result)
         return WaveLoadErrorText(path, result);
     // A data chunk cut short the status bar says: the file loads as it stands.
     std::string text = result.warning == WaveWarning::DataShort ? "" : LoadWarningText(path, result, MessageLanguage::Japanese);
-    for (const std::string& more : {NonFiniteText(path, result, MessageLanguage::Japanese),
+    for (const std::string& more : {UndecodedTagText(path, result, MessageLanguage::Japanese),
+                                    NonFiniteText(path, result, MessageLanguage::Japanese),
                                     BeyondRangeText(path, result, MessageLanguage::Japanese)})
         text += (!text.empty() && !more.empty() ? "\n" : "") + more;
     return text;

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -552,6 +553,54 @@ TEST(BeyondRangeSamples, ReadAs0WithAWarning)
             EXPECT_EQ(got.out, want.out);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A container recognised that will not open says why in words, not as FFmpeg's errno.
+TEST(Messages, AContainerThatWillNotOpenSaysWhyInWords)
+{
+    test::TempDir dir;
+    for (const auto& [name, bytes] : {std::pair<std::string, Bytes>{"one-frame.mp3", Mp3(1, true)}, {"tag-only.mp3", Mp3(0, true)}}) {
+        test::WriteBytes(dir.file(name), bytes);
+        for (const char* command : {"info", "spectrum"}) {
+            SCOPED_TRACE(std::string(command) + " " + name);
+            const test::CliResult r = test::RunCliBytes({command, dir.file(name)});
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err, "sonalyx-cli: " + dir.file(name) +
+                                 ": its container cannot be read (MP2/3 (MPEG audio layer 2/3): no audio frame can be read "
+                                 "from it (cut short or damaged))\n");
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A WAVE whose format tag is no PCM and that no decoder reads loads as its bytes always
+// have, as PCM, but never without a word: those numbers mean little.
+TEST(Messages, AWaveOfAnUnknownFormatTagSaysItIsReadAsPcm)
+{
+    test::TempDir dir;
+    for (const std::uint16_t tag : {std::uint16_t{0}, std::uint16_t{0x1234}}) {
+        const std::string path = dir.file("tag.wav");
+        test::WriteBytes(path, Wave([&](WaveShape& s) { s.formatTag = tag; }, kMono));
+        char hex[8] = {};
+        std::snprintf(hex, sizeof hex, "0x%04X", tag);
+        for (const char* command : {"spectrum", "peaks"}) {
+            SCOPED_TRACE(std::string(command) + " " + hex);
+            const test::CliResult r = test::RunCliBytes({command, path});
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.err, "sonalyx-cli: " + path + ": warning: its format tag " + hex +
+                                 " is no PCM and cannot be decoded; its bytes are read as PCM\n");
+        }
+    }
+    // PCM itself says nothing.
+    test::WriteBytes(dir.file("pcm.wav"), Wave(WaveShape{}, kMono));
+    EXPECT_EQ(test::RunCliBytes({"spectrum", dir.file("pcm.wav")}).err, "");
 }
 
 } // namespace
