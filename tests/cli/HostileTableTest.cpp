@@ -388,7 +388,7 @@ std::string NonNumbers(const std::string& text, bool csv)
         std::vector<std::string> fields;
         if (csv) {
             fields = Fields(lines[n]);
-            if (n == 0) {
+            if (n == 0 && !FiniteNumber(fields[0])) {
                 header = fields;
                 continue;
             }
@@ -601,6 +601,128 @@ TEST(Messages, AWaveOfAnUnknownFormatTagSaysItIsReadAsPcm)
     // PCM itself says nothing.
     test::WriteBytes(dir.file("pcm.wav"), Wave(WaveShape{}, kMono));
     EXPECT_EQ(test::RunCliBytes({"spectrum", dir.file("pcm.wav")}).err, "");
+}
+
+} // namespace
+
+namespace {
+
+// Option values that are no value, out of every range, or at its very edges.
+const std::vector<std::vector<std::string>> kHostileOptions = {
+    {"--pos", "nan"}, {"--pos", "-1"}, {"--pos", "101"}, {"--pos", "100"}, {"--pos", "1e308"},
+    {"--length", "0"}, {"--length", "15"}, {"--length", "16"}, {"--length", "1048577"}, {"--length", "99999999999999999999"},
+    {"--length", "65536"}, {"--window", "99"}, {"--window", "-1"}, {"--window", "nosuch"}, {"--window", "kaiser", "--beta", "700"},
+    {"--window", "kaiser", "--beta", "-1"}, {"--window", "gaussian", "--sigma", "0.0001"}, {"--window", "gaussian", "--sigma", "nan"},
+    {"--window", "gaussian", "--sigma", "1e308"}, {"--window", "tukey", "--alpha", "2"}, {"--window", "tukey", "--alpha", "0"},
+    {"--at", "-1"}, {"--at", "1e300"}, {"--at", "inf"}, {"--at-sample", "-1"}, {"--at-sample", "9223372036854775807"},
+    {"--at-sample", "4409"}, {"--freq-max", "nan"}, {"--freq-max", "0"}, {"--freq-max", "-5"}, {"--freq-max", "inf"},
+    {"--freq-max", "1e-300"}, {"--freq-max", "1e308"}, {"--db-max", "nan"}, {"--db-max", "0"}, {"--db-max", "-10"},
+    {"--db-max", "1e308"}, {"--db-max", "1e-300"}, {"--whole", "--overlap", "1"}, {"--whole", "--overlap", "-0.1"},
+    {"--whole", "--overlap", "0.9999999999"}, {"--whole", "--average", "median"}, {"--whole", "--average", "nosuch"},
+    {"--from", "0.05", "--to", "0.05"}, {"--from", "1e300"}, {"--to", "1e-300"}, {"--from", "nan"}, {"--from", "0.0999", "--to", "0.1"},
+    {"--channel", "0"}, {"--channel", "3"}, {"--channel", "side"}, {"--channel", "nosuch"}, {"--count", "0"}, {"--count", "-1"},
+    {"--count", "1000000000"}, {"--harmonics", "0"}, {"--harmonics", "1000000000"}, {"--band", "10", "5"},
+    {"--band", "nan", "1"}, {"--band", "0", "1e308"}, {"--fundamental", "nan"}, {"--fundamental", "-1"}, {"--fundamental", "1e9"},
+    {"--size", "0x0"}, {"--size", "16x16"}, {"--size", "100000x16"}, {"--size", "x"}, {"--db-range", "0", "0"},
+    {"--db-range", "nan", "0"}, {"--db-range", "-1e308", "1e308"}, {"--peaks", "5"}, {"--windows", ",,"},
+};
+
+class HostileOptions : public ::testing::TestWithParam<Command> {};
+
+TEST_P(HostileOptions, EndWellAndPrintOnlyNumbers)
+{
+    test::TempDir dir;
+    const std::string input = dir.file("tone.wav");
+    test::WriteBytes(input, Wave([](WaveShape& s) { s.channels = 2; }, Tone16(2, false)));
+    const Command& c = GetParam();
+    for (const std::vector<std::string>& options : kHostileOptions) {
+        std::string trace;
+        for (const std::string& o : options)
+            trace += o + " ";
+        SCOPED_TRACE(trace);
+        test::TempDir out;
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), options.begin(), options.end());
+        if (c.output != nullptr) {
+            args.push_back("-o");
+            args.push_back(out.file(c.output));
+        }
+        args.push_back(input);
+        EXPECT_EQ(RunFaults(c, args, out), "");
+    }
+}
+
+void PrintTo(const Command& command, std::ostream* os) { *os << command.name; }
+
+INSTANTIATE_TEST_SUITE_P(Commands, HostileOptions, ::testing::ValuesIn(kCommands),
+                         [](const ::testing::TestParamInfo<Command>& row) { return std::string(row.param.name); });
+
+// The window command reads no file: its options alone.
+TEST(HostileOptions, OfTheWindowCommandEndWellAndPrintOnlyNumbers)
+{
+    const Command table{"window", {"window"}, nullptr, true};
+    const Command figures{"window_figures", {"window", "--figures", "--json"}, nullptr, false};
+    for (const Command& c : {table, figures}) {
+        for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+                 {"gaussian", "--sigma", "0.0001"}, {"gaussian", "--sigma", "1e308"}, {"kaiser", "--beta", "700"},
+                 {"kaiser", "--beta", "nan"}, {"tukey", "--alpha", "0"}, {"tukey", "--alpha", "1"}, {"hann", "--length", "16"},
+                 {"hann", "--length", "15"}, {"hann", "--length", "1048577"}, {"99"}, {"--all"}}) {
+            std::string trace = c.name;
+            for (const std::string& o : options)
+                trace += " " + o;
+            SCOPED_TRACE(trace);
+            if (options[0] == "--all" && c.csv)
+                continue;  // the coefficients are those of one window
+            test::TempDir out;
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), options.begin(), options.end());
+            EXPECT_EQ(RunFaults(c, args, out), "");
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Outputs that cannot be written: a full device, a folder that is not there, a folder in
+// the output's place. Each is a failure of one line, and nothing is left behind.
+TEST(HostileOutputs, AreFailuresOfOneLineThatLeaveNothing)
+{
+    test::TempDir dir;
+    const std::string input = dir.file("tone.wav");
+    test::WriteBytes(input, Wave(WaveShape{}, kMono));
+    for (const Command& c : kCommands) {
+        test::TempDir out;
+        std::vector<std::vector<std::string>> targets;
+        if (c.output == nullptr) {
+            targets = {{}};
+        } else {
+            std::filesystem::create_directory(out.file("taken.png"));
+            const std::string suffix = std::filesystem::path(c.output).extension().string();
+            const std::string full = dir.file(std::string(c.name) + suffix);
+            std::filesystem::create_symlink("/dev/full", full);
+            targets = {{"-o", full}, {"-o", out.file("missing/out" + suffix)}, {"-o", out.file("taken.png")}};
+        }
+        for (const std::vector<std::string>& target : targets) {
+            SCOPED_TRACE(std::string(c.name) + (target.empty() ? " > /dev/full" : " -o " + target[1]));
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), target.begin(), target.end());
+            args.push_back(input);
+            test::CliEnvironment env;
+            env.deadline = std::chrono::seconds(20);
+            if (target.empty())
+                env.stdoutPath = "/dev/full";
+            const test::CliResult r = test::RunCliBytes(args, env);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(test::Lines(r.err).size(), 1u) << r.err;
+            EXPECT_TRUE(r.err.starts_with("sonalyx-cli: ")) << r.err;
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(out.path()))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, target.empty() ? std::vector<std::string>{} : std::vector<std::string>{"taken.png"});
+        }
+    }
 }
 
 } // namespace
