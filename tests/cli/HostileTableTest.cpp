@@ -313,6 +313,11 @@ std::vector<Input> Inputs()
                              return i % 10 == 3 ? std::nan("") : 0.25 * std::sin(2.0 * kPi * i / 44.1);
                          }));
          }},
+        {"double_random_wav", [] { return Wave([](WaveShape& s) { s.formatTag = 3; s.bits = 64; }, Random(8 * 4410, 10)); }},
+        {"float_random_wav", [] { return Wave([](WaveShape& s) { s.formatTag = 3; s.bits = 32; }, Random(4 * 4410, 11)); }},
+        {"wave_random_extensible_wav", [] {
+             return Wave([](WaveShape& s) { s.formatTag = 0xFFFE; s.fmtSize = 40; }, Random(2 * 4410, 12));
+         }},
         {"rf64_trailing_ixml_wav", [] { return Rf64(kMono.size(), kMono, kIxml); }},
         {"rf64_cut_wav", [] { return Rf64(kMono.size(), Cut(kMono, 3001), {}); }},
         {"rf64_huge_ds64_wav", [] { return Rf64(std::uint64_t{1} << 62, kMono, {}); }},
