@@ -365,6 +365,10 @@ bool ReportLoad(const QString& path, const WaveLoadResult& result)
         PrintFileError(path, QString::fromStdString(warning));
     if (const std::string warning = NonFiniteText(nullptr, result, MessageLanguage::English); !warning.empty())
         PrintFileError(path, QString::fromStdString(warning));
+    if (const std::string warning = UndecodedTagText(nullptr, result, MessageLanguage::English); !warning.empty())
+        PrintFileError(path, QString::fromStdString(warning));
+    if (const std::string warning = BeyondRangeText(nullptr, result, MessageLanguage::English); !warning.empty())
+        PrintFileError(path, QString::fromStdString(warning));
     return true;
 }
 

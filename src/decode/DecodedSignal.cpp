@@ -1,10 +1,12 @@
 #include "decode/DecodedSignal.h"
 
 #include "analysis/ChannelMix.h"
+#include "wave/NonFiniteSamples.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -94,17 +96,22 @@ std::int64_t DecodedSignal::BytesForFrames(std::int64_t frames) const
 
 namespace {
 
+// Returns the float samples among them that were no number, now 0; those too large to
+// analyse are 0 too and go to beyond.
 template <class T>
-std::int64_t ZeroNonFinite(unsigned char* bytes, std::size_t count)
+std::int64_t ZeroNonFinite(unsigned char* bytes, std::size_t count, std::int64_t& beyond)
 {
     std::int64_t nonFinite = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        T v;
-        std::memcpy(&v, bytes + i * sizeof v, sizeof v);
-        if (!std::isfinite(v)) {
-            v = 0;
-            std::memcpy(bytes + i * sizeof v, &v, sizeof v);
-            ++nonFinite;
+    if constexpr (std::is_floating_point_v<T>) {
+        for (std::size_t i = 0; i < count; ++i) {
+            T v;
+            std::memcpy(&v, bytes + i * sizeof v, sizeof v);
+            const bool finite = std::isfinite(v);
+            if (!finite || static_cast<double>(std::fabs(v)) >= kSampleBeyondRange) {
+                v = 0;
+                std::memcpy(bytes + i * sizeof v, &v, sizeof v);
+                ++(finite ? beyond : nonFinite);
+            }
         }
     }
     return nonFinite;
@@ -114,11 +121,16 @@ std::int64_t ZeroNonFinite(unsigned char* bytes, std::size_t count)
 
 std::int64_t DecodedSignal::KeepFinite(unsigned char* samples, std::size_t count) const
 {
+    std::int64_t beyond = 0;
+    std::int64_t nonFinite = 0;
     if (m_storage == Storage::Float32)
-        return ZeroNonFinite<float>(samples, count);
-    if (m_storage == Storage::Float64)
-        return ZeroNonFinite<double>(samples, count);
-    return 0;
+        nonFinite = ZeroNonFinite<float>(samples, count, beyond);
+    else if (m_storage == Storage::Float64)
+        nonFinite = ZeroNonFinite<double>(samples, count, beyond);
+    // Parts of a file decoded side by side come here at once.
+    if (beyond > 0)
+        std::atomic_ref<std::int64_t>(m_beyondRange).fetch_add(beyond, std::memory_order_relaxed);
+    return nonFinite;
 }
 
 void DecodedSignal::Append(const void* samples, std::size_t frames)

@@ -37,6 +37,8 @@ public:
     void SetFormat(const SignalFacts& facts);
     // Float samples that were no number (NaN, infinities), kept as 0.0.
     std::int64_t NonFiniteSamples() const { return m_nonFinite; }
+    // Finite ones too large to analyse, kept as 0.0.
+    std::int64_t BeyondRangeSamples() const { return m_beyondRange; }
     // Drops frames beyond frames (a load cut to what the record can hold).
     void Truncate(std::int64_t frames);
 
@@ -72,6 +74,7 @@ private:
     std::int64_t m_chunkFrames = 1;  // whole frames to a chunk
     std::vector<Chunk> m_chunks;
     std::int64_t m_nonFinite = 0;
+    mutable std::int64_t m_beyondRange = 0;  // counted by KeepFinite, from the parts' threads too
 };
 
 template <class Fill>

@@ -176,6 +176,19 @@ private:
     int m_threads = 0;
 };
 
+// Why a container that was recognised would not open, in words a user can act on:
+// FFmpeg's "Invalid argument" means its header or first frames hold too little to read.
+std::string OpenFailure(int error)
+{
+    if (error == AVERROR(EINVAL) || error == AVERROR_INVALIDDATA)
+        return "no audio frame can be read from it (cut short or damaged)";
+    if (error == AVERROR_EOF)
+        return "it ends inside its header";
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, reason, sizeof reason);
+    return reason;
+}
+
 WaveLoadResult Demuxer::NotSound(const std::string& fallback) const
 {
     std::string type;
@@ -262,9 +275,7 @@ WaveLoadResult Demuxer::Open(SoundFileFacts& facts)
         // The failed open has freed the context.
         if (m_input.error != 0)
             return ReadFailure(WaveError::None);
-        char reason[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(opened, reason, sizeof reason);
-        return {.error = WaveError::UnreadableContainer, .detail = probedName + ": " + reason};
+        return {.error = WaveError::UnreadableContainer, .detail = probedName + ": " + OpenFailure(opened)};
     }
     if (avformat_find_stream_info(m_format, nullptr) < 0 && m_input.error != 0)
         return ReadFailure(WaveError::None);
@@ -866,6 +877,7 @@ WaveLoadResult SoundFileDecoder::DecodeAs(const Plan& plan, FILE* fp, const Memo
     store->SetFormat(facts.signal);
     WaveLoadResult loaded = result;
     loaded.nonFiniteSamples = store->NonFiniteSamples();
+    loaded.beyondRangeSamples = store->BeyondRangeSamples();
     signal = std::move(store);
     return loaded;
 }

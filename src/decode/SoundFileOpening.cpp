@@ -27,6 +27,10 @@ SoundFileOpening SoundFileOpening::Open(FILE* fp, const MemoryHeadroom& headroom
         }
     }
     opening.result = reader;
+    // Compressed or unknown samples the decoder refused are read as the reader always
+    // has, as PCM: the numbers then mean little, and the load says so.
+    if (route.decode && reader.ok() && !SoundFileRoute::IsPcm(waveHeader))
+        opening.result.undecodedTag = waveHeader.formatTag;
     opening.header = waveHeader;
     opening.useReader = reader.ok();
     std::rewind(fp);

@@ -42,14 +42,18 @@ SoundFileRoute SoundFileRoute::Choose(FILE* fp, const WaveHeader& h, const WaveL
         route.decode = true;
         return route;
     }
-    const bool pcm = h.formatTag == 1 || h.formatTag == 3 || (h.formatTag == 0xFFFE && (h.subFormat == 1 || h.subFormat == 3));
-    if (!pcm)
+    if (!IsPcm(h))
         route.decode = true;
     else if (facts)
         route.decode = h.bitsPerSample > 8 && h.bitsPerSample % 8 != 0;  // samples in the high bits
     else
         route.decode = facts.error == WaveError::NoDataChunk && DataBeforeFormat(fp);
     return route;
+}
+
+bool SoundFileRoute::IsPcm(const WaveHeader& h)
+{
+    return h.formatTag == 1 || h.formatTag == 3 || (h.formatTag == 0xFFFE && (h.subFormat == 1 || h.subFormat == 3));
 }
 
 const WaveLoadResult& SoundFileRoute::Fallback(const WaveLoadResult& reader, const WaveLoadResult& decoder) const

@@ -12,6 +12,8 @@ struct SoundFileRoute {
     bool decode = false;  // try the decoder first
     bool isWave = false;  // a RIFF, RF64 or BW64 WAVE file
 
+    // Whether the header's format is PCM, integer or float.
+    static bool IsPcm(const WaveHeader& header);
     // From the reader's header facts of the file at fp (read from its start).
     static SoundFileRoute Choose(FILE* fp, const WaveHeader& header, const WaveLoadResult& readerFacts);
 

@@ -29,6 +29,7 @@ std::unique_ptr<SoundFileSource> SoundFileSource::Open(const char* path, WaveLoa
     std::unique_ptr<FileSignalSource> file = FileSignalSource::Adopt(fp, result);  // owns fp now
     if (file == nullptr)
         return nullptr;
+    result.undecodedTag = opening.result.undecodedTag;
     const WaveHeader header = file->Header();
     return std::unique_ptr<SoundFileSource>(new SoundFileSource(std::move(file), header, ""));
 }

@@ -156,6 +156,10 @@ constexpr Text kNamesOtherInputs{"a playlist or stream description, not a sound 
                                  "再生リストかストリームの記述で、音声ファイルではありません (%1)"};
 constexpr Text kNonFinite{"warning: %2 samples are not finite; read as 0",
                           "%1 の %2 個のサンプルは数値ではありません (NaN または無限大)。0 として読みました。"};
+constexpr Text kBeyondRange{"warning: %2 samples lie beyond any float's range (2^128); read as 0",
+                            "%1 の %2 個のサンプルは浮動小数点の範囲 (2^128) を超えています。0 として読みました。"};
+constexpr Text kUndecodedTag{"warning: its format tag %2 is no PCM and cannot be decoded; its bytes are read as PCM",
+                             "%1 のフォーマットタグ %2 は PCM ではなく、デコードもできません。バイトを PCM として読みました。"};
 constexpr Text kStreamCut{"warning: the audio stream breaks off: %2 of %3 frames decoded and loaded",
                           "%1 の音声ストリームは途中で切れています。%3 フレームのうち %2 フレームを読み込みました。"};
 constexpr Text kDamagedStream{"warning: the audio stream is damaged: %2 packet(s) skipped, %3 frames loaded",
@@ -276,6 +280,22 @@ std::string NonFiniteText(const char* path, const WaveLoadResult& r, MessageLang
     if (!r || r.nonFiniteSamples <= 0)
         return "";
     return Fill(kNonFinite.In(language), {path != nullptr ? path : "", std::to_string(r.nonFiniteSamples)});
+}
+
+std::string UndecodedTagText(const char* path, const WaveLoadResult& r, MessageLanguage language)
+{
+    if (!r || !r.undecodedTag)
+        return "";
+    char tag[8] = {};
+    std::snprintf(tag, sizeof tag, "0x%04X", static_cast<unsigned>(*r.undecodedTag));
+    return Fill(kUndecodedTag.In(language), {path != nullptr ? path : "", tag});
+}
+
+std::string BeyondRangeText(const char* path, const WaveLoadResult& r, MessageLanguage language)
+{
+    if (!r || r.beyondRangeSamples <= 0)
+        return "";
+    return Fill(kBeyondRange.In(language), {path != nullptr ? path : "", std::to_string(r.beyondRangeSamples)});
 }
 
 std::string InPlaceText(const char* path, const WaveLoadResult& r, MessageLanguage language)

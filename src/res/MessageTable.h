@@ -16,6 +16,11 @@ std::string LoadWarningText(const char* path, const WaveLoadResult& result, Mess
 // The float samples of an accepted load that were no number; empty when there were none.
 // Named and said as LoadWarningText.
 std::string NonFiniteText(const char* path, const WaveLoadResult& result, MessageLanguage language);
+// A WAVE's format tag that is no PCM and that the decoder refused, its bytes read as PCM;
+// empty where there is none.
+std::string UndecodedTagText(const char* path, const WaveLoadResult& result, MessageLanguage language);
+// The samples of an accepted load too large to analyse, read as 0; empty where there are none.
+std::string BeyondRangeText(const char* path, const WaveLoadResult& result, MessageLanguage language);
 // Why writing a file failed, by its errno.
 std::string WriteFailureReason(int error, MessageLanguage language);
 // That the window reads an accepted file in place, beyond what its record holds; empty

@@ -14,9 +14,12 @@ CString WaveLoadMessageText(const char* path, const WaveLoadResult& result)
     if (!result)
         return WaveLoadErrorText(path, result);
     // A data chunk cut short the status bar says: the file loads as it stands.
-    const std::string warning = result.warning == WaveWarning::DataShort ? "" : LoadWarningText(path, result, MessageLanguage::Japanese);
-    const std::string nonFinite = NonFiniteText(path, result, MessageLanguage::Japanese);
-    return warning + (!warning.empty() && !nonFinite.empty() ? "\n" : "") + nonFinite;
+    std::string text = result.warning == WaveWarning::DataShort ? "" : LoadWarningText(path, result, MessageLanguage::Japanese);
+    for (const std::string& more : {UndecodedTagText(path, result, MessageLanguage::Japanese),
+                                    NonFiniteText(path, result, MessageLanguage::Japanese),
+                                    BeyondRangeText(path, result, MessageLanguage::Japanese)})
+        text += (!text.empty() && !more.empty() ? "\n" : "") + more;
+    return text;
 }
 
 CString WaveLoadStatusText(const char* path, const WaveLoadResult& result)

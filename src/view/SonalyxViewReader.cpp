@@ -117,7 +117,7 @@ WaveLoadResult CSonalyxView::LoadWave(FILE* fp, const MemorySources& memory)
         return {WaveError::OutOfMemory, header.frames};
     if (const WaveLoadResult r = reader.ReadSamples(header, buffers.Left(), buffers.Right()); !r)
         return r;
-    facts.nonFiniteSamples = CountNonFiniteSamples(fp, header);
+    facts.nonFiniteSamples = CountNonFiniteSamples(fp, header, &facts.beyondRangeSamples);
 
     AdoptSignal(header, std::move(buffers));
     m_strLoadedPath.clear();

@@ -67,10 +67,13 @@ WaveLoadResult CSonalyxView::LoadSound(const char* path, const MemorySources& me
             m_strLoadedPath = path;
         result.readInPlace = true;
         result.dataBytesInFile = header.dataBytes;
+        result.undecodedTag = opening.result.undecodedTag;
         return result;
     }
     if (opening.useReader) {
-        const WaveLoadResult result = LoadWave(fp, memory);
+        WaveLoadResult result = LoadWave(fp, memory);
+        if (result)
+            result.undecodedTag = opening.result.undecodedTag;
         std::fclose(fp);
         if (result && path != nullptr)
             m_strLoadedPath = path;  // also where channels beyond two are decoded when chosen

@@ -66,7 +66,7 @@ std::unique_ptr<FileSignalSource> FileSignalSource::Adopt(FILE* fp, WaveLoadResu
         return nullptr;
     }
     std::unique_ptr<FileSignalSource> source(new FileSignalSource(fp, header));  // the file's size as it is now
-    result.nonFiniteSamples = CountNonFiniteSamples(fp, header);
+    result.nonFiniteSamples = CountNonFiniteSamples(fp, header, &result.beyondRangeSamples);
     return source;
 }
 

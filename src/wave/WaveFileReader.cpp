@@ -234,9 +234,16 @@ WaveLoadResult WaveFileReader::ReadSamples(const WaveHeader& h, double* left, do
     const std::size_t blockFrames = totalFrames < framesPerBlock ? totalFrames : framesPerBlock;
     const auto blockBytes = std::make_unique_for_overwrite<unsigned char[]>(blockFrames * frameBytes);
     unsigned char* const block = blockBytes.get();
+    // What the file held when its facts were read: a read that ends before it means the
+    // file was cut underneath, and the rest would read as silence.
+    const std::int64_t present = m_file.Size() - h.dataOffset;
+    const auto heldBytes = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(totalFrames * frameBytes), present > 0 ? present : 0));
+    std::size_t readBytes = 0;
     for (std::size_t done = 0; done < totalFrames;) {
         const std::size_t want = totalFrames - done < framesPerBlock ? totalFrames - done : framesPerBlock;
         const std::size_t got = std::fread(block, 1, want * frameBytes, fp);
+        readBytes += got;
         const std::size_t whole = got / frameBytes;
         decoder.DecodeFrames(block, whole, left + done, right + done);
         done += whole;
@@ -245,6 +252,8 @@ WaveLoadResult WaveFileReader::ReadSamples(const WaveHeader& h, double* left, do
                 m_file.NoteError(errno);
                 break;
             }
+            if (readBytes < heldBytes)
+                return {.error = WaveError::ReadError, .osError = kFileChangedError};
             // The whole samples of a cut frame still count, channel by channel.
             const std::size_t rest = got - whole * frameBytes;
             const auto step = static_cast<std::size_t>(h.sampleStepBytes);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "memory/MemoryLimit.h"
@@ -60,6 +61,8 @@ struct WaveLoadResult {
     std::int64_t framesDecoded = 0;           // the decoder's warnings: frames loaded
     std::int64_t damagedPackets = 0;          // DamagedStream: packets skipped
     std::int64_t nonFiniteSamples = 0;        // of an accepted load: float samples that were no number, read as 0
+    std::optional<std::uint16_t> undecodedTag = std::nullopt;  // of an accepted load: a WAVE's format tag (not PCM) the decoder refused, its bytes read as PCM
+    std::int64_t beyondRangeSamples = 0;      // of an accepted load: finite float samples too large to analyse, read as 0
     bool readInPlace = false;  // the window's record cannot hold the file: it reads it in place
 
     bool ok() const { return error == WaveError::None; }

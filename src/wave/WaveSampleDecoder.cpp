@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "wave/LittleEndian.h"
+#include "wave/NonFiniteSamples.h"
 
 WaveSampleDecoder::WaveSampleDecoder(int nBytesPerSample, int nChannels, bool bFloat, int nStepBytes)
     : m_nBytesPerSample(nBytesPerSample), m_nChannels(nChannels), m_bFloat(bFloat),
@@ -34,7 +35,7 @@ double WaveSampleDecoder::DecodeSample(const unsigned char* p) const
             bits = (bits << 8) | p[i];
         double d;
         std::memcpy(&d, &bits, sizeof d);
-        return std::isfinite(d) ? d * 128.0 : 0.0;
+        return std::isfinite(d) && std::fabs(d) < kSampleBeyondRange ? d * 128.0 : 0.0;
     }
     std::uint64_t raw = 0;
     for (int i = m_nBytesPerSample - 1; i >= 0; --i)

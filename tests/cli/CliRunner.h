@@ -34,6 +34,7 @@ struct CliEnvironment {
     std::string stdoutPath;                                 // empty: collected into CliResult::out
     rlim_t fileSizeLimit = RLIM_INFINITY;                   // RLIMIT_FSIZE in bytes
     std::vector<std::pair<std::string, std::string>> vars;  // set in the child's environment
+    std::chrono::seconds deadline{60};                      // killed past it, as a time-out
 };
 
 namespace detail {
@@ -97,7 +98,7 @@ inline CliResult RunProgramBytes(std::string program, const std::vector<std::str
         ::_exit(127);
     }
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + env.deadline;
     pid_t done = 0;
     while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

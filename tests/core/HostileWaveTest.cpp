@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "support/WaveBuilder.h"
 #include "wave/WaveFileReader.h"
 #include "memory/MemoryBudget.h"
+#include "res/MessageTable.h"
 #include "view/SonalyxView.h"
 
 namespace {
@@ -244,6 +246,47 @@ TEST_F(HostileWave, TwoGigaFramesLoadWhereTheyFitAndAreRefusedWhereNot)
     Paint();
     for (const double m : view.m_dSpectrum)
         EXPECT_EQ(m, 0.0);
+}
+
+// A file cut underneath once its header is read (a recorder or a sync tool rewriting it)
+// is a failure of its own, never silence where the samples were; a file that was already
+// short when it was opened still loads with its warning.
+TEST_F(HostileWave, AFileCutWhileTheRecordLoadsIsAFailureNotSilence)
+{
+    const Bytes whole = test::ToneWave16(8000, 2, 200000, {{1000.0, 5000.0}});
+    const std::int64_t dataStart = static_cast<std::int64_t>(whole.size()) - 4 * 200000;
+    test::TempDir dir;
+    const std::string path = dir.file("cut.wav");
+    // Cut to the header alone, inside a frame, at a reader's block, and by one byte.
+    for (const std::int64_t keep : {dataStart, dataStart + 4 * 1000 + 3, dataStart + (std::int64_t{1} << 16),
+                                    static_cast<std::int64_t>(whole.size()) - 1}) {
+        SCOPED_TRACE("cut to " + std::to_string(keep));
+        test::WriteFileBytes(path, whole);
+        FakeMemory memory(std::int64_t{1} << 30);
+        // The budget is asked once the facts are read and before the samples are.
+        memory.sources.addressSpaceLimit = [&] {
+            EXPECT_EQ(::truncate(path.c_str(), keep), 0);
+            return std::optional<std::uint64_t>();
+        };
+        const RecordSnapshot before(view);
+        FILE* fp = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(fp, nullptr);
+        const WaveLoadResult r = view.LoadWave(fp, memory.sources);
+        std::fclose(fp);
+        EXPECT_EQ(r.error, WaveError::ReadError);
+        EXPECT_EQ(LoadReasonText(r, MessageLanguage::English), "the file changed while it was read");
+        EXPECT_EQ(RecordSnapshot(view).DifferenceFrom(before), "");
+
+        // Cut before the load: the frames it holds, the rest 0.0, and its warning.
+        FakeMemory ample(std::int64_t{1} << 30);
+        fp = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(fp, nullptr);
+        const WaveLoadResult shortFile = view.LoadWave(fp, ample.sources);
+        std::fclose(fp);
+        ASSERT_TRUE(shortFile.ok());
+        EXPECT_EQ(shortFile.warning, WaveWarning::DataShort);
+        EXPECT_EQ(shortFile.framesInFile, (keep - dataStart) / 4);
+    }
 }
 
 // Devices that read on for ever and cannot say how long they are: named by path they are

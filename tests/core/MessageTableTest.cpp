@@ -115,6 +115,19 @@ TEST(MessageTable, TheDecodersWarningsSayWhatHappenedAndTheNonFiniteCountJoinsTh
               "a.mka の音声ストリームは最後まで読めませんでした。4410 フレームを読み込みました。\n"
               "a.mka の 12 個のサンプルは数値ではありません (NaN または無限大)。0 として読みました。");
     EXPECT_EQ(NonFiniteText("a.mka", WaveLoadResult{}, MessageLanguage::English), "");
+    // Samples too large to analyse and a tag read as PCM: each a line of its own in the window.
+    WaveLoadResult odd;
+    odd.undecodedTag = 0x0000;
+    odd.beyondRangeSamples = 3;
+    EXPECT_EQ(UndecodedTagText(nullptr, odd, MessageLanguage::English),
+              "warning: its format tag 0x0000 is no PCM and cannot be decoded; its bytes are read as PCM");
+    EXPECT_EQ(BeyondRangeText(nullptr, odd, MessageLanguage::English),
+              "warning: 3 samples lie beyond any float's range (2^128); read as 0");
+    EXPECT_EQ(WaveLoadMessageText("a.wav", odd).str(),
+              "a.wav のフォーマットタグ 0x0000 は PCM ではなく、デコードもできません。バイトを PCM として読みました。\n"
+              "a.wav の 3 個のサンプルは浮動小数点の範囲 (2^128) を超えています。0 として読みました。");
+    EXPECT_EQ(UndecodedTagText("a.wav", WaveLoadResult{}, MessageLanguage::English), "");
+    EXPECT_EQ(BeyondRangeText("a.wav", WaveLoadResult{}, MessageLanguage::English), "");
     WaveLoadResult changed = Refused(WaveError::ReadError);
     changed.osError = kFileChangedError;
     EXPECT_EQ(LoadReasonText(changed, MessageLanguage::English), "the file changed while it was read");

@@ -307,5 +307,25 @@ TEST_F(SoundFileHostile, AStreamDescriptionIsRefusedByNameAndChangesNothing)
     EXPECT_EQ(test::RecordSnapshot(view).DifferenceFrom(before), "");
 }
 
+// A WAVE of a format tag no decoder reads loads in the window as its bytes always have, as
+// PCM, and its message says so.
+TEST(SoundFileUnknownTag, IsReadAsPcmWithAWord)
+{
+    test::TempDir dir;
+    test::WaveSpec spec;
+    spec.formatTag = 0x1234;
+    spec.data = test::Bytes(400, 0x11);
+    test::WriteBytes(dir.file("tag.wav"), test::MakeWave(spec));
+    CSonalyxView view;
+    const WaveLoadResult r = view.LoadSound(dir.file("tag.wav").c_str());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(view.m_nFrames, 200);
+    EXPECT_EQ(view.m_pLeft[0], 0x1111);
+    ASSERT_TRUE(r.undecodedTag.has_value());
+    EXPECT_EQ(*r.undecodedTag, 0x1234);
+    EXPECT_EQ(WaveLoadMessageText("tag.wav", r).str(),
+              "tag.wav のフォーマットタグ 0x1234 は PCM ではなく、デコードもできません。バイトを PCM として読みました。");
+}
+
 } // namespace
 
