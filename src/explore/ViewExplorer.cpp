@@ -452,7 +452,7 @@ void ViewExplorer::ShowFigures()
         m_pFigures->installEventFilter(this);
     }
     if (const CSonalyxView* view = View())
-        m_pFigures->SetCurrentKind(view->m_nWinType);
+        m_pFigures->SetCurrentKind(view->EffectiveLongAnalysis().kind);
     m_pFigures->show();
     m_pFigures->raise();
 }
@@ -621,5 +621,5 @@ void ViewExplorer::ViewChanged()
     if (m_pComparison && m_pComparison->isVisible())
         m_pComparison->update();
     if (m_pFigures && m_pFigures->isVisible())
-        m_pFigures->SetCurrentKind(View()->m_nWinType);
+        m_pFigures->SetCurrentKind(View()->EffectiveLongAnalysis().kind);
 }

@@ -56,6 +56,9 @@ std::string FramePlaceText(const FramePlace& place);
 
 // A window kind as the window dialog names it ("なし （Rectangle窓）", "Hanning窓", ...).
 std::string WindowKindDialogName(int nWinType);
+// Every kind the analysis offers as the figures table names it: the six as the window
+// dialog does, the kinds of long frames by their captions ("Kaiser窓").
+std::string FiguresKindName(int kind);
 
 // The figures table's headings: the kind's number, its name, then one per figure
 // column by the figure's JSON key ("gain", "enbw_bins", ...); the key itself if unknown.

@@ -83,6 +83,7 @@
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtViewWidget.h"
 #include "res/ExploreTexts.h"
+#include "res/LongAnalysisTexts.h"
 #include "res/ResourceTables.h"
 #include "res/resource.h"
 #include "QtPlatformSuite.h"
@@ -737,8 +738,7 @@ TEST_F(ContextMenuTest, TheFiguresAreSonalyxCliWindowsTableWithTheCurrentKindMar
     const test::CliResult r = test::RunCli({"window", "--figures", "--all"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> lines = test::Lines(r.out);
-    // The six of the window dialog first, then the kinds of long frames, which the
-    // figures window does not list.
+    // The six of the window dialog first, then the kinds of long frames.
     ASSERT_EQ(lines.size(), 1u + analysis::kWindowKindCount);
 
     QTest::keyClick(Widget(), Qt::Key_3);
@@ -748,8 +748,8 @@ TEST_F(ContextMenuTest, TheFiguresAreSonalyxCliWindowsTableWithTheCurrentKindMar
     ASSERT_NE(figures, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(figures));
     QTableWidget* table = figures->Table();
-    ASSERT_EQ(table->rowCount(), WindowKind::kCount);
-    // The CLI's numbers; the kinds named as the window dialog names them.
+    ASSERT_EQ(table->rowCount(), analysis::kWindowKindCount);
+    // The CLI's numbers; the six named as the window dialog names them, the others by their captions.
     const DialogTemplateResource* winSel = FindDialogTemplate(IDD_DLG_WINSEL);
     ASSERT_NE(winSel, nullptr);
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -758,7 +758,8 @@ TEST_F(ContextMenuTest, TheFiguresAreSonalyxCliWindowsTableWithTheCurrentKindMar
             cells << table->item(row, c)->text();
         QStringList expected = QString::fromStdString(lines[static_cast<std::size_t>(row) + 1]).split(' ', Qt::SkipEmptyParts);
         ASSERT_EQ(expected.size(), table->columnCount());
-        expected[1] = QString::fromUtf8(winSel->controls[static_cast<std::size_t>(row) + 2].text);
+        expected[1] = row < WindowKind::kCount ? QString::fromUtf8(winSel->controls[static_cast<std::size_t>(row) + 2].text)
+                                               : QString::fromUtf8(analysis_texts::kLongKindCaptions[row - WindowKind::kCount]);
         EXPECT_EQ(cells, expected);
     }
     auto marked = [table] {
@@ -771,6 +772,11 @@ TEST_F(ContextMenuTest, TheFiguresAreSonalyxCliWindowsTableWithTheCurrentKindMar
     EXPECT_EQ(marked(), std::vector<int>{3});
     QTest::keyClick(Widget(), Qt::Key_Down);
     EXPECT_TRUE(QTest::qWaitFor([&] { return marked() == std::vector<int>{4}; }, 2000)) << "the mark did not follow";
+    // A kind of long frames chosen in the analysis settings marks its own row.
+    analysis::LongAnalysisSettings kaiser;
+    kaiser.kind = analysis::kKaiserWindow;
+    View()->SetLongAnalysis(kaiser);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marked() == std::vector<int>{analysis::kKaiserWindow}; }, 2000));
 }
 
 class SaveTest : public ContextMenuTest {
