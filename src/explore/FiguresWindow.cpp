@@ -8,6 +8,7 @@
 #include "plot/WindowFiguresTable.h"
 #include "plot/WindowKind.h"
 #include "res/ExploreTexts.h"
+#include "res/LongAnalysisTexts.h"
 
 namespace {
 
@@ -19,6 +20,14 @@ QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment)
     item->setTextAlignment(alignment | Qt::AlignVCenter);
     item->setFlags(Qt::ItemIsEnabled);
     return item;
+}
+
+// The six as the window dialog names them, the kinds of long frames by their captions.
+std::string KindName(int kind)
+{
+    if (analysis::IsLongFrameKind(kind))
+        return analysis_texts::kLongKindCaptions[kind - analysis::kFlatTopWindow];
+    return WindowKindDialogName(kind);
 }
 
 } // namespace
@@ -42,7 +51,7 @@ FiguresWindow::FiguresWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     m_pTable->setTextElideMode(Qt::ElideNone);
     for (int kind = 0; kind < analysis::kWindowKindCount; ++kind) {
         m_pTable->setItem(kind, 0, Cell(QString::number(kind), Qt::AlignRight));
-        m_pTable->setItem(kind, 1, Cell(QString::fromStdString(FiguresKindName(kind)), Qt::AlignLeft));
+        m_pTable->setItem(kind, 1, Cell(QString::fromStdString(KindName(kind)), Qt::AlignLeft));
         const std::optional<WindowFigures> figures = WindowFiguresOfKind(kind);
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const QString text = figures ? QString::fromStdString(columns[c].Format(*figures)) : QStringLiteral("—");

@@ -104,8 +104,10 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
     // The channel chosen in an earlier session.
     if (CWinApp* app = AfxGetApp(); app != nullptr && View() != nullptr) {
         const CString saved = app->GetSettingsStore().GetString(kSettingsSection, kChannelEntry, "left");
-        if (const std::optional<ChannelChoice> choice = ChannelFromName(saved.GetString()))
+        if (const std::optional<ChannelChoice> choice = ChannelFromName(saved.GetString())) {
             (void)View()->SetChannel(*choice);
+            View()->NoteMissingChannel();  // a file loaded at start-up that lacks it
+        }
     }
     // The windows that follow the view hear of every change it makes.
     if (CSonalyxView* view = View())

@@ -3,8 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "analysis/WindowTable.h"
-#include "res/LongAnalysisTexts.h"
 #include "res/ResourceTables.h"
 #include "res/resource.h"
 #include "plot/NumberFormat.h"
@@ -39,13 +37,6 @@ std::string WindowKindDialogName(int nWinType)
             if (control.nID == kButtons[static_cast<std::size_t>(kind)])
                 return control.text;
     return WindowKind::Caption(kind);
-}
-
-std::string FiguresKindName(int kind)
-{
-    if (analysis::IsLongFrameKind(kind))
-        return analysis_texts::kLongKindCaptions[kind - analysis::kFlatTopWindow];
-    return WindowKindDialogName(kind);
 }
 
 std::string FiguresKindHeading() { return "番号"; }

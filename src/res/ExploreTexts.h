@@ -24,6 +24,11 @@ inline constexpr const char* kRightItem = "右";
 inline constexpr const char* kMidItem = "ミッド (L+R)/2";
 inline constexpr const char* kSideItem = "サイド (L−R)/2";
 inline constexpr const char* kNumberedChannelItem = "チャンネル %1";
+// The channel as a caption or reading names it, where it is not the left.
+inline constexpr const char* kMidCaption = "ミッド";
+inline constexpr const char* kSideCaption = "サイド";
+// The status bar's notice of a remembered channel the loaded file lacks; %1 names it.
+inline constexpr const char* kMissingChannelNotice = "このファイルには選んだチャンネル「%1」がありません。左のチャンネルを表示しています。";
 
 inline constexpr const char* kComparisonTitle = "窓関数の比較";
 inline constexpr const char* kFiguresTitle = "窓関数の特性";
@@ -56,9 +61,6 @@ std::string FramePlaceText(const FramePlace& place);
 
 // A window kind as the window dialog names it ("なし （Rectangle窓）", "Hanning窓", ...).
 std::string WindowKindDialogName(int nWinType);
-// Every kind the analysis offers as the figures table names it: the six as the window
-// dialog does, the kinds of long frames by their captions ("Kaiser窓").
-std::string FiguresKindName(int kind);
 
 // The figures table's headings: the kind's number, its name, then one per figure
 // column by the figure's JSON key ("gain", "enbw_bins", ...); the key itself if unknown.

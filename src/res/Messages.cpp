@@ -13,14 +13,14 @@ CString WaveLoadMessageText(const char* path, const WaveLoadResult& result)
 {
     if (!result)
         return WaveLoadErrorText(path, result);
-    if (result.warning == WaveWarning::DataShort)
-        return "";  // the status bar says it: the file loads as it stands
+    if (result.warning == WaveWarning::DataShort || result.warning == WaveWarning::StreamCut)
+        return "";  // the status bar says it: the recording loads as far as it goes
     return LoadWarningText(path, result, MessageLanguage::Japanese);
 }
 
 CString WaveLoadStatusText(const char* path, const WaveLoadResult& result)
 {
-    if (!result || result.warning != WaveWarning::DataShort)
+    if (!result || (result.warning != WaveWarning::DataShort && result.warning != WaveWarning::StreamCut))
         return "";
     return LoadWarningText(path, result, MessageLanguage::Japanese);
 }

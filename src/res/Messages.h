@@ -11,5 +11,6 @@ CString WaveLoadErrorText(const char* path, const WaveLoadResult& result);
 // What the window says after a load: the refusal, or what an accepted load lacks; empty
 // when there is nothing to say.
 CString WaveLoadMessageText(const char* path, const WaveLoadResult& result);
-// What the status bar says after an accepted load that lacks samples; empty otherwise.
+// What the status bar says after an accepted load of a recording cut short (a WAVE file
+// that ends early, a stream that breaks off), the same for every format; empty otherwise.
 CString WaveLoadStatusText(const char* path, const WaveLoadResult& result);

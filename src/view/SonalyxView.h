@@ -82,6 +82,8 @@ public:
     void LoadWaveAndReport(const char* path);
     // After an accepted load: the status bar says when the file holds fewer samples than stated.
     static void ShowLoadStatus(const char* path, const WaveLoadResult& result);
+    // The status bar says so when the loaded signal lacks the chosen channel (the left is shown).
+    void NoteMissingChannel() const;
     // Reads a file into the record. All or nothing: a refused file changes nothing.
     WaveLoadResult LoadWave(const char* path);
     WaveLoadResult LoadWave(FILE* fp);

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@
 #include "view/LongAnalysisStore.h"
 #include "docview/CSettingsStore.h"
 #include "docview/CWinApp.h"
+#include "analysis/ChannelName.h"
+#include "docview/CFrameWnd.h"
 #include "support/SoundFixtures.h"
 
 #include "app/Sonalyx.h"
@@ -1232,6 +1235,105 @@ TEST_F(DropTest, ARecordingCutShortIsToldInTheStatusBarUntilAWholeOneIsLoaded)
         EXPECT_TRUE(messages.empty());
         ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(whole.path()))}));
         EXPECT_EQ(Window()->Panes()[0]->text(), idle);
+    }
+}
+
+TEST_F(DropTest, ARecordingCutShortIsToldTheSameWayForEveryFormatAndOutlastsTheMenusPrompts)
+{
+    test::TempDir dir;
+    const std::string cutWave = dir.file("cut.wav");
+    test::WriteBytes(cutWave, test::CutShortWave16(3400, 10000));
+    const std::string flac = StereoFlac(dir);
+    ASSERT_FALSE(flac.empty());
+    const std::string cutFlac = dir.file("cut.flac");
+    std::filesystem::copy_file(flac, cutFlac);
+    std::filesystem::resize_file(cutFlac, std::filesystem::file_size(flac) / 2);
+    const QString idle = Window()->Panes()[0]->text();
+    for (const std::string& path : {cutWave, cutFlac}) {
+        SCOPED_TRACE(path);
+        nextFile = path;
+        Window()->RunCommand(ID_WAVE_LOAD);
+        ASSERT_TRUE(View()->m_bLoaded);
+        EXPECT_EQ(View()->m_strLoadedPath, path);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        const QString notice = Window()->Panes()[0]->text();
+        EXPECT_TRUE(notice.startsWith(QString::fromStdString(path + " "))) << notice.toStdString();
+        EXPECT_TRUE(notice.endsWith(QStringLiteral("。"))) << notice.toStdString();
+        // A menu's prompt stands in for it only while the menu is open.
+        app->m_pMainWnd->OnMenuSelect(ID_WAVE_LOAD);
+        EXPECT_NE(Window()->Panes()[0]->text(), notice);
+        app->m_pMainWnd->OnExitMenuLoop();
+        EXPECT_EQ(Window()->Panes()[0]->text(), notice);
+    }
+    nextFile = flac;
+    Window()->RunCommand(ID_WAVE_LOAD);
+    EXPECT_EQ(Window()->Panes()[0]->text(), idle);
+}
+
+TEST_F(DropTest, TheLoadDialogOpensOnTheSoundFilesInTheFolderOfTheLastLoad)
+{
+    QString filter;
+    std::string folder;
+    platform.fileDialog = [&](CFileDialog& dlg) {
+        filter = QtFileDialogRunner::InitialNameFilterOf(dlg);
+        folder = dlg.GetInitialDir().str();
+        if (nextFile.empty())
+            return IDCANCEL;
+        dlg.SetPathName(nextFile);
+        return IDOK;
+    };
+    test::TempDir first;
+    test::TempDir second;
+    const std::string inFirst = first.file("a.wav");
+    test::WriteBytes(inFirst, ToneFile());
+    nextFile = inFirst;
+    Window()->RunCommand(ID_WAVE_LOAD);
+    ASSERT_TRUE(View()->m_bLoaded);
+    EXPECT_TRUE(filter.startsWith(QStringLiteral("音声ファイル (*.wav *.flac *.mp3 "))) << filter.toStdString();
+
+    nextFile.clear();
+    Window()->RunCommand(ID_WAVE_LOAD);
+    EXPECT_EQ(std::filesystem::path(folder), std::filesystem::absolute(first.path()));
+    // A drop is a load too; a refused file leaves the folder as it was.
+    const std::string inSecond = second.file("b.wav");
+    test::WriteBytes(inSecond, ToneFile());
+    ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(inSecond))}));
+    Window()->RunCommand(ID_WAVE_LOAD);
+    EXPECT_EQ(std::filesystem::path(folder), std::filesystem::absolute(second.path()));
+    const std::string bad = first.file("bad.wav");
+    test::WriteBytes(bad, test::Bytes{'R', 'I', 'F', 'F'});
+    nextFile = bad;
+    Window()->RunCommand(ID_WAVE_LOAD);
+    ASSERT_EQ(messages.size(), 1u);
+    nextFile.clear();
+    Window()->RunCommand(ID_WAVE_LOAD);
+    EXPECT_EQ(std::filesystem::path(folder), std::filesystem::absolute(second.path()));
+}
+
+TEST_F(DropTest, ARememberedChannelTheFileLacksIsSaidInTheStatusBar)
+{
+    struct Row {
+        ChannelChoice channel;
+        int channels;
+        std::string notice;  // empty: the idle text
+    };
+    const Row rows[] = {
+        {{ChannelChoice::Kind::Index, 2}, 1, "このファイルには選んだチャンネル「チャンネル 3」がありません。左のチャンネルを表示しています。"},
+        {{ChannelChoice::Kind::Index, 2}, 2, "このファイルには選んだチャンネル「チャンネル 3」がありません。左のチャンネルを表示しています。"},
+        {{ChannelChoice::Kind::Index, 1}, 1, "このファイルには選んだチャンネル「右」がありません。左のチャンネルを表示しています。"},
+        {{ChannelChoice::Kind::Mid, 0}, 1, "このファイルには選んだチャンネル「ミッド」がありません。左のチャンネルを表示しています。"},
+        {{ChannelChoice::Kind::Index, 1}, 2, ""},
+        {{ChannelChoice::Kind::Index, 2}, 3, ""},
+    };
+    const QString idle = Window()->Panes()[0]->text();
+    test::TempDir dir;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(ChannelToName(row.channel) + " of " + std::to_string(row.channels));
+        const std::string path = dir.file(std::to_string(row.channels) + ".wav");
+        test::WriteBytes(path, test::ToneWave(16, row.channels, 4096));
+        (void)View()->SetChannel(row.channel);
+        ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(path))}));
+        EXPECT_EQ(Window()->Panes()[0]->text(), row.notice.empty() ? idle : QString::fromStdString(row.notice));
     }
 }
 
