@@ -26,6 +26,25 @@ std::string FramePlaceText(const FramePlace& place)
     return text;
 }
 
+std::string DecodedFormatCaption(const std::string& decodedFormatLine)
+{
+    // The decoder's long codec names begin with the codec's own name.
+    static constexpr std::pair<std::string_view, const char*> kCodecs[] = {
+        {"FLAC", "FLAC (可逆圧縮)"},       {"ALAC", "ALAC (可逆圧縮)"},     {"WavPack", "WavPack (可逆圧縮)"},
+        {"TTA", "TTA (可逆圧縮)"},         {"Monkey", "APE (可逆圧縮)"},    {"MP3", "MP3 (非可逆圧縮)"},
+        {"MP2", "MP2 (非可逆圧縮)"},       {"AAC", "AAC (非可逆圧縮)"},     {"Vorbis", "Vorbis (非可逆圧縮)"},
+        {"Opus", "Opus (非可逆圧縮)"},     {"ATSC A/52A", "AC-3 (非可逆圧縮)"}, {"ATSC A/52B", "E-AC-3 (非可逆圧縮)"},
+        {"PCM", "PCM (非圧縮)"},
+    };
+    // Container names hold no ", "; a codec's may ("ATSC A/52B (AC-3, E-AC-3)").
+    const std::size_t comma = decodedFormatLine.find(", ");
+    const std::string codec = comma == std::string::npos ? decodedFormatLine : decodedFormatLine.substr(comma + 2);
+    for (const auto& [prefix, caption] : kCodecs)
+        if (std::string_view(codec).starts_with(prefix))
+            return caption;
+    return codec;
+}
+
 std::string WindowKindDialogName(int nWinType)
 {
     // The radio buttons of the window dialog, in the order of the kinds.

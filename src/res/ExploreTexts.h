@@ -59,6 +59,10 @@ struct FramePlace {
 };
 std::string FramePlaceText(const FramePlace& place);
 
+// What a decoded file is, as the header shows it: "FLAC (可逆圧縮)", "MP3 (非可逆圧縮)", from
+// the decoder's "container, codec" line; a codec not named here by its decoder's name.
+std::string DecodedFormatCaption(const std::string& decodedFormatLine);
+
 // A window kind as the window dialog names it ("なし （Rectangle窓）", "Hanning窓", ...).
 std::string WindowKindDialogName(int nWinType);
 

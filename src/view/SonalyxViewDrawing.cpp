@@ -1,6 +1,7 @@
 // The file header and the spectrum plot, in logical units of the device context.
 #include "gdi/CDC.h"
 #include "plot/SignalHeader.h"
+#include "res/ExploreTexts.h"
 #include "view/SonalyxView.h"
 
 static_assert(CSonalyxView::kFftLength == SpectrumPlot::kBins);
@@ -15,7 +16,8 @@ HeaderFacts CSonalyxView::GetHeaderFacts() const
     facts.bitsPerSample = m_nBitsPerSample;
     facts.dataBytes = m_nDataBytes;
     facts.durationS = m_dDuration;
-    facts.decodedFormat = m_sDecodedFormat;
+    if (!m_sDecodedFormat.empty())
+        facts.decodedFormat = DecodedFormatCaption(m_sDecodedFormat);
     return facts;
 }
 
