@@ -74,6 +74,11 @@ std::string FramePlaceOf(const CSonalyxView& view)
                                                  0, std::numeric_limits<std::int32_t>::max()));
     place.sampleRateHz = view.m_nSampleRate;
     place.winType = view.m_nWinType;
+    // A long frame or an average says its kind and length, an average its span instead of a place.
+    if (!settings.IsPlain())
+        place.windowName = CSonalyxView::LongKindCaption(settings.kind) + std::string("  N=") + std::to_string(settings.length);
+    place.average = CSonalyxView::LongAverageCaption(settings);
+    place.channel = view.GetPlotSettings().channelCaption;
     return FramePlaceText(place);
 }
 

@@ -86,7 +86,7 @@ void SpectrumPlot::DrawFrequencyLabels(CDC* pDC, int x, int y) const
 
 void SpectrumPlot::DrawCaption(CDC* pDC, int x, int y) const
 {
-    pDC->TextOut(x + 200, y - 25, CString(WindowKind::Caption(m_settings.winType)));
+    pDC->TextOut(x + 200, y - 25, CString(WithChannel(WindowKind::Caption(m_settings.winType))));
 }
 
 void SpectrumPlot::DrawLevelLabels(CDC* pDC, int x, int y) const
@@ -180,6 +180,11 @@ std::vector<SpectrumPlot::Segment> SpectrumPlot::TraceSegments(int x, int y, con
                             {ClampToInt(x + TruncClamped(x1)), ClampToInt(y - TruncClamped(level[i + 1]))}});
     }
     return segments;
+}
+
+std::string SpectrumPlot::WithChannel(const std::string& caption) const
+{
+    return m_settings.channelCaption.empty() ? caption : caption + "  " + m_settings.channelCaption;
 }
 
 int SpectrumPlot::TruncToPlot(double v, int low, int high)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/AfxTypes.h"
@@ -18,6 +19,7 @@ struct PlotSettings {
     int winType = 0;         // the window kind whose caption is drawn
     std::int32_t sampleRateHz = 0;
     std::int16_t bitsPerSample = 0;
+    std::string channelCaption;  // beside the window's caption: the chosen channel unless the left
 };
 
 class SpectrumPlot {
@@ -56,6 +58,8 @@ public:
     // A coordinate truncated into low..high, where the marks drawn on the plot go; NaN
     // and anything below go to low.
     static int TruncToPlot(double v, int low, int high);
+    // A caption with the settings' channel after it, when there is one.
+    std::string WithChannel(const std::string& caption) const;
 
 private:
     PlotSettings m_settings;

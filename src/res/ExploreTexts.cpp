@@ -17,12 +17,19 @@ std::string BinReadingText(int bin, double frequencyHz, double levelDb)
 std::string FramePlaceText(const FramePlace& place)
 {
     std::string text = place.fileName.empty() ? std::string() : place.fileName + "\n";
-    text += "位置 " + std::to_string(place.percent) + " %  開始 ";
-    if (place.sampleRateHz > 0)
-        text += FormatFixedForDisplay(static_cast<double>(place.startSample) / place.sampleRateHz, 4) + " 秒 (";
-    else
-        text += "(";
-    text += std::to_string(place.startSample) + " サンプル目)  " + WindowKindDialogName(place.winType);
+    const std::string window = place.windowName.empty() ? WindowKindDialogName(place.winType) : place.windowName;
+    if (!place.average.empty()) {
+        text += place.average + "  " + window;
+    } else {
+        text += "位置 " + std::to_string(place.percent) + " %  開始 ";
+        if (place.sampleRateHz > 0)
+            text += FormatFixedForDisplay(static_cast<double>(place.startSample) / place.sampleRateHz, 4) + " 秒 (";
+        else
+            text += "(";
+        text += std::to_string(place.startSample) + " サンプル目)  " + window;
+    }
+    if (!place.channel.empty())
+        text += "  " + place.channel;
     return text;
 }
 

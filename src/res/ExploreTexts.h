@@ -48,14 +48,19 @@ inline constexpr const char* kLoadWithoutFile = "--load の後に WAVE ファイ
 // "ビン 6  1033.59 Hz  −21.07 dB", the numbers without the user's locale.
 std::string BinReadingText(int bin, double frequencyHz, double levelDb);
 
-// What the view shows: the file, then the frame's place and window.
+// What the view shows: the file, then the frame's place (or the average's span) and
+// window, and the channel unless it is the left.
 // "tone.wav\n位置 20 %  開始 0.2000 秒 (8820 サンプル目)  Hanning窓"
+// "tone.wav\n全体の平均  Hanning窓  N=65536  右"
 struct FramePlace {
     std::string fileName;  // the loaded file's name without its folder; may be empty
     int percent = 0;
     std::int32_t startSample = 0;
     std::int32_t sampleRateHz = 0;
     int winType = 0;
+    std::string average;     // an average's span and kind ("全体の平均"); empty for a frame
+    std::string windowName;  // in place of the window dialog's name of winType, where set
+    std::string channel;     // the channel's name; empty for the left
 };
 std::string FramePlaceText(const FramePlace& place);
 

@@ -292,6 +292,8 @@ public:
     static const char* LongKindCaption(int kind);
     // The caption over the plot of these settings: "Hanning窓  N=65536  全体の平均".
     static std::string LongAnalysisCaption(const analysis::LongAnalysisSettings& settings);
+    // Its span and average alone ("全体の平均", "1.5～3秒の中央値"); empty for a frame.
+    static std::string LongAverageCaption(const analysis::LongAnalysisSettings& settings);
 
     DECLARE_MESSAGE_MAP()
 

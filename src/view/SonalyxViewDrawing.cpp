@@ -2,6 +2,7 @@
 #include "gdi/CDC.h"
 #include "plot/SignalHeader.h"
 #include "res/ExploreTexts.h"
+#include "view/ChannelCaption.h"
 #include "view/SonalyxView.h"
 
 static_assert(CSonalyxView::kFftLength == SpectrumPlot::kBins);
@@ -29,6 +30,8 @@ PlotSettings CSonalyxView::GetPlotSettings() const
     settings.winType = m_nWinType;
     settings.sampleRateHz = m_nSampleRate;
     settings.bitsPerSample = m_nBitsPerSample;
+    if (HasChannel(m_channel))  // a missing one is read as the left
+        settings.channelCaption = ChannelCaption(m_channel);
     return settings;
 }
 

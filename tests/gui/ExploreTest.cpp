@@ -1411,6 +1411,49 @@ TEST_F(ExploreTest, HoveringThePlotShowsTheBinUnderThePointer)
     EXPECT_TRUE(hidesAt(QPoint(200, 280)));  // below it
 }
 
+// Under an average the reading names its span and kind instead of a frame's place, and
+// a channel other than the left by its name; render draws what the window shows.
+TEST_F(ContextMenuTest, TheReadingNamesTheAverageAndTheChannel)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("stereo.wav");
+    test::WriteBytes(path, test::ToneWave(16, 2, 20000));
+    ASSERT_TRUE(View()->LoadSound(path.c_str()));
+    struct Restore {
+        ViewExplorer* explorer;
+        ~Restore() { explorer->SetChannel("left"); }
+    } restore{Explorer()};
+    QTest::keyClick(Widget(), Qt::Key_1);
+    Explorer()->SetChannel("right");
+    auto hover = [this] {
+        const QPoint at(72, 150);
+        QHelpEvent event(QEvent::ToolTip, at, Widget()->mapToGlobal(at));
+        QApplication::sendEvent(Widget(), &event);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    EXPECT_TRUE(hover().ends_with("\nstereo.wav\n位置 20 %  開始 0.0907 秒 (4000 サンプル目)  Hanning窓  右")) << hover();
+
+    analysis::LongAnalysisSettings settings;
+    settings.length = 1024;
+    settings.span = analysis::SpanKind::Whole;
+    Explorer()->ApplyAnalysisSettings(settings);
+    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    EXPECT_TRUE(hover().ends_with("\nstereo.wav\n全体の平均  Hanning窓  N=1024  右")) << hover();
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(path), "--window", "1", "--length", "1024", "--whole",
+                                                "--channel", "right"}),
+              0);
+    settings.span = analysis::SpanKind::Range;
+    settings.fromSeconds = 0.1;
+    settings.toSeconds = 0.4;
+    settings.average = analysis::AverageKind::Median;
+    Explorer()->ApplyAnalysisSettings(settings);
+    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    Explorer()->SetChannel("mid");
+    EXPECT_TRUE(hover().ends_with("\nstereo.wav\n0.1～0.4秒の中央値  Hanning窓  N=1024  ミッド")) << hover();
+    Explorer()->ApplyAnalysisSettings(analysis::LongAnalysisSettings{});
+}
+
 // With the pointer still, every change of the plot is read again at the same place.
 TEST_F(ExploreTest, TheReadingFollowsEveryChangeWhileThePointerStays)
 {
