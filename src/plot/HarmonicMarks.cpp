@@ -4,6 +4,7 @@
 
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
+#include "plot/AxisMap.h"
 #include "plot/NumberFormat.h"
 
 namespace {
@@ -36,15 +37,19 @@ void HarmonicMarks::Draw(CDC* pDC, int x, int y, const analysis::DistortionReadi
     const int W = SpectrumPlot::kWidth;
     const int H = SpectrumPlot::kHeight;
     const double scale = (2 * static_cast<double>(m_settings.sampleRateHz)) / m_settings.freqMaxHz;
+    const AxisMap map(m_settings);
     CPen pen;
     pen.CreatePen(PS_SOLID, 1, kMarkColor);
     CPen* pOldPen = pDC->SelectObject(&pen);
     for (const analysis::HarmonicReading& h : reading.harmonics) {
         const double bins = h.frequencyHz * SpectrumPlot::kBins / m_settings.sampleRateHz;
-        if (!(bins * scale < W - kInset))
+        const bool plain = m_settings.axes.IsPlain();
+        const double hx = plain ? bins * scale : map.XOfHz(h.frequencyHz);
+        if (!(hx < W - kInset) || (!plain && !(hx > kInset)))
             continue;  // off the drawn axis
-        const int mx = x + SpectrumPlot::TruncToPlot(bins * scale, kInset, W - kInset);
-        const int my = y + SpectrumPlot::TruncToPlot(-levelAt(h.frequencyHz) * H / m_settings.dbMax,
+        const int mx = x + SpectrumPlot::TruncToPlot(hx, kInset, W - kInset);
+        const int my = y + SpectrumPlot::TruncToPlot(plain ? -levelAt(h.frequencyHz) * H / m_settings.dbMax
+                                                           : map.YOfDb(levelAt(h.frequencyHz)),
                                                      kMarkerHeight + kInset + kLabelHeight, H - kInset);
         // A small triangle pointing up under the harmonic's place, its label above.
         pDC->MoveTo(mx - kMarkerHalfWidth, my);

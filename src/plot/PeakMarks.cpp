@@ -9,6 +9,7 @@
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
 #include "gdi/SegmentClip.h"
+#include "plot/AxisMap.h"
 #include "plot/NumberFormat.h"
 
 namespace {
@@ -122,6 +123,7 @@ std::vector<PeakMarks::Place> PeakMarks::PlacePeakMarks(CDC* pDC, int x, int y,
     const int W = SpectrumPlot::kWidth;
     const int H = SpectrumPlot::kHeight;
     const double scale = (2 * static_cast<double>(m_settings.sampleRateHz)) / m_settings.freqMaxHz;
+    const AxisMap map(m_settings);
     std::vector<Place> places;
     Occupancy taken(x, y, W, H);
     for (const ToneEstimate& tone : tones) {
@@ -130,8 +132,9 @@ std::vector<PeakMarks::Place> PeakMarks::PlacePeakMarks(CDC* pDC, int x, int y,
         // off either end of the drawn axis or range sits on the plot's edge.
         const double binsFromLeft = tone.frequencyHz * SpectrumPlot::kBins / m_settings.sampleRateHz;
         const double level = tone.binLevelDbfs * H / m_settings.dbMax;
-        p.markerX = x + SpectrumPlot::TruncToPlot(binsFromLeft * scale, kInset, W - kInset);
-        p.markerY = y + SpectrumPlot::TruncToPlot(-level, kMarkerHeight + kInset, H - kInset);
+        const bool plain = m_settings.axes.IsPlain();
+        p.markerX = x + SpectrumPlot::TruncToPlot(plain ? binsFromLeft * scale : map.XOfHz(tone.frequencyHz), kInset, W - kInset);
+        p.markerY = y + SpectrumPlot::TruncToPlot(plain ? -level : map.YOfDb(tone.binLevelDbfs), kMarkerHeight + kInset, H - kInset);
         p.labelX = p.markerX;
         p.labelY = p.markerY;
         taken.MarkRect(p.markerX - kMarkerHalfWidth, p.markerY - kMarkerHeight, p.markerX + kMarkerHalfWidth, p.markerY);

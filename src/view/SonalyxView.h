@@ -295,9 +295,15 @@ public:
     // Its span and average alone ("全体の平均", "1.5～3秒の中央値"); empty for a frame.
     static std::string LongAverageCaption(const analysis::LongAnalysisSettings& settings);
 
+    // ---- Axes beyond the plain ones (log frequency, zoomed ranges): off by default ----
+    // Every plot of the view draws on them: the spectrum, its marks, the reading, print.
+    void SetPlotAxes(const PlotAxes& axes);
+    const PlotAxes& GetPlotAxes() const { return m_axes; }
+
     DECLARE_MESSAGE_MAP()
 
 private:
+    PlotAxes m_axes;
     analysis::LongAnalysisSettings m_longAnalysis;
     std::optional<analysis::LongAnalysisSettings> m_averageSettings;  // what m_average was made with
     std::shared_ptr<const analysis::AveragedSpectrum> m_average;

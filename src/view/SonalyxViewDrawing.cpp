@@ -32,7 +32,16 @@ PlotSettings CSonalyxView::GetPlotSettings() const
     settings.bitsPerSample = m_nBitsPerSample;
     if (HasChannel(m_channel))  // a missing one is read as the left
         settings.channelCaption = ChannelCaption(m_channel);
+    settings.axes = m_axes;
     return settings;
+}
+
+void CSonalyxView::SetPlotAxes(const PlotAxes& axes)
+{
+    if (axes == m_axes)
+        return;
+    m_axes = axes;
+    Changed();
 }
 
 void CSonalyxView::DrawSpectrum(CDC* pDC, int x, int y, const double* spec)
