@@ -12,6 +12,7 @@
 #include "analysis/WindowTable.h"
 #include "cli/ChannelOption.h"
 #include "res/MessageTable.h"
+#include "plot/AxisMap.h"
 #include "plot/NumberFormat.h"
 #include "plot/WindowKind.h"
 
@@ -264,12 +265,29 @@ void RangeOptions::ApplyTo(CSonalyxView& view) const
         view.m_dFreqMax = *freqMaxHz;
     if (dbMax)
         view.m_dDbMax = *dbMax;
+    PlotAxes axes = view.GetPlotAxes();
+    axes.logFrequency = logFrequency;
+    axes.freqMinHz = freqMinHz;
+    view.SetPlotAxes(axes);
+}
+
+bool RangeOptions::CheckAxes(const CSonalyxView& view, const char* command) const
+{
+    const AxisMap map(view.GetPlotSettings());
+    if (view.GetPlotAxes().IsPlain() || map.Valid())
+        return true;
+    PrintError(QString("%1: the frequency axis would be empty: --freq-min %2 Hz is not below its top, %3 Hz")
+                   .arg(command, QString::fromStdString(FormatGeneral(map.LowHz(), 0, 6)),
+                        QString::fromStdString(FormatGeneral(map.HighHz(), 0, 6))));
+    return false;
 }
 
 void AddRangeOptions(QCommandLineParser& parser)
 {
     parser.addOption({"freq-max", "Frequency full scale in Hz (default: the sample rate).", "HZ"});
     parser.addOption({"db-max", "Spectrum range in dB (default 160).", "DB"});
+    parser.addOption({"log-freq", "A logarithmic frequency axis (from 10 Hz unless --freq-min), up to half the rate."});
+    parser.addOption({"freq-min", "The left edge of the frequency axis in Hz (default 0, or 10 on a log axis).", "HZ"});
 }
 
 std::optional<RangeOptions> ReadRangeOptions(const QCommandLineParser& parser, const char* command)
@@ -284,6 +302,16 @@ std::optional<RangeOptions> ReadRangeOptions(const QCommandLineParser& parser, c
             return std::nullopt;
         }
         (QString(name) == "freq-max" ? ranges.freqMaxHz : ranges.dbMax) = value;
+    }
+    ranges.logFrequency = parser.isSet("log-freq");
+    if (parser.isSet("freq-min")) {
+        const std::optional<double> value = ParseFiniteNumber(parser.value("freq-min"));
+        if (!value || *value < 0 || (ranges.logFrequency && *value == 0)) {
+            PrintError(QString("%1: --freq-min takes a frequency %2 Hz, not '%3'")
+                           .arg(command, ranges.logFrequency ? "above 0" : "of 0 or more", parser.value("freq-min")));
+            return std::nullopt;
+        }
+        ranges.freqMinHz = value;
     }
     return ranges;
 }

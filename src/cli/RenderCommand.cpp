@@ -96,6 +96,8 @@ int RunRender(const QStringList& args)
             return kFileError;
         ShowInView(view, *source, *channel);
         ranges->ApplyTo(view);
+        if (!ranges->CheckAxes(view, "render"))
+            return kUsageError;
     }
     frame.ApplyTo(view);
     if (!idle && !options->IsPlainFrame()) {

@@ -17,6 +17,7 @@
 #include "export/AllOrNothingWriter.h"
 #include "export/SpectrogramCsv.h"
 #include "gdi/CDC.h"
+#include "plot/PlotAxes.h"
 #include "plot/SpectrogramPicture.h"
 #include "res/MessageTable.h"
 
@@ -71,6 +72,8 @@ int RunSpectrogram(const QStringList& rawArgs)
     AddChannelOption(parser);
     parser.addOption({"db-range", "The colour scale, dB re a full-scale sine (default -120 0).", "LO HI"});
     parser.addOption({"freq-max", "Top of the frequency axis in Hz (default half the sample rate).", "HZ"});
+    parser.addOption({"log-freq", "A logarithmic frequency axis (from 10 Hz unless --freq-min)."});
+    parser.addOption({"freq-min", "Bottom of the frequency axis in Hz (default 0, or 10 on a log axis).", "HZ"});
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
 
@@ -120,12 +123,14 @@ int RunSpectrogram(const QStringList& rawArgs)
         }
         length = n;
     }
-    std::optional<double> fromS, toS, freqMaxHz;
-    for (auto [name, value] : {std::pair{"from", &fromS}, std::pair{"to", &toS}, std::pair{"freq-max", &freqMaxHz}}) {
+    const bool logFrequency = parser.isSet("log-freq");
+    std::optional<double> fromS, toS, freqMaxHz, freqMinHz;
+    for (auto [name, value] : {std::pair{"from", &fromS}, std::pair{"to", &toS}, std::pair{"freq-max", &freqMaxHz},
+                               std::pair{"freq-min", &freqMinHz}}) {
         if (!parser.isSet(name))
             continue;
         *value = ParseFiniteNumber(parser.value(name));
-        const bool positive = QString(name) == "freq-max";
+        const bool positive = QString(name) == "freq-max" || (QString(name) == "freq-min" && logFrequency);
         if (!*value || (positive ? !(**value > 0.0) : **value < 0.0)) {
             PrintError(QString("spectrogram: --%1 takes a %2 number of %3, not '%4'")
                            .arg(name, positive ? "positive" : "non-negative", positive ? "hertz" : "seconds",
@@ -177,6 +182,15 @@ int RunSpectrogram(const QStringList& rawArgs)
         return kFileError;
     }
     const double topHz = freqMaxHz ? *freqMaxHz : facts.sampleRateHz / 2.0;
+    // A log axis starts below the audible band, or three decades under a low top.
+    const double lowHz = freqMinHz ? *freqMinHz
+                         : logFrequency ? (topHz > PlotAxes::kLogFloorHz * 10.0 ? PlotAxes::kLogFloorHz : topHz / 1000.0)
+                                        : 0.0;
+    if (!(lowHz < topHz)) {
+        PrintError(QString("spectrogram: --freq-min must lie below the top of the axis, %1 Hz").arg(topHz));
+        return kUsageError;
+    }
+    const analysis::SpectrogramRowScale rowScale{topHz, lowHz, logFrequency};
 
     const SpectrogramPicture::Layout layout = SpectrogramPicture::LayoutFor(size.width(), size.height());
     const int columns = csv ? size.width() : static_cast<int>(layout.plot.right - layout.plot.left);
@@ -191,7 +205,7 @@ int RunSpectrogram(const QStringList& rawArgs)
             return kFileError;
         }
         if (csv) {
-            const QByteArray bytes = exporting::SpectrogramCsv(result.columns, rows, topHz);
+            const QByteArray bytes = exporting::SpectrogramCsv(result.columns, rows, rowScale);
             const exporting::FileWriteResult written = exporting::WriteAllOrNothing(FileNameBytes(out), bytes);
             if (!written) {
                 PrintFileError(out, QString::fromLocal8Bit(WriteFailureReason(written.error, MessageLanguage::English).c_str()));
@@ -205,6 +219,8 @@ int RunSpectrogram(const QStringList& rawArgs)
         settings.lowDb = lowDb;
         settings.highDb = highDb;
         settings.topHz = topHz;
+        settings.lowHz = lowHz;
+        settings.logFrequency = logFrequency;
         settings.title = QFileInfo(files.front()).fileName().toStdString();
         PictureRequest picture;
         picture.out = out;

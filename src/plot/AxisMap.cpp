@@ -48,14 +48,22 @@ std::vector<double> AxisMap::FrequencyTicks() const
             ticks.push_back(m_lowHz + i * (m_highHz - m_lowHz) / 10.0);
         return ticks;
     }
-    // 1, 2 and 5 of every decade the axis crosses; the decade's power computed, not summed.
-    const int first = static_cast<int>(std::floor(std::log10(m_lowHz)));
-    const int last = static_cast<int>(std::ceil(std::log10(m_highHz)));
+    return LogFrequencyTicks(m_lowHz, m_highHz);
+}
+
+std::vector<double> LogFrequencyTicks(double lowHz, double highHz)
+{
+    std::vector<double> ticks;
+    if (!(lowHz > 0.0) || !(highHz > lowHz) || !std::isfinite(highHz))
+        return ticks;
+    // The decade's power computed for each, not summed.
+    const int first = static_cast<int>(std::floor(std::log10(lowHz)));
+    const int last = static_cast<int>(std::ceil(std::log10(highHz)));
     for (int decade = first; decade <= last && ticks.size() < 64; ++decade)
         for (const double step : {1.0, 2.0, 5.0}) {
             const double hz = step * std::pow(10.0, decade);
             // Within a part in a million of an edge counts as on it.
-            if (hz >= m_lowHz * (1 - 1e-6) && hz <= m_highHz * (1 + 1e-6))
+            if (hz >= lowHz * (1 - 1e-6) && hz <= highHz * (1 + 1e-6))
                 ticks.push_back(hz);
         }
     return ticks;

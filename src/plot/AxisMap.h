@@ -8,6 +8,9 @@
 
 #include "plot/SpectrumPlot.h"
 
+// 1, 2 and 5 of every decade from lowHz to highHz (both above 0), within them.
+std::vector<double> LogFrequencyTicks(double lowHz, double highHz);
+
 class AxisMap {
 public:
     explicit AxisMap(const PlotSettings& settings);
