@@ -51,6 +51,7 @@ namespace {
 // The one local file a drag carries; empty for several files, none, or remote ones.
 constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kChannelEntry = "Channel";
+constexpr const char* kLogFrequencyEntry = "LogFrequency";
 
 QString DroppedFile(const QMimeData* mime)
 {
@@ -120,6 +121,10 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
             if (self)
                 self->ViewChanged();
         });
+    // The frequency axis chosen in an earlier session.
+    if (CWinApp* app = AfxGetApp(); app != nullptr && View() != nullptr &&
+                                    app->GetSettingsStore().GetString(kSettingsSection, kLogFrequencyEntry, "0") == CString("1"))
+        SetLogFrequency(true);
     // The settings the dialog stored last time; none stored leaves the plain frame.
     if (CSonalyxView* view = View(); view != nullptr && AfxGetApp() != nullptr)
         view->SetLongAnalysis(LoadLongAnalysis(AfxGetApp()->GetSettingsStore()));
@@ -334,6 +339,9 @@ void ViewExplorer::BuildContextMenu()
     m_pOverviewAction = m_pMenu->addAction(QString::fromUtf8(texts::kOverviewItem));
     m_pOverviewAction->setCheckable(true);
     connect(m_pOverviewAction, &QAction::triggered, this, [this](bool on) { SetOverview(on); });
+    m_pLogFrequencyAction = m_pMenu->addAction(QString::fromUtf8(texts::kLogFrequencyItem));
+    m_pLogFrequencyAction->setCheckable(true);
+    connect(m_pLogFrequencyAction, &QAction::triggered, this, [this](bool on) { SetLogFrequency(on); });
     m_pMenu->addSeparator();
     m_pComparisonAction = m_pMenu->addAction(QString::fromUtf8(texts::kComparisonItem), this, [this] { ShowComparison(); });
     m_pFiguresAction = m_pMenu->addAction(QString::fromUtf8(texts::kFiguresItem), this, [this] { ShowFigures(); });
@@ -356,6 +364,7 @@ QAction* ViewExplorer::Action(Item item) const
     case Item::HarmonicMarks: return m_pHarmonicMarksAction;
     case Item::Channel: return m_pChannelMenu->menuAction();
     case Item::Overview: return m_pOverviewAction;
+    case Item::LogFrequency: return m_pLogFrequencyAction;
     case Item::Comparison: return m_pComparisonAction;
     case Item::Figures: return m_pFiguresAction;
     case Item::AnalysisSettings: return m_pAnalysisAction;
@@ -375,6 +384,7 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     m_pPeakMarksAction->setEnabled(loaded);
     m_pPeakMarksAction->setChecked(view != nullptr && view->GetPeakMarks() > 0);
     m_pOverviewAction->setChecked(m_pOverviewDock && m_pOverviewDock->isVisible());
+    m_pLogFrequencyAction->setChecked(view != nullptr && view->GetPlotAxes().logFrequency);
     m_pHarmonicMarksAction->setEnabled(loaded);
     m_pHarmonicMarksAction->setChecked(view != nullptr && view->GetHarmonicMarks());
     m_pComparisonAction->setEnabled(loaded);
@@ -431,6 +441,18 @@ void ViewExplorer::SetChannel(const QString& name)
     if (CWinApp* app = AfxGetApp())
         app->GetSettingsStore().WriteString(kSettingsSection, kChannelEntry, name.toStdString().c_str());
     view->Changed();  // the overview and the other windows follow the channel too
+}
+
+void ViewExplorer::SetLogFrequency(bool on)
+{
+    if (CWinApp* app = AfxGetApp())
+        app->GetSettingsStore().WriteString(kSettingsSection, kLogFrequencyEntry, on ? "1" : "0");
+    CSonalyxView* view = View();
+    if (view == nullptr)
+        return;
+    PlotAxes axes = view->GetPlotAxes();
+    axes.logFrequency = on;
+    view->SetPlotAxes(axes);
 }
 
 void ViewExplorer::SetHarmonicMarks(bool on)

@@ -44,7 +44,7 @@ public:
     QtViewWidget* ViewWidget() const;
 
     // ---- Context menu ----
-    enum class Item { PeakMarks, HarmonicMarks, Channel, Overview, Comparison, Figures, AnalysisSettings, SavePicture, SaveCsv };
+    enum class Item { PeakMarks, HarmonicMarks, Channel, Overview, LogFrequency, Comparison, Figures, AnalysisSettings, SavePicture, SaveCsv };
     QMenu* ContextMenu() const { return m_pMenu; }
     QAction* Action(Item item) const;
     // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
@@ -57,6 +57,9 @@ public:
     // Analyses that channel (by its name: "left", "right", "mid", "side", "3") and keeps
     // the choice in the settings for the next start.
     void SetChannel(const QString& name);
+    // A logarithmic frequency axis on the view's plot, the comparison and the overview,
+    // or the plain one; kept in the settings for the next start.
+    void SetLogFrequency(bool on);
     // The channel submenu's items, as the last ShowContextMenu built them.
     QMenu* ChannelMenu() const { return m_pChannelMenu; }
     void SetHarmonicMarks(bool on);
@@ -107,6 +110,7 @@ private:
     QMenu* m_pMenu = nullptr;
     QAction* m_pPeakMarksAction = nullptr;
     QAction* m_pOverviewAction = nullptr;
+    QAction* m_pLogFrequencyAction = nullptr;
     QMenu* m_pChannelMenu = nullptr;
     void FillChannelMenu();
     QAction* m_pHarmonicMarksAction = nullptr;

@@ -19,6 +19,7 @@ inline constexpr const char* kSaveCsvItem = "スペクトルをCSVで保存...";
 // The channel submenu: its title, its items, and "チャンネル N" for the channels beyond two.
 inline constexpr const char* kChannelMenu = "チャンネル";
 inline constexpr const char* kOverviewItem = "全体表示";
+inline constexpr const char* kLogFrequencyItem = "対数周波数";
 inline constexpr const char* kLeftItem = "左";
 inline constexpr const char* kRightItem = "右";
 inline constexpr const char* kMidItem = "ミッド (L+R)/2";

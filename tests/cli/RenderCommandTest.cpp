@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <cmath>
+#include <vector>
 
 #include "cli/CliRunner.h"
 #include "support/WaveBuilder.h"
@@ -39,6 +41,15 @@ int TopRowOf(const QImage& image, QRgb colour)
     return -1;
 }
 
+std::vector<int> ColumnsOf(const QImage& image, int row, QRgb colour)
+{
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, row) == colour)
+            columns.push_back(x);
+    return columns;
+}
+
 TEST_F(RenderCommand, PngShowsTheRedTraceWhereTheModelPutsIt)
 {
     const QString out = Out("plot.png");
@@ -50,10 +61,7 @@ TEST_F(RenderCommand, PngShowsTheRedTraceWhereTheModelPutsIt)
     EXPECT_EQ(image.pixel(639, 299), kWhite);
 
     EXPECT_EQ(TopRowOf(image, kRed), 106);
-    std::vector<int> peakColumns;
-    for (int x = 0; x < image.width(); ++x)
-        if (image.pixel(x, 106) == kRed)
-            peakColumns.push_back(x);
+    const std::vector<int> peakColumns = ColumnsOf(image, 106, kRed);
     EXPECT_EQ(peakColumns, (std::vector<int>{92, 540}));
     EXPECT_EQ(image.pixel(60, 150), kBlack);  // the frame's left edge
     int grey = 0;                              // a dotted grid row between two verticals
@@ -146,6 +154,43 @@ TEST_F(RenderCommand, ErrorsLeaveAnExistingOutputAsItWas)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(QImage(out).size(), QSize(640, 300));
     EXPECT_EQ(QDir(Q(dir.path())).entryList(QDir::Files), QStringList{"keep.png"});
+}
+
+} // namespace
+
+namespace {
+
+// On a log axis the tone's peak lies where 2756.25 Hz lies between 10 Hz and 22050 Hz;
+// the axis's options are checked before anything is written.
+TEST_F(RenderCommand, ALogFrequencyAxisPutsTheToneOnItsDecade)
+{
+    const QString out = Out("log.png");
+    const auto r = RunCli({"render", Q(wave.path()), "-o", out, "--log-freq"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QImage image(out);
+    EXPECT_EQ(TopRowOf(image, kRed), 106);
+    const std::vector<int> peakColumns = ColumnsOf(image, 106, kRed);
+    const int expected = 60 + static_cast<int>(510.0 * std::log(2756.25 / 10.0) / std::log(22050.0 / 10.0));
+    EXPECT_EQ(peakColumns, (std::vector<int>{expected}));  // no mirror image above half the rate
+
+    struct Row {
+        QStringList args;
+        const char* error;
+    };
+    const Row rows[] = {
+        {{"--log-freq", "--freq-min", "0"}, "sonalyx-cli: render: --freq-min takes a frequency above 0 Hz, not '0'\n"},
+        {{"--freq-min", "-5"}, "sonalyx-cli: render: --freq-min takes a frequency of 0 or more Hz, not '-5'\n"},
+        {{"--freq-min", "inf"}, "sonalyx-cli: render: --freq-min takes a frequency of 0 or more Hz, not 'inf'\n"},
+        {{"--freq-min", "30000"},
+         "sonalyx-cli: render: the frequency axis would be empty: --freq-min 30000 Hz is not below its top, 22050 Hz\n"},
+    };
+    for (const Row& row : rows) {
+        const QString bad = Out("bad.png");
+        const auto e = RunCli(QStringList{"render", Q(wave.path()), "-o", bad} + row.args);
+        EXPECT_EQ(e.exitCode, 2) << row.error;
+        EXPECT_EQ(e.err, row.error);
+        EXPECT_FALSE(QFile::exists(bad));
+    }
 }
 
 } // namespace

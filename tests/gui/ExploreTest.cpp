@@ -73,6 +73,7 @@
 #include "explore/ComparisonWindow.h"
 #include "explore/DialogPlacement.h"
 #include "explore/FiguresWindow.h"
+#include "plot/AxisMap.h"
 #include "explore/OverviewPane.h"
 #include "explore/ViewExplorer.h"
 #include "qt/QtPlatform.h"
@@ -419,7 +420,7 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QString() : action->text());
-    EXPECT_EQ(texts, (QStringList{"ピーク表示", "高調波表示", "チャンネル", "全体表示", "", "窓関数の比較...", "窓関数の特性...",
+    EXPECT_EQ(texts, (QStringList{"ピーク表示", "高調波表示", "チャンネル", "全体表示", "対数周波数", "", "窓関数の比較...", "窓関数の特性...",
                                   "解析設定...", "", "画像として保存...", "スペクトルをCSVで保存..."}));
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isCheckable());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isChecked());
@@ -707,6 +708,69 @@ TEST_F(ContextMenuTest, HarmonicMarksAreRendersHarmonicsAndGoAwayAgain)
     EXPECT_FALSE(View()->GetHarmonicMarks());
     ExpectRepaintAfter(before, "harmonic marks off");
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4"}), 0);
+}
+
+// The log frequency axis: the plot, its marks and an average as render --log-freq draws
+// them, the comparison as compare --log-freq; the choice kept for the next start.
+TEST_F(ContextMenuTest, TheLogFrequencyAxisIsRenderLogFreqAndIsKept)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_1);
+    struct Restore {
+        ViewExplorer* explorer;
+        ~Restore() { explorer->SetLogFrequency(false); }
+    } restore{Explorer()};
+    QAction* log = Explorer()->Action(ViewExplorer::Item::LogFrequency);
+    OpenByRightButton()->hide();
+    ASSERT_TRUE(log->isCheckable());
+    EXPECT_FALSE(log->isChecked());
+    const QString path = test::Q(wave->path());
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1"}), 0);
+
+    int before = paints->count;
+    log->trigger();
+    ExpectRepaintAfter(before, "log axis on");
+    EXPECT_TRUE(View()->GetPlotAxes().logFrequency);
+    EXPECT_EQ(app->GetSettingsStore().GetString("Settings", "LogFrequency", "").GetString(), std::string("1"));
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--log-freq"}), 0);
+    EXPECT_GT(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1"}), 1000);
+    ViewExplorer::Of(Window())->SetPeakMarks(true);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--log-freq", "--peaks", "4"}), 0);
+    ViewExplorer::Of(Window())->SetPeakMarks(false);
+    View()->SetHarmonicMarks(true);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--log-freq", "--harmonics"}), 0);
+    View()->SetHarmonicMarks(false);
+
+    Explorer()->ShowComparison();
+    ComparisonWindow* comparison = Explorer()->Comparison();
+    ASSERT_NE(comparison, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(comparison));
+    comparison->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(comparison, {"compare", path, "--log-freq"}), 0);
+    comparison->hide();
+
+    analysis::LongAnalysisSettings settings;
+    settings.length = 4096;
+    settings.span = analysis::SpanKind::Whole;
+    Explorer()->ApplyAnalysisSettings(settings);
+    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--length", "4096", "--whole", "--log-freq"}), 0);
+    // The reading follows the axis: a 1000 Hz tone read where the log axis puts 1000 Hz.
+    const AxisMap map(View()->GetPlotSettings());
+    const std::optional<BinReading> reading =
+        View()->BinAt(CSonalyxView::kPlotLeft + static_cast<int>(map.XOfHz(1000.0)), CSonalyxView::kPlotTop + 80);
+    ASSERT_TRUE(reading);
+    EXPECT_NEAR(reading->frequencyHz, 1000.0, 44100.0 / 4096 * 2);
+    Explorer()->ApplyAnalysisSettings(analysis::LongAnalysisSettings{});
+
+    before = paints->count;
+    log->trigger();
+    ExpectRepaintAfter(before, "log axis off");
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1"}), 0);
+    EXPECT_EQ(app->GetSettingsStore().GetString("Settings", "LogFrequency", "").GetString(), std::string("0"));
 }
 
 TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
