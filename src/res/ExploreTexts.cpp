@@ -1,6 +1,7 @@
 #include "res/ExploreTexts.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "res/ResourceTables.h"
@@ -31,6 +32,12 @@ std::string FramePlaceText(const FramePlace& place)
     if (!place.channel.empty())
         text += "  " + place.channel;
     return text;
+}
+
+std::string OverviewReadingText(double seconds, double frequencyHz, double levelDbfs)
+{
+    const std::string level = std::isfinite(levelDbfs) ? FormatFixedForDisplay(levelDbfs, 1) + " dBFS" : "無音";
+    return FormatFixedForDisplay(seconds, 3) + " 秒  " + FormatFixedForDisplay(frequencyHz, 0) + " Hz  " + level;
 }
 
 std::string DecodedFormatCaption(const std::string& decodedFormatLine)

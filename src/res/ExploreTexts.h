@@ -69,6 +69,9 @@ std::string FramePlaceText(const FramePlace& place);
 // the decoder's "container, codec" line; a codec not named here by its decoder's name.
 std::string DecodedFormatCaption(const std::string& decodedFormatLine);
 
+// The overview's reading under the pointer: "1.250 秒  1000 Hz  −42.5 dBFS".
+std::string OverviewReadingText(double seconds, double frequencyHz, double levelDbfs);
+
 // A window kind as the window dialog names it ("なし （Rectangle窓）", "Hanning窓", ...).
 std::string WindowKindDialogName(int nWinType);
 

@@ -74,6 +74,7 @@
 #include "explore/DialogPlacement.h"
 #include "explore/FiguresWindow.h"
 #include "plot/AxisMap.h"
+#include "plot/OverviewPicture.h"
 #include "explore/OverviewPane.h"
 #include "explore/ViewExplorer.h"
 #include "qt/QtPlatform.h"
@@ -546,8 +547,11 @@ TEST_F(ContextMenuTest, TheOverviewMovesTheFrameWhereItIsClicked)
         double at;  // of the pane's width
         int pos;    // the position that puts the frame nearest to that moment
     };
+    // At moments along the stretch the spectrogram shows, between the pane's axes.
+    const OverviewPicture::Layout layout = OverviewPicture::LayoutFor(pane->width(), pane->height());
+    const int stretchWidth = static_cast<int>(layout.spectrogram.right - layout.spectrogram.left);
     for (const Click& c : {Click{0.75, 75}, Click{0.301, 30}, Click{0.0, 0}}) {
-        const int x = static_cast<int>(std::lround(c.at * pane->width()));
+        const int x = static_cast<int>(layout.spectrogram.left + std::lround(c.at * stretchWidth));
         const std::int64_t frame = pane->FrameAt(x);
         const int before = paints->count;
         QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(x, pane->height() / 3));
@@ -613,6 +617,72 @@ TEST_F(ContextMenuTest, TheOverviewIsRememberedForTheNextStart)
 
 // Ctrl and the wheel zoom in time around the pointer, the middle button pans; a new
 // window kind or a new file starts the pictures again, a new file on the whole of it.
+// Under a whole-file average the outline leaves every pixel of the spectrogram inside
+// it as it is; the pane reads time, frequency and level under the pointer, on the log
+// axis too.
+TEST_F(ContextMenuTest, TheOverviewOutlinesTheAnalysedSpanAndReadsUnderThePointer)
+{
+    Load(test::ToneWave16(44100, 1, 88200, {{1000.0, 8000.0}}));
+    View()->SetFftPos(100);
+    Explorer()->SetOverview(true);
+    OverviewPane* pane = Explorer()->Overview();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+    const OverviewPicture::Layout layout = OverviewPicture::LayoutFor(pane->width(), pane->height());
+    const QImage frame = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    analysis::LongAnalysisSettings settings;
+    settings.length = 4096;
+    settings.span = analysis::SpanKind::Whole;
+    Explorer()->ApplyAnalysisSettings(settings);
+    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    pane->repaint();
+    const QImage whole = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Inside the outline and away from the frame's outline at the end: the same pixels.
+    int differing = 0;
+    int compared = 0;
+    for (int y = layout.spectrogram.top + 1; y < layout.waveform.bottom - 1; ++y)
+        for (int x = layout.spectrogram.left + 1; x < layout.spectrogram.right - 8; ++x) {
+            ++compared;
+            differing += frame.pixel(x, y) != whole.pixel(x, y);
+        }
+    EXPECT_GT(compared, 10000);
+    EXPECT_EQ(differing, 0);
+    // The outline itself is there.
+    EXPECT_EQ(QColor(whole.pixel(layout.spectrogram.left, layout.spectrogram.top + 10)), QColor(0xFF, 0x30, 0x30));
+    Explorer()->ApplyAnalysisSettings(analysis::LongAnalysisSettings{});
+
+    // Half-way in time, on the tone's row: 1 s, about 1000 Hz, loud.
+    const int x = static_cast<int>((layout.spectrogram.left + layout.spectrogram.right) / 2);
+    const OverviewModel model{.sampleRateHz = 44100.0};
+    int toneY = layout.spectrogram.bottom - 1;
+    while (toneY > layout.spectrogram.top && OverviewPicture::HzAtY(layout, model, toneY) < 1000.0)
+        --toneY;
+    const QString reading = pane->ReadingAt(x, toneY);
+    EXPECT_TRUE(reading.startsWith(QStringLiteral("1.0"))) << reading.toStdString();
+    EXPECT_TRUE(reading.contains(QStringLiteral(" 秒  "))) << reading.toStdString();
+    EXPECT_TRUE(reading.endsWith(QStringLiteral(" dBFS"))) << reading.toStdString();
+    EXPECT_TRUE(pane->ReadingAt(layout.spectrogram.left - 5, toneY).isEmpty());
+    QStringList parts = reading.split(QStringLiteral("  "));
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_NEAR(parts[1].chopped(3).toDouble(), 1000.0, 44100.0 / 2 / (layout.spectrogram.bottom - layout.spectrogram.top));
+    EXPECT_GT(parts[2].chopped(5).replace(QStringLiteral("−"), QStringLiteral("-")).toDouble(), -20.0);
+
+    // On the log axis the bottom row is 10 Hz and the top half the rate.
+    struct Restore {
+        ViewExplorer* explorer;
+        ~Restore() { explorer->SetLogFrequency(false); }
+    } restore{Explorer()};
+    Explorer()->SetLogFrequency(true);
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+    const QStringList bottom = pane->ReadingAt(x, layout.spectrogram.bottom - 1).split(QStringLiteral("  "));
+    const QStringList top = pane->ReadingAt(x, layout.spectrogram.top).split(QStringLiteral("  "));
+    ASSERT_EQ(bottom.size(), 3);
+    ASSERT_EQ(top.size(), 3);
+    EXPECT_EQ(bottom[1], QStringLiteral("10 Hz"));
+    EXPECT_EQ(top[1], QStringLiteral("22050 Hz"));
+}
+
 TEST_F(ContextMenuTest, TheOverviewZoomsPansAndFollowsTheView)
 {
     Load(test::ToneWave16(44100, 1, 441000, {{1000.0, 8000.0}}));
