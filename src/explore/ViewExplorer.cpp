@@ -35,6 +35,8 @@
 #include "explore/ComparisonWindow.h"
 #include "explore/DialogPlacement.h"
 #include "explore/FiguresWindow.h"
+#include "explore/OverviewDockSizer.h"
+#include "export/PictureExport.h"
 #include "explore/OverviewPane.h"
 #include "explore/ViewExport.h"
 #include "qt/docview/QtFrameHost.h"
@@ -383,7 +385,8 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     const bool loaded = view != nullptr && view->m_bLoaded;
     m_pPeakMarksAction->setEnabled(loaded);
     m_pPeakMarksAction->setChecked(view != nullptr && view->GetPeakMarks() > 0);
-    m_pOverviewAction->setChecked(m_pOverviewDock && m_pOverviewDock->isVisible());
+    m_pOverviewAction->setChecked(m_pOverviewDock && (m_pOverviewDock->isVisible() ||
+                                                      (m_pOverviewSizer != nullptr && m_pOverviewSizer->GivenWay())));
     m_pLogFrequencyAction->setChecked(view != nullptr && view->GetPlotAxes().logFrequency);
     m_pHarmonicMarksAction->setEnabled(loaded);
     m_pHarmonicMarksAction->setChecked(view != nullptr && view->GetHarmonicMarks());
@@ -495,6 +498,8 @@ void ViewExplorer::SetOverview(bool on)
     if (!m_pWindow)
         return;
     const bool shown = m_pOverviewDock && m_pOverviewDock->isVisible();
+    if (!on && m_pOverviewSizer != nullptr)
+        m_pOverviewSizer->SetWanted(false);  // put away for want of room, and now not wanted
     if (on == shown)
         return;
     if (!m_pOverviewDock) {
@@ -511,7 +516,11 @@ void ViewExplorer::SetOverview(bool on)
         m_pOverviewDock->setWidget(m_pOverview);
         m_pWindow->addDockWidget(Qt::RightDockWidgetArea, m_pOverviewDock);
         m_pOverviewDock->hide();
+        if (QtViewWidget* widget = ViewWidget())
+            m_pOverviewSizer = new OverviewDockSizer(*m_pWindow, *m_pOverviewDock, *widget, exporting::kViewScreenSize.width());
     }
+    if (m_pOverviewSizer != nullptr)
+        m_pOverviewSizer->SetWanted(on);
     // The window grows by the pane and shrinks back, so the view keeps its size.
     QtViewWidget* widget = ViewWidget();
     const QSize view = widget != nullptr ? widget->size() : QSize();

@@ -23,6 +23,7 @@ class ComparisonWindow;
 class FiguresWindow;
 class OverviewPane;
 class QDockWidget;
+class OverviewDockSizer;
 class QAction;
 class QKeyEvent;
 class QMenu;
@@ -126,6 +127,7 @@ private:
     QPointer<ComparisonWindow> m_pComparison;
     QPointer<FiguresWindow> m_pFigures;
     QPointer<QDockWidget> m_pOverviewDock;
+    OverviewDockSizer* m_pOverviewSizer = nullptr;  // a child of the window, with the dock
     QPointer<OverviewPane> m_pOverview;
     int m_nWheelRemainder = 0;
     // Where the pointer last asked for a reading, in the view's coordinates.

@@ -683,6 +683,41 @@ TEST_F(ContextMenuTest, TheOverviewOutlinesTheAnalysedSpanAndReadsUnderThePointe
     EXPECT_EQ(top[1], QStringLiteral("22050 Hz"));
 }
 
+// From 1900 to 700 units wide the view's picture is never cut while the pane is docked:
+// the pane narrows first, then is put away, and comes back when the window widens.
+TEST_F(ContextMenuTest, TheOverviewGivesWayBeforeTheSpectrum)
+{
+    Load(ToneFile());
+    Explorer()->SetOverview(true);
+    QDockWidget* dock = Window()->findChild<QDockWidget*>(QStringLiteral("OverviewDock"));
+    ASSERT_NE(dock, nullptr);
+    ASSERT_TRUE(dock->isVisible());
+    const int height = Window()->height();
+    bool gaveWay = false;
+    for (int width = 1900; width >= 700; width -= 50) {
+        Window()->resize(width, height);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(width);
+        EXPECT_GE(Widget()->width(), 640) << "the picture is cut";
+        if (!dock->isVisible())
+            gaveWay = true;
+        else
+            EXPECT_FALSE(gaveWay) << "the pane came back while the window narrowed";
+    }
+    EXPECT_TRUE(gaveWay);
+    OpenByRightButton()->hide();
+    EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Overview)->isChecked());  // still wanted
+    EXPECT_EQ(AfxGetApp()->GetSettingsStore().GetString(ViewExplorer::kOverviewSection, ViewExplorer::kOverviewEntry, ""),
+              CString("1"));
+    Window()->resize(1900, height);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_GE(Widget()->width(), 640);
+    EXPECT_GE(dock->width(), 200);
+    Explorer()->SetOverview(false);
+    EXPECT_FALSE(dock->isVisible());
+}
+
 TEST_F(ContextMenuTest, TheOverviewZoomsPansAndFollowsTheView)
 {
     Load(test::ToneWave16(44100, 1, 441000, {{1000.0, 8000.0}}));
