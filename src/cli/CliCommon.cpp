@@ -263,11 +263,15 @@ void RangeOptions::ApplyTo(CSonalyxView& view) const
 {
     if (freqMaxHz)
         view.m_dFreqMax = *freqMaxHz;
-    if (dbMax)
+    if (dbMax && !dbMinDb)
         view.m_dDbMax = *dbMax;
     PlotAxes axes = view.GetPlotAxes();
     axes.logFrequency = logFrequency;
     axes.freqMinHz = freqMinHz;
+    if (dbMinDb) {
+        axes.dbBottom = dbMinDb;
+        axes.dbTop = dbMax.value_or(0.0);
+    }
     view.SetPlotAxes(axes);
 }
 
@@ -276,6 +280,12 @@ bool RangeOptions::CheckAxes(const CSonalyxView& view, const char* command) cons
     const AxisMap map(view.GetPlotSettings());
     if (view.GetPlotAxes().IsPlain() || map.Valid())
         return true;
+    if (!(map.TopDb() > map.BottomDb())) {
+        PrintError(QString("%1: the level axis would be empty: --db-min %2 is not below its top, %3 dB")
+                       .arg(command, QString::fromStdString(FormatGeneral(map.BottomDb(), 0, 6)),
+                            QString::fromStdString(FormatGeneral(map.TopDb(), 0, 6))));
+        return false;
+    }
     PrintError(QString("%1: the frequency axis would be empty: --freq-min %2 Hz is not below its top, %3 Hz")
                    .arg(command, QString::fromStdString(FormatGeneral(map.LowHz(), 0, 6)),
                         QString::fromStdString(FormatGeneral(map.HighHz(), 0, 6))));
@@ -288,6 +298,7 @@ void AddRangeOptions(QCommandLineParser& parser)
     parser.addOption({"db-max", "Spectrum range in dB (default 160).", "DB"});
     parser.addOption({"log-freq", "A logarithmic frequency axis (from 10 Hz unless --freq-min), up to half the rate."});
     parser.addOption({"freq-min", "The left edge of the frequency axis in Hz (default 0, or 10 on a log axis).", "HZ"});
+    parser.addOption({"db-min", "The bottom edge of the level axis in dB; --db-max is then its top edge (default 0).", "DB"});
 }
 
 std::optional<RangeOptions> ReadRangeOptions(const QCommandLineParser& parser, const char* command)
@@ -312,6 +323,14 @@ std::optional<RangeOptions> ReadRangeOptions(const QCommandLineParser& parser, c
             return std::nullopt;
         }
         ranges.freqMinHz = value;
+    }
+    if (parser.isSet("db-min")) {
+        const std::optional<double> value = ParseFiniteNumber(parser.value("db-min"));
+        if (!value || (ranges.dbMax && !std::isfinite(*ranges.dbMax))) {
+            PrintError(QString("%1: --db-min takes a number of dB, not '%2'").arg(command, parser.value("db-min")));
+            return std::nullopt;
+        }
+        ranges.dbMinDb = value;
     }
     return ranges;
 }

@@ -59,6 +59,8 @@ struct RangeOptions {
     std::optional<double> dbMax;
     bool logFrequency = false;
     std::optional<double> freqMinHz;
+    // --db-min DB: the bottom edge in dB; with it --db-max is the top edge, not the range.
+    std::optional<double> dbMinDb;
     void ApplyTo(CSonalyxView& view) const;
     // Whether the axes make a plot for the view's signal; if not, prints why.
     bool CheckAxes(const CSonalyxView& view, const char* command) const;

@@ -38,6 +38,7 @@
 #include "explore/OverviewDockSizer.h"
 #include "export/PictureExport.h"
 #include "explore/OverviewPane.h"
+#include "explore/PlotNavigator.h"
 #include "explore/ViewExport.h"
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtMainWindow.h"
@@ -106,6 +107,9 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
     }
     BuildContextMenu();
     new DialogPlacement(*this);
+    // Installed after the explorer's filter, it sees the view's events first.
+    if (QtViewWidget* widget = ViewWidget(); widget != nullptr && View() != nullptr)
+        new PlotNavigator(*widget, *View());
     if (CWinApp* app = AfxGetApp(); app != nullptr &&
         app->GetSettingsStore().GetString(kOverviewSection, kOverviewEntry, "0") == CString("1"))
         SetOverview(true);

@@ -878,6 +878,106 @@ TEST_F(ContextMenuTest, TheLogFrequencyAxisIsRenderLogFreqAndIsKept)
     EXPECT_EQ(app->GetSettingsStore().GetString("Settings", "LogFrequency", "").GetString(), std::string("0"));
 }
 
+// The axes' edges as sonalyx-cli takes them, to the last digit.
+QStringList ZoomArguments(const PlotAxes& axes)
+{
+    QStringList args;
+    const auto number = [](double v) { return QString::number(v, 'g', 17); };
+    args << "--freq-min" << number(axes.freqMinHz.value_or(0.0));
+    if (axes.freqMaxHz)
+        args << "--freq-max" << number(*axes.freqMaxHz);
+    if (axes.dbBottom)
+        args << "--db-min" << number(*axes.dbBottom) << "--db-max" << number(axes.dbTop.value_or(0.0));
+    return args;
+}
+
+// Ctrl+wheel zooms the frequencies about the pointer, Shift+wheel the levels, a drag
+// with Shift into its rectangle; what is shown is render with those edges, the reading
+// follows, and Backspace or a double-click goes back to the plain plot.
+TEST_F(ExploreTest, TheWheelAndARectangleZoomAsRenderDrawsTheEdges)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_1);
+    const QString path = test::Q(wave->path());
+    const QPoint at(CSonalyxView::kPlotLeft + 100, CSonalyxView::kPlotTop + 40);
+    const auto wheel = [&](Qt::KeyboardModifiers mods, int delta) {
+        QWheelEvent event(at, Widget()->mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Widget(), &event);
+    };
+    const double hzUnder = AxisMap([&] {
+                               PlotSettings s = View()->GetPlotSettings();
+                               s.axes.freqMinHz = 0.0;  // the linear axis of the first zoom: 0 to half the rate
+                               return s;
+                           }())
+                               .HzOfX(100);
+    const int pos = View()->m_nFftPos;
+    wheel(Qt::ControlModifier, 240);
+    EXPECT_EQ(View()->m_nFftPos, pos);  // the wheel zoomed and did not move the frame
+    const PlotAxes zoomed = View()->GetPlotAxes();
+    ASSERT_TRUE(zoomed.freqMinHz && zoomed.freqMaxHz);
+    EXPECT_NEAR(*zoomed.freqMaxHz - *zoomed.freqMinHz, 22050.0 * 0.64, 1e-6);
+    EXPECT_NEAR(AxisMap(View()->GetPlotSettings()).HzOfX(100), hzUnder, 1e-6);  // the frequency under the pointer stays
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render", path, "--window", "1"} + ZoomArguments(zoomed)), 0);
+
+    wheel(Qt::ShiftModifier, 120);
+    const PlotAxes levels = View()->GetPlotAxes();
+    ASSERT_TRUE(levels.dbTop && levels.dbBottom);
+    EXPECT_NEAR(*levels.dbTop - *levels.dbBottom, 160.0 * 0.8, 1e-9);
+    EXPECT_NEAR(AxisMap(View()->GetPlotSettings()).DbOfY(40), -40.0, 1e-9);
+    ViewExplorer::Of(Window())->SetPeakMarks(true);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render", path, "--window", "1", "--peaks", "4"} + ZoomArguments(levels)), 0);
+    ViewExplorer::Of(Window())->SetPeakMarks(false);
+
+    // A rectangle from (20, 30) to (120, 90) of the plot.
+    const AxisMap before(View()->GetPlotSettings());
+    const QPoint from(CSonalyxView::kPlotLeft + 20, CSonalyxView::kPlotTop + 30);
+    const QPoint to(CSonalyxView::kPlotLeft + 120, CSonalyxView::kPlotTop + 90);
+    QTest::mousePress(Widget(), Qt::LeftButton, Qt::ShiftModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), Widget()->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::ShiftModifier);
+    QApplication::sendEvent(Widget(), &move);
+    QTest::mouseRelease(Widget(), Qt::LeftButton, Qt::ShiftModifier, to);
+    const AxisMap inside(View()->GetPlotSettings());
+    EXPECT_NEAR(inside.LowHz(), before.HzOfX(20), 1e-6);
+    EXPECT_NEAR(inside.HighHz(), before.HzOfX(120), 1e-6);
+    EXPECT_NEAR(inside.TopDb(), before.DbOfY(30), 1e-9);
+    EXPECT_NEAR(inside.BottomDb(), before.DbOfY(90), 1e-9);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render", path, "--window", "1"} + ZoomArguments(View()->GetPlotAxes())), 0);
+    // The reading is of the zoomed axes: the bin under the middle of the plot.
+    const std::optional<BinReading> reading = View()->BinAt(CSonalyxView::kPlotLeft + 255, CSonalyxView::kPlotTop + 80);
+    ASSERT_TRUE(reading);
+    EXPECT_NEAR(reading->frequencyHz, inside.HzOfX(255), 44100.0 / 256 / 2 + 1e-9);
+
+    // Panned by the middle button: what lay at x lies 50 units to the right.
+    const double hzAt100 = inside.HzOfX(100);
+    QTest::mousePress(Widget(), Qt::MiddleButton, Qt::NoModifier, at);
+    const QPoint right = at + QPoint(50, 0);
+    QMouseEvent pan(QEvent::MouseMove, QPointF(right), Widget()->mapToGlobal(QPointF(right)), Qt::NoButton, Qt::MiddleButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(Widget(), &pan);
+    QTest::mouseRelease(Widget(), Qt::MiddleButton, Qt::NoModifier, right);
+    EXPECT_NEAR(AxisMap(View()->GetPlotSettings()).HzOfX(150), hzAt100, 1e-6);
+
+    // Back to the plain plot, by Backspace and by a double-click.
+    QTest::keyClick(Widget(), Qt::Key_Backspace);
+    EXPECT_TRUE(View()->GetPlotAxes().IsPlain());
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1"}), 0);
+    wheel(Qt::ControlModifier, 120);
+    EXPECT_FALSE(View()->GetPlotAxes().IsPlain());
+    QTest::mouseDClick(Widget(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(View()->GetPlotAxes().IsPlain());
+    // Zoomed out past the whole axis is the plain axis again; the plain wheel still moves the frame.
+    wheel(Qt::ControlModifier, 120);
+    wheel(Qt::ControlModifier, -600);
+    EXPECT_TRUE(View()->GetPlotAxes().IsPlain());
+    wheel(Qt::NoModifier, -120);
+    EXPECT_EQ(View()->m_nFftPos, pos + 1);
+}
+
 TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
 {
     Load(ToneFile());
