@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plot/CursorMarks.h"
 #include "plot/PlotZoom.h"
 #include "plot/SpectrumPlot.h"
 #include "view/SonalyxView.h"
@@ -82,6 +83,10 @@ bool PlotNavigator::eventFilter(QObject* watched, QEvent* event)
             m_panFrom = pos;
             return true;
         }
+        if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier) {
+            m_bClicking = true;
+            m_clickAt = pos;
+        }
         return false;
     }
     case QEvent::MouseMove: {
@@ -121,6 +126,17 @@ bool PlotNavigator::eventFilter(QObject* watched, QEvent* event)
             m_bPanning = false;
             return true;
         }
+        if (m_bClicking && mouse->button() == Qt::LeftButton) {
+            m_bClicking = false;
+            const QPoint pos = mouse->position().toPoint();
+            if ((pos - m_clickAt).manhattanLength() < kMinBand && OverPlot(pos)) {
+                // A, then B, then A again: each click moves the cursor set longest ago.
+                const PlotSettings plotted =
+                    m_pView->ShowsLongAnalysis() ? m_pView->GetPlotSettings().OneSided() : m_pView->GetPlotSettings();
+                m_pView->SetCursor(m_nNextCursor, PlotHzOfX(plotted, InPlot(pos).x()));
+                m_nNextCursor = m_nNextCursor == CSonalyxView::kCursorA ? CSonalyxView::kCursorB : CSonalyxView::kCursorA;
+            }
+        }
         return false;
     }
     case QEvent::MouseButtonDblClick: {
@@ -132,6 +148,13 @@ bool PlotNavigator::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier &&
+            (m_pView->CursorHz(CSonalyxView::kCursorA) || m_pView->CursorHz(CSonalyxView::kCursorB))) {
+            m_pView->SetCursor(CSonalyxView::kCursorA, std::nullopt);
+            m_pView->SetCursor(CSonalyxView::kCursorB, std::nullopt);
+            m_nNextCursor = CSonalyxView::kCursorA;
+            return true;
+        }
         if (key->key() != Qt::Key_Backspace || key->modifiers() != Qt::NoModifier)
             return false;
         m_pView->SetPlotAxes(PlotZoom::Unzoomed(m_pView->GetPlotAxes()));

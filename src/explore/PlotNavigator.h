@@ -1,7 +1,8 @@
 // Zoom and pan of the view's plot with the mouse and keys, beside the view's own keys:
 // Ctrl+wheel zooms the frequency axis about the pointer, Shift+wheel the level axis, a
 // drag with Shift held zooms into the rectangle drawn, a drag with the middle button
-// pans, and Backspace or a double-click goes back to the unzoomed axes.
+// pans, and Backspace or a double-click goes back to the unzoomed axes. A click places
+// cursor A, the next B, and so on; Escape takes them away.
 #pragma once
 
 #include <QObject>
@@ -35,6 +36,9 @@ private:
     bool m_bBanding = false;
     bool m_bPanning = false;
     QPoint m_panFrom;
+    bool m_bClicking = false;
+    QPoint m_clickAt;
+    int m_nNextCursor = 0;  // the cursor the next click places
     int m_nFreqWheel = 0;
     int m_nLevelWheel = 0;
 };

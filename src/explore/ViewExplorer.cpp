@@ -275,8 +275,9 @@ bool ViewExplorer::HandleToolTip(const QPoint& pos, const QPoint& globalPos)
     }
     m_hoverPos = pos;
     m_bHovering = true;
-    const std::string text =
-        BinReadingText(reading->bin, reading->frequencyHz, reading->levelDb) + "\n" + FramePlaceOf(*View());
+    std::string text = BinReadingText(reading->bin, reading->frequencyHz, reading->levelDb) + "\n" + FramePlaceOf(*View());
+    if (const std::vector<CursorMark> cursors = View()->CursorReadings(); !cursors.empty())
+        text += "\n" + CursorSummary(cursors);
     QToolTip::showText(globalPos, QString::fromStdString(text), ViewWidget());
     return true;
 }

@@ -19,6 +19,7 @@
 #include "analysis/Spectrum.h"
 #include "docview/CView.h"
 #include "plot/BinReading.h"
+#include "plot/CursorMarks.h"
 #include "plot/OneSidedPlot.h"
 #include "analysis/DistortionMeasurement.h"
 #include "plot/PeakMarks.h"
@@ -300,10 +301,20 @@ public:
     void SetPlotAxes(const PlotAxes& axes);
     const PlotAxes& GetPlotAxes() const { return m_axes; }
 
+    // ---- Cursors A and B on the plot: none by default ----
+    static constexpr int kCursorA = 0;
+    static constexpr int kCursorB = 1;
+    // Puts a cursor at the bin nearest hz (none: takes it away); repaints on change.
+    void SetCursor(int which, std::optional<double> hz);
+    std::optional<double> CursorHz(int which) const { return m_cursorHz[which == kCursorB ? 1 : 0]; }
+    // The cursors set, each at the frequency and level of its bin as the plot draws it.
+    std::vector<CursorMark> CursorReadings() const;
+
     DECLARE_MESSAGE_MAP()
 
 private:
     PlotAxes m_axes;
+    std::optional<double> m_cursorHz[2];
     analysis::LongAnalysisSettings m_longAnalysis;
     std::optional<analysis::LongAnalysisSettings> m_averageSettings;  // what m_average was made with
     std::shared_ptr<const analysis::AveragedSpectrum> m_average;

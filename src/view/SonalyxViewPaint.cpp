@@ -17,6 +17,8 @@ void CSonalyxView::OnDraw(CDC* pDC)
     DrawInfo(pDC, 80, 20);
     if (ShowsLongAnalysis()) {
         DrawLongSpectrum(pDC, kPlotLeft, kPlotTop);
+        if (m_cursorHz[0] || m_cursorHz[1])
+            DrawCursorMarks(pDC, kPlotLeft, kPlotTop, GetPlotSettings().OneSided(), CursorReadings());
         return;
     }
     AnalyseFrame();
@@ -26,6 +28,8 @@ void CSonalyxView::OnDraw(CDC* pDC)
         PeakMarks(GetPlotSettings(), m_dSpectrum).DrawPeakMarks(pDC, kPlotLeft, kPlotTop, EstimateTones(m_nPeakMarks));
     if (m_bHarmonicMarks)
         DrawHarmonicMarks(pDC);
+    if (m_cursorHz[0] || m_cursorHz[1])
+        DrawCursorMarks(pDC, kPlotLeft, kPlotTop, GetPlotSettings(), CursorReadings());
 }
 
 BOOL CSonalyxView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }

@@ -74,6 +74,8 @@
 #include "explore/DialogPlacement.h"
 #include "explore/FiguresWindow.h"
 #include "plot/AxisMap.h"
+#include "plot/CursorMarks.h"
+#include "plot/NumberFormat.h"
 #include "plot/OverviewPicture.h"
 #include "explore/OverviewPane.h"
 #include "explore/ViewExplorer.h"
@@ -976,6 +978,58 @@ TEST_F(ExploreTest, TheWheelAndARectangleZoomAsRenderDrawsTheEdges)
     EXPECT_TRUE(View()->GetPlotAxes().IsPlain());
     wheel(Qt::NoModifier, -120);
     EXPECT_EQ(View()->m_nFftPos, pos + 1);
+}
+
+// Two clicks put cursors A and B on the bins under them; the reading and the plot give
+// their frequencies, levels and differences, on zoomed axes as well; Escape takes them away.
+TEST_F(ExploreTest, TwoClicksPlaceCursorsThatReadTheirDifference)
+{
+    Load(ToneFile());  // 1000 Hz loud, 5512.5 Hz faint
+    QTest::keyClick(Widget(), Qt::Key_1);
+    const auto xOf = [&](double hz) { return CSonalyxView::kPlotLeft + static_cast<int>(PlotXOfHz(View()->GetPlotSettings(), hz)); };
+    QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(xOf(1000.0), CSonalyxView::kPlotTop + 60));
+    QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(xOf(5512.5), CSonalyxView::kPlotTop + 60));
+    const std::vector<CursorMark> marks = View()->CursorReadings();
+    ASSERT_EQ(marks.size(), 2u);
+    const double binHz = 44100.0 / 256;
+    EXPECT_EQ(marks[0].frequencyHz, std::round(1000.0 / binHz) * binHz);
+    EXPECT_EQ(marks[1].frequencyHz, 32 * binHz);
+    const analysis::Spectrum spectrum = View()->AnalysedSpectrum();
+    EXPECT_DOUBLE_EQ(marks[0].levelDb, SpectrumPlot::MagnitudeDb(spectrum.magnitudes[6], 16));
+    EXPECT_DOUBLE_EQ(marks[1].levelDb, SpectrumPlot::MagnitudeDb(spectrum.magnitudes[32], 16));
+    EXPECT_LT(marks[1].levelDb - marks[0].levelDb, -20.0);  // 300 against 8000
+    const std::string summary = CursorSummary(marks);
+    EXPECT_NE(summary.find("Δf " + FormatFixedForDisplay(marks[1].frequencyHz - marks[0].frequencyHz, 2) + " Hz"), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("ΔdB " + FormatFixedForDisplay(marks[1].levelDb - marks[0].levelDb, 2) + " dB"), std::string::npos)
+        << summary;
+    // In the reading under the pointer, and drawn on the plot.
+    const QPoint at(72, 150);
+    QHelpEvent help(QEvent::ToolTip, at, Widget()->mapToGlobal(at));
+    QApplication::sendEvent(Widget(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().endsWith(QString::fromStdString("\n" + summary))) << QToolTip::text().toStdString();
+    Widget()->repaint();
+    const QImage shown = Widget()->grab().toImage();
+    int green = 0;
+    for (int y = CSonalyxView::kPlotTop; y <= CSonalyxView::kPlotTop + SpectrumPlot::kHeight; ++y)
+        green += QColor(shown.pixel(xOf(marks[0].frequencyHz), y)) == QColor(0, 128, 0);
+    EXPECT_GT(green, 20);
+
+    // A third click moves A; on zoomed axes the cursors are where those axes put them.
+    const double b = *View()->CursorHz(CSonalyxView::kCursorB);
+    QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(xOf(2000.0), CSonalyxView::kPlotTop + 60));
+    EXPECT_EQ(*View()->CursorHz(CSonalyxView::kCursorB), b);
+    EXPECT_NEAR(*View()->CursorHz(CSonalyxView::kCursorA), 2000.0, binHz);
+    PlotAxes zoom;
+    zoom.freqMinHz = 1500.0;
+    zoom.freqMaxHz = 6000.0;
+    View()->SetPlotAxes(zoom);
+    QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(xOf(3000.0), CSonalyxView::kPlotTop + 60));
+    EXPECT_NEAR(*View()->CursorHz(CSonalyxView::kCursorB), 3000.0, 2.0 * 4500.0 / SpectrumPlot::kWidth);
+    View()->SetPlotAxes(PlotAxes{});
+    QTest::keyClick(Widget(), Qt::Key_Escape);
+    EXPECT_TRUE(View()->CursorReadings().empty());
 }
 
 TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
