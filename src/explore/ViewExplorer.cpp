@@ -349,6 +349,19 @@ void ViewExplorer::BuildContextMenu()
     m_pLogFrequencyAction = m_pMenu->addAction(QString::fromUtf8(texts::kLogFrequencyItem));
     m_pLogFrequencyAction->setCheckable(true);
     connect(m_pLogFrequencyAction, &QAction::triggered, this, [this](bool on) { SetLogFrequency(on); });
+    // The trace shown now kept under the live one, and their difference.
+    m_pHoldAction = m_pMenu->addAction(QString::fromUtf8(texts::kHoldItem));
+    m_pHoldAction->setCheckable(true);
+    connect(m_pHoldAction, &QAction::triggered, this, [this](bool on) {
+        if (CSonalyxView* view = View())
+            on ? view->HoldTrace() : view->SetHeldTrace(std::nullopt);
+    });
+    m_pDifferenceAction = m_pMenu->addAction(QString::fromUtf8(texts::kDifferenceItem));
+    m_pDifferenceAction->setCheckable(true);
+    connect(m_pDifferenceAction, &QAction::triggered, this, [this](bool on) {
+        if (CSonalyxView* view = View())
+            view->SetOverlayDifference(on);
+    });
     m_pMenu->addSeparator();
     m_pComparisonAction = m_pMenu->addAction(QString::fromUtf8(texts::kComparisonItem), this, [this] { ShowComparison(); });
     m_pFiguresAction = m_pMenu->addAction(QString::fromUtf8(texts::kFiguresItem), this, [this] { ShowFigures(); });
@@ -372,6 +385,8 @@ QAction* ViewExplorer::Action(Item item) const
     case Item::Channel: return m_pChannelMenu->menuAction();
     case Item::Overview: return m_pOverviewAction;
     case Item::LogFrequency: return m_pLogFrequencyAction;
+    case Item::Hold: return m_pHoldAction;
+    case Item::Difference: return m_pDifferenceAction;
     case Item::Comparison: return m_pComparisonAction;
     case Item::Figures: return m_pFiguresAction;
     case Item::AnalysisSettings: return m_pAnalysisAction;
@@ -393,6 +408,10 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     m_pOverviewAction->setChecked(m_pOverviewDock && (m_pOverviewDock->isVisible() ||
                                                       (m_pOverviewSizer != nullptr && m_pOverviewSizer->GivenWay())));
     m_pLogFrequencyAction->setChecked(view != nullptr && view->GetPlotAxes().logFrequency);
+    m_pHoldAction->setEnabled(loaded);
+    m_pHoldAction->setChecked(view != nullptr && view->GetHeldTrace().has_value());
+    m_pDifferenceAction->setEnabled(view != nullptr && view->GetHeldTrace().has_value());
+    m_pDifferenceAction->setChecked(view != nullptr && view->GetOverlayDifference());
     m_pHarmonicMarksAction->setEnabled(loaded);
     m_pHarmonicMarksAction->setChecked(view != nullptr && view->GetHarmonicMarks());
     m_pComparisonAction->setEnabled(loaded);

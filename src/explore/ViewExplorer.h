@@ -45,7 +45,10 @@ public:
     QtViewWidget* ViewWidget() const;
 
     // ---- Context menu ----
-    enum class Item { PeakMarks, HarmonicMarks, Channel, Overview, LogFrequency, Comparison, Figures, AnalysisSettings, SavePicture, SaveCsv };
+    enum class Item {
+        PeakMarks, HarmonicMarks, Channel, Overview, LogFrequency, Hold, Difference, Comparison, Figures, AnalysisSettings,
+        SavePicture, SaveCsv
+    };
     QMenu* ContextMenu() const { return m_pMenu; }
     QAction* Action(Item item) const;
     // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
@@ -112,6 +115,8 @@ private:
     QAction* m_pPeakMarksAction = nullptr;
     QAction* m_pOverviewAction = nullptr;
     QAction* m_pLogFrequencyAction = nullptr;
+    QAction* m_pHoldAction = nullptr;
+    QAction* m_pDifferenceAction = nullptr;
     QMenu* m_pChannelMenu = nullptr;
     void FillChannelMenu();
     QAction* m_pHarmonicMarksAction = nullptr;

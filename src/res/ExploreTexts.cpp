@@ -40,6 +40,8 @@ std::string OverviewReadingText(double seconds, double frequencyHz, double level
     return FormatFixedForDisplay(seconds, 3) + " 秒  " + FormatFixedForDisplay(frequencyHz, 0) + " Hz  " + level;
 }
 
+OverlayLegend OverlayLegendTexts() { return {texts::kLiveTrace, texts::kDifferenceTrace}; }
+
 std::string DecodedFormatCaption(const std::string& decodedFormatLine)
 {
     // The decoder's long codec names begin with the codec's own name.

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "plot/OverlayTraces.h"
+
 namespace texts {
 
 inline constexpr const char* kPeakMarksItem = "ピーク表示";
@@ -20,6 +22,11 @@ inline constexpr const char* kSaveCsvItem = "スペクトルをCSVで保存...";
 inline constexpr const char* kChannelMenu = "チャンネル";
 inline constexpr const char* kOverviewItem = "全体表示";
 inline constexpr const char* kLogFrequencyItem = "対数周波数";
+inline constexpr const char* kHoldItem = "保持";
+inline constexpr const char* kDifferenceItem = "差を表示";
+// The overlay's legend: the live trace and the difference.
+inline constexpr const char* kLiveTrace = "現在";
+inline constexpr const char* kDifferenceTrace = "差 (中央が 0 dB)";
 inline constexpr const char* kLeftItem = "左";
 inline constexpr const char* kRightItem = "右";
 inline constexpr const char* kMidItem = "ミッド (L+R)/2";
@@ -71,6 +78,9 @@ std::string DecodedFormatCaption(const std::string& decodedFormatLine);
 
 // The overview's reading under the pointer: "1.250 秒  1000 Hz  −42.5 dBFS".
 std::string OverviewReadingText(double seconds, double frequencyHz, double levelDbfs);
+
+// The overlay legend's names of the live trace and the difference.
+OverlayLegend OverlayLegendTexts();
 
 // A window kind as the window dialog names it ("なし （Rectangle窓）", "Hanning窓", ...).
 std::string WindowKindDialogName(int nWinType);

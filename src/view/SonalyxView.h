@@ -20,6 +20,7 @@
 #include "docview/CView.h"
 #include "plot/BinReading.h"
 #include "plot/CursorMarks.h"
+#include "plot/OverlayTraces.h"
 #include "plot/OneSidedPlot.h"
 #include "analysis/DistortionMeasurement.h"
 #include "plot/PeakMarks.h"
@@ -310,9 +311,23 @@ public:
     // The cursors set, each at the frequency and level of its bin as the plot draws it.
     std::vector<CursorMark> CursorReadings() const;
 
+    // ---- A held trace under the live one: none by default ----
+    // Keeps the trace shown now (the plain frame's bins or the one-sided spectrum), named
+    // by the file and position; it stays over later frames and files until let go.
+    void HoldTrace();
+    void SetHeldTrace(std::optional<HeldTrace> held);
+    const std::optional<HeldTrace>& GetHeldTrace() const { return m_held; }
+    // Whether the difference, live minus held, is drawn too.
+    void SetOverlayDifference(bool on);
+    bool GetOverlayDifference() const { return m_bOverlayDifference; }
+    // "tone.wav 20 %": how a held trace of this frame is named.
+    std::string HeldTraceLabel() const;
+
     DECLARE_MESSAGE_MAP()
 
 private:
+    std::optional<HeldTrace> m_held;
+    bool m_bOverlayDifference = false;
     PlotAxes m_axes;
     std::optional<double> m_cursorHz[2];
     analysis::LongAnalysisSettings m_longAnalysis;

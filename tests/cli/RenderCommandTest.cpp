@@ -194,3 +194,38 @@ TEST_F(RenderCommand, ALogFrequencyAxisPutsTheToneOnItsDecade)
 }
 
 } // namespace
+
+namespace {
+
+// An overlay of the file itself at the same position lies exactly under the trace: the
+// held colour shows only in the legend; a missing file or a lone --difference is refused.
+TEST_F(RenderCommand, AnOverlayOfTheSameFrameHidesUnderTheTraceAndBadOnesAreRefused)
+{
+    const QString out = Out("overlay.png");
+    const auto r = RunCli({"render", Q(wave.path()), "-o", out, "--overlay", Q(wave.path()) + ":20"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QImage image(out);
+    const QImage plain = [&] {
+        const QString p = Out("plain.png");
+        EXPECT_EQ(RunCli({"render", Q(wave.path()), "-o", p}).exitCode, 0);
+        return QImage(p);
+    }();
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != plain.pixel(x, y)) {
+                ++differing;
+                EXPECT_TRUE(x >= 60 + 510 - 170 && y < 100 + 40) << x << "," << y;  // only the legend
+            }
+    EXPECT_GT(differing, 0);
+
+    const auto lone = RunCli({"render", Q(wave.path()), "-o", out, "--difference"});
+    EXPECT_EQ(lone.exitCode, 2);
+    EXPECT_EQ(lone.err, "sonalyx-cli: render: --difference needs --overlay\n");
+    const auto missing = RunCli({"render", Q(wave.path()), "-o", Out("missing.png"), "--overlay", Out("none.wav") + ":30"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("none.wav"), std::string::npos) << missing.err;
+    EXPECT_FALSE(QFile::exists(Out("missing.png")));
+}
+
+} // namespace

@@ -423,7 +423,7 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QString() : action->text());
-    EXPECT_EQ(texts, (QStringList{"ピーク表示", "高調波表示", "チャンネル", "全体表示", "対数周波数", "", "窓関数の比較...", "窓関数の特性...",
+    EXPECT_EQ(texts, (QStringList{"ピーク表示", "高調波表示", "チャンネル", "全体表示", "対数周波数", "保持", "差を表示", "", "窓関数の比較...", "窓関数の特性...",
                                   "解析設定...", "", "画像として保存...", "スペクトルをCSVで保存..."}));
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isCheckable());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isChecked());
@@ -1030,6 +1030,82 @@ TEST_F(ExploreTest, TwoClicksPlaceCursorsThatReadTheirDifference)
     View()->SetPlotAxes(PlotAxes{});
     QTest::keyClick(Widget(), Qt::Key_Escape);
     EXPECT_TRUE(View()->CursorReadings().empty());
+}
+
+// 保持 keeps the trace shown under the live one: over another position of the file, and
+// over another file, as render --overlay draws it, with the difference as --difference.
+TEST_F(ContextMenuTest, AHeldTraceIsRenderOverlayOverAnotherPositionOrFile)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_1);
+    const QString path = test::Q(wave->path());
+    QAction* hold = Explorer()->Action(ViewExplorer::Item::Hold);
+    QAction* difference = Explorer()->Action(ViewExplorer::Item::Difference);
+    OpenByRightButton()->hide();
+    EXPECT_TRUE(hold->isEnabled());
+    EXPECT_FALSE(difference->isEnabled());
+    hold->trigger();
+    ASSERT_TRUE(View()->GetHeldTrace());
+    EXPECT_EQ(View()->GetHeldTrace()->label, "tone.wav 20 %");
+
+    // Another position of the same file.
+    View()->SetFftPos(70);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--pos", "70", "--overlay", path + ":20"}), 0);
+    OpenByRightButton()->hide();
+    EXPECT_TRUE(hold->isChecked());
+    ASSERT_TRUE(difference->isEnabled());
+    difference->trigger();
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--pos", "70", "--overlay", path + ":20",
+                                                "--difference"}),
+              0);
+
+    // Another file, on a log axis.
+    test::TempDir dir;
+    const std::string otherPath = dir.file("other.wav");
+    test::WriteBytes(otherPath, test::ToneWave16(44100, 1, 44100, {{3000.0, 9000.0}}));
+    View()->LoadWaveNamed(otherPath.c_str());
+    ASSERT_TRUE(View()->GetHeldTrace());
+    struct Restore {
+        ViewExplorer* explorer;
+        ~Restore() { explorer->SetLogFrequency(false); }
+    } restore{Explorer()};
+    Explorer()->SetLogFrequency(true);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(otherPath), "--window", "1", "--pos", "70", "--overlay",
+                                                path + ":20", "--difference", "--log-freq"}),
+              0);
+    // Let go: the plain plot again.
+    OpenByRightButton()->hide();
+    hold->trigger();
+    EXPECT_FALSE(View()->GetHeldTrace());
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(otherPath), "--window", "1", "--pos", "70", "--log-freq"}), 0);
+    View()->SetOverlayDifference(false);
+}
+
+// A long frame's trace held over another: the same picture as render with the frame options.
+TEST_F(ContextMenuTest, AHeldLongFrameIsRenderOverlayWithTheFrameOptions)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_1);
+    const QString path = test::Q(wave->path());
+    analysis::LongAnalysisSettings settings;
+    settings.length = 8192;
+    Explorer()->ApplyAnalysisSettings(settings);
+    View()->HoldTrace();
+    ASSERT_TRUE(View()->GetHeldTrace());
+    EXPECT_FALSE(View()->GetHeldTrace()->IsPlainFrame());
+    View()->SetFftPos(60);
+    View()->SetOverlayDifference(true);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--length", "8192", "--pos", "60", "--overlay",
+                                                path + ":20", "--difference"}),
+              0);
+    View()->SetHeldTrace(std::nullopt);
+    View()->SetOverlayDifference(false);
+    Explorer()->ApplyAnalysisSettings(analysis::LongAnalysisSettings{});
 }
 
 TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
