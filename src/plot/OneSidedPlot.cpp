@@ -134,16 +134,42 @@ void OneSidedPlot::AxesPoints(const OneSidedTrace& trace, std::vector<int>& xs, 
     const double highBin = std::min(static_cast<double>(trace.levelsDb.size()) - 1.0, std::ceil(map.HighHz() / binHz));
     if (!(lowBin <= highBin))
         return;
-    for (auto k = static_cast<std::size_t>(lowBin); k <= static_cast<std::size_t>(highBin); ++k) {
+    // A column's bins in one block: its highest level found without placing each bin,
+    // so a frame of 2^20 points costs a comparison a bin, not a logarithm.
+    const auto last = static_cast<std::size_t>(highBin);
+    for (auto k = static_cast<std::size_t>(lowBin); k <= last;) {
         const double x = map.XOfHz(static_cast<double>(k) * binHz);
-        if (!(x >= 0.0) || x > W)
+        if (!(x >= 0.0)) {
+            ++k;
             continue;
-        const double db = trace.levelsDb[k];
+        }
+        if (x > W)
+            break;
+        const int column = static_cast<int>(x);
+        std::size_t end = k;
+        const double nextHz = map.HzOfX(column + 1.0);
+        if (std::isfinite(nextHz) && nextHz / binHz > static_cast<double>(k) + 1.0) {
+            end = std::min(last, static_cast<std::size_t>(std::ceil(nextHz / binHz)) - 1);
+            // Rounding may put the block's last bin a column on: it waits for the next.
+            while (end > k && static_cast<int>(map.XOfHz(static_cast<double>(end) * binHz)) > column)
+                --end;
+        }
+        double db = -HUGE_VAL;
+        bool any = false;
+        for (std::size_t j = k; j <= end; ++j) {
+            const double v = trace.levelsDb[j];
+            if (std::isnan(v))
+                continue;
+            any = true;
+            db = std::max(db, v);
+        }
+        k = end + 1;
+        if (!any)
+            continue;
         // A zero bin lies on the bottom edge; every level is held within the plot.
         const double level = std::isinf(db) && db < 0 ? -H : -std::clamp(map.YOfDb(db), 0.0, H);
-        if (std::isnan(level))
-            continue;
-        AddToColumn(xs, levels, static_cast<int>(x), level);
+        if (!std::isnan(level))
+            AddToColumn(xs, levels, column, level);
     }
 }
 

@@ -265,6 +265,9 @@ public:
     void SetChangeListener(std::function<void()> listener);
     // Asks for the repaint and tells the listener; every change above ends here.
     void Changed();
+    // The same for a change of how the analysis is drawn alone (axes, cursors, the held
+    // trace): the kept trace stays, so a zoom of a 2^20-point frame costs no transform.
+    void ChangedDrawingOnly();
 
     // ---- Long frames and averages: off by default, the plain frame ----
     // The analysis settings beyond the plain frame. A kind of the six follows m_nWinType

@@ -12,7 +12,7 @@ void CSonalyxView::SetCursor(int which, std::optional<double> hz)
     if (cursor == hz)
         return;
     cursor = hz;
-    Changed();
+    ChangedDrawingOnly();
 }
 
 std::vector<CursorMark> CSonalyxView::CursorReadings() const

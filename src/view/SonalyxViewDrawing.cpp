@@ -41,7 +41,7 @@ void CSonalyxView::SetPlotAxes(const PlotAxes& axes)
     if (axes == m_axes)
         return;
     m_axes = axes;
-    Changed();
+    ChangedDrawingOnly();
 }
 
 void CSonalyxView::DrawSpectrum(CDC* pDC, int x, int y, const double* spec)

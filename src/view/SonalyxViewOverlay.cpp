@@ -34,7 +34,7 @@ void CSonalyxView::SetHeldTrace(std::optional<HeldTrace> held)
     if (!held && !m_held)
         return;
     m_held = std::move(held);
-    Changed();
+    ChangedDrawingOnly();
 }
 
 void CSonalyxView::SetOverlayDifference(bool on)
@@ -42,5 +42,5 @@ void CSonalyxView::SetOverlayDifference(bool on)
     if (on == m_bOverlayDifference)
         return;
     m_bOverlayDifference = on;
-    Changed();
+    ChangedDrawingOnly();
 }
