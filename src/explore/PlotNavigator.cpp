@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "plot/CursorMarks.h"
 #include "plot/PlotZoom.h"
@@ -83,8 +85,10 @@ bool PlotNavigator::eventFilter(QObject* watched, QEvent* event)
             m_panFrom = pos;
             return true;
         }
-        if (mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier) {
+        if (mouse->button() == Qt::LeftButton &&
+            (mouse->modifiers() == Qt::NoModifier || mouse->modifiers() == Qt::ControlModifier)) {
             m_bClicking = true;
+            m_bSnapping = mouse->modifiers() == Qt::ControlModifier;
             m_clickAt = pos;
         }
         return false;
@@ -133,7 +137,17 @@ bool PlotNavigator::eventFilter(QObject* watched, QEvent* event)
                 // A, then B, then A again: each click moves the cursor set longest ago.
                 const PlotSettings plotted =
                     m_pView->ShowsLongAnalysis() ? m_pView->GetPlotSettings().OneSided() : m_pView->GetPlotSettings();
-                m_pView->SetCursor(m_nNextCursor, PlotHzOfX(plotted, InPlot(pos).x()));
+                double hz = PlotHzOfX(plotted, InPlot(pos).x());
+                // With Ctrl the cursor goes to the nearest of the tones the readout finds.
+                if (m_bSnapping && !m_pView->ShowsLongAnalysis()) {
+                    const std::vector<ToneEstimate> tones = m_pView->EstimateTones(CSonalyxView::kMaxPeakMarks);
+                    std::optional<double> nearest;
+                    for (const ToneEstimate& tone : tones)
+                        if (!nearest || std::fabs(tone.frequencyHz - hz) < std::fabs(*nearest - hz))
+                            nearest = tone.frequencyHz;
+                    hz = nearest.value_or(hz);
+                }
+                m_pView->SetCursor(m_nNextCursor, hz);
                 m_nNextCursor = m_nNextCursor == CSonalyxView::kCursorA ? CSonalyxView::kCursorB : CSonalyxView::kCursorA;
             }
         }

@@ -2,7 +2,8 @@
 // Ctrl+wheel zooms the frequency axis about the pointer, Shift+wheel the level axis, a
 // drag with Shift held zooms into the rectangle drawn, a drag with the middle button
 // pans, and Backspace or a double-click goes back to the unzoomed axes. A click places
-// cursor A, the next B, and so on; Escape takes them away.
+// cursor A, the next B, and so on (with Ctrl on the nearest tone of the readout); Escape
+// takes them away.
 #pragma once
 
 #include <QObject>
@@ -37,6 +38,7 @@ private:
     bool m_bPanning = false;
     QPoint m_panFrom;
     bool m_bClicking = false;
+    bool m_bSnapping = false;
     QPoint m_clickAt;
     int m_nNextCursor = 0;  // the cursor the next click places
     int m_nFreqWheel = 0;

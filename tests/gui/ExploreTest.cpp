@@ -1028,6 +1028,11 @@ TEST_F(ExploreTest, TwoClicksPlaceCursorsThatReadTheirDifference)
     QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(xOf(3000.0), CSonalyxView::kPlotTop + 60));
     EXPECT_NEAR(*View()->CursorHz(CSonalyxView::kCursorB), 3000.0, 2.0 * 4500.0 / SpectrumPlot::kWidth);
     View()->SetPlotAxes(PlotAxes{});
+    // With Ctrl a click snaps to the nearest tone the readout finds: 1200 Hz goes to 1000 Hz.
+    QTest::mouseClick(Widget(), Qt::LeftButton, Qt::ControlModifier, QPoint(xOf(1200.0), CSonalyxView::kPlotTop + 60));
+    const std::vector<ToneEstimate> tones = View()->EstimateTones(CSonalyxView::kMaxPeakMarks);
+    ASSERT_FALSE(tones.empty());
+    EXPECT_NEAR(*View()->CursorHz(CSonalyxView::kCursorA), 1000.0, 1.0);
     QTest::keyClick(Widget(), Qt::Key_Escape);
     EXPECT_TRUE(View()->CursorReadings().empty());
 }
