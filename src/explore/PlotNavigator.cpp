@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "plot/CursorMarks.h"
@@ -22,7 +23,8 @@ constexpr int kMinBand = 3;  // a smaller rectangle is a click
 
 } // namespace
 
-PlotNavigator::PlotNavigator(QWidget& widget, CSonalyxView& view) : QObject(&widget), m_pWidget(&widget), m_pView(&view)
+PlotNavigator::PlotNavigator(QWidget& widget, std::function<CSonalyxView*()> source)
+    : QObject(&widget), m_pWidget(&widget), m_source(std::move(source))
 {
     widget.installEventFilter(this);
 }
@@ -40,6 +42,20 @@ bool PlotNavigator::OverPlot(const QPoint& pos)
 
 bool PlotNavigator::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only these are looked at: the others (those of a window being torn down, the view
+    // perhaps gone already) pass untouched, before the view is asked for.
+    switch (event->type()) {
+    case QEvent::Wheel:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+        break;
+    default:
+        return false;
+    }
+    m_pView = m_source ? m_source() : nullptr;
     if (watched != m_pWidget || m_pView == nullptr || !m_pView->m_bLoaded)
         return false;
     switch (event->type()) {

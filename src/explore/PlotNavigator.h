@@ -6,6 +6,8 @@
 // takes them away.
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -16,8 +18,8 @@ class QWidget;
 
 class PlotNavigator : public QObject {
 public:
-    // widget shows view; both outlive the navigator or it goes quiet.
-    PlotNavigator(QWidget& widget, CSonalyxView& view);
+    // widget shows the view source gives (nullptr once it is gone).
+    PlotNavigator(QWidget& widget, std::function<CSonalyxView*()> source);
 
     // One wheel notch's zoom: a fifth less of the range shown.
     static constexpr double kNotchFactor = 0.8;
@@ -31,7 +33,8 @@ private:
     static bool OverPlot(const QPoint& pos);
 
     QPointer<QWidget> m_pWidget;
-    CSonalyxView* m_pView;
+    std::function<CSonalyxView*()> m_source;
+    CSonalyxView* m_pView = nullptr;  // the source's view, for the event being handled
     QRubberBand* m_pBand = nullptr;
     QPoint m_bandFrom;
     bool m_bBanding = false;

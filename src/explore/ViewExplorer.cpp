@@ -109,7 +109,7 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
     new DialogPlacement(*this);
     // Installed after the explorer's filter, it sees the view's events first.
     if (QtViewWidget* widget = ViewWidget(); widget != nullptr && View() != nullptr)
-        new PlotNavigator(*widget, *View());
+        new PlotNavigator(*widget, [self = QPointer<ViewExplorer>(this)] { return self ? self->View() : nullptr; });
     if (CWinApp* app = AfxGetApp(); app != nullptr &&
         app->GetSettingsStore().GetString(kOverviewSection, kOverviewEntry, "0") == CString("1"))
         SetOverview(true);
