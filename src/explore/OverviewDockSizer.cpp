@@ -7,7 +7,7 @@
 #include <algorithm>
 
 OverviewDockSizer::OverviewDockSizer(QMainWindow& window, QDockWidget& dock, QWidget& view, int pictureWidth)
-    : QObject(&window), m_pWindow(&window), m_pDock(&dock), m_pView(&view), m_nPictureWidth(pictureWidth)
+    : QObject(&window), m_pWindow(&window), m_pWatched(&window), m_pDock(&dock), m_pView(&view), m_nPictureWidth(pictureWidth)
 {
     window.installEventFilter(this);
 }
@@ -20,7 +20,8 @@ void OverviewDockSizer::SetWanted(bool wanted)
 
 bool OverviewDockSizer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_pWindow && event->type() == QEvent::Resize && !m_bFitting) {
+    // The type first: while the window is torn down its events come from a QWidget only.
+    if (event->type() == QEvent::Resize && watched == m_pWatched && !m_bFitting) {
         // After the window's own layout has taken the new size.
         if (QLayout* layout = m_pWindow->layout())
             layout->activate();

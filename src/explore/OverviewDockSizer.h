@@ -28,6 +28,7 @@ protected:
 
 private:
     QPointer<QMainWindow> m_pWindow;
+    const QObject* m_pWatched;  // the window, compared as an object alone
     QPointer<QDockWidget> m_pDock;
     QPointer<QWidget> m_pView;
     int m_nPictureWidth;
