@@ -115,7 +115,7 @@ def test_errors_are_exceptions_with_the_cli_reasons(corpus):
 def test_the_gil_is_released_while_a_command_works(tmp_path):
     rate = 48000
     path = tmp_path / "long.wav"
-    write_wave16(path, recording(60.0, rate, 1000.0, 3), rate)
+    write_wave16(path, recording(180.0, rate, 1000.0, 3), rate)
     done = threading.Event()
 
     def work():

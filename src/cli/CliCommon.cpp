@@ -12,6 +12,7 @@
 #include "analysis/WindowTable.h"
 #include "cli/ChannelOption.h"
 #include "res/MessageTable.h"
+#include "plot/AxisMap.h"
 #include "plot/NumberFormat.h"
 #include "plot/WindowKind.h"
 
@@ -281,14 +282,42 @@ void RangeOptions::ApplyTo(CSonalyxView& view) const
 {
     if (freqMaxHz)
         view.m_dFreqMax = *freqMaxHz;
-    if (dbMax)
+    if (dbMax && !dbMinDb)
         view.m_dDbMax = *dbMax;
+    PlotAxes axes = view.GetPlotAxes();
+    axes.logFrequency = logFrequency;
+    axes.freqMinHz = freqMinHz;
+    if (dbMinDb) {
+        axes.dbBottom = dbMinDb;
+        axes.dbTop = dbMax.value_or(0.0);
+    }
+    view.SetPlotAxes(axes);
+}
+
+bool RangeOptions::CheckAxes(const CSonalyxView& view, const char* command) const
+{
+    const AxisMap map(view.GetPlotSettings());
+    if (view.GetPlotAxes().IsPlain() || map.Valid())
+        return true;
+    if (!(map.TopDb() > map.BottomDb())) {
+        PrintError(QString("%1: the level axis would be empty: --db-min %2 is not below its top, %3 dB")
+                       .arg(command, QString::fromStdString(FormatGeneral(map.BottomDb(), 0, 6)),
+                            QString::fromStdString(FormatGeneral(map.TopDb(), 0, 6))));
+        return false;
+    }
+    PrintError(QString("%1: the frequency axis would be empty: --freq-min %2 Hz is not below its top, %3 Hz")
+                   .arg(command, QString::fromStdString(FormatGeneral(map.LowHz(), 0, 6)),
+                        QString::fromStdString(FormatGeneral(map.HighHz(), 0, 6))));
+    return false;
 }
 
 void AddRangeOptions(QCommandLineParser& parser)
 {
     parser.addOption({"freq-max", "Frequency full scale in Hz (default: the sample rate).", "HZ"});
     parser.addOption({"db-max", "Spectrum range in dB (default 160).", "DB"});
+    parser.addOption({"log-freq", "A logarithmic frequency axis (from 10 Hz unless --freq-min), up to half the rate."});
+    parser.addOption({"freq-min", "The left edge of the frequency axis in Hz (default 0, or 10 on a log axis).", "HZ"});
+    parser.addOption({"db-min", "The bottom edge of the level axis in dB; --db-max is then its top edge (default 0).", "DB"});
 }
 
 std::optional<RangeOptions> ReadRangeOptions(const QCommandLineParser& parser, const char* command)
@@ -302,12 +331,33 @@ std::optional<RangeOptions> ReadRangeOptions(const QCommandLineParser& parser, c
             PrintError(QString("%1: --%2 takes a number, not '%3'").arg(command, name, parser.value(name)));
             return std::nullopt;
         }
-        // A range that is no number, none, or below zero draws nothing.
-        if (!std::isfinite(*value) || !(*value > 0.0)) {
-            PrintError(QString("%1: --%2 takes a positive number, not '%3'").arg(command, name, parser.value(name)));
+        // A range that is no number, none, or below zero draws nothing; beside --db-min
+        // --db-max is the top edge, any finite level above that bottom (CheckAxes).
+        const bool edge = QString(name) == "db-max" && parser.isSet("db-min");
+        if (!std::isfinite(*value) || (!edge && !(*value > 0.0))) {
+            PrintError(QString("%1: --%2 takes a %3 number, not '%4'")
+                           .arg(command, name, edge ? "finite" : "positive", parser.value(name)));
             return std::nullopt;
         }
         (QString(name) == "freq-max" ? ranges.freqMaxHz : ranges.dbMax) = value;
+    }
+    ranges.logFrequency = parser.isSet("log-freq");
+    if (parser.isSet("freq-min")) {
+        const std::optional<double> value = ParseFiniteNumber(parser.value("freq-min"));
+        if (!value || *value < 0 || (ranges.logFrequency && *value == 0)) {
+            PrintError(QString("%1: --freq-min takes a frequency %2 Hz, not '%3'")
+                           .arg(command, ranges.logFrequency ? "above 0" : "of 0 or more", parser.value("freq-min")));
+            return std::nullopt;
+        }
+        ranges.freqMinHz = value;
+    }
+    if (parser.isSet("db-min")) {
+        const std::optional<double> value = ParseFiniteNumber(parser.value("db-min"));
+        if (!value || (ranges.dbMax && !std::isfinite(*ranges.dbMax))) {
+            PrintError(QString("%1: --db-min takes a number of dB, not '%2'").arg(command, parser.value("db-min")));
+            return std::nullopt;
+        }
+        ranges.dbMinDb = value;
     }
     return ranges;
 }

@@ -80,11 +80,18 @@ const char* WindowName(int kind);
 // PERCENT: an integer 0..100.
 std::optional<int> ParsePercent(const QString& text);
 
-// --freq-max HZ and --db-max DB: the axis ranges, applied after a load has reset them.
+// --freq-max HZ and --db-max DB: the axis ranges, applied after a load has reset them;
+// --log-freq and --freq-min HZ: a log frequency axis, the axis's left edge.
 struct RangeOptions {
     std::optional<double> freqMaxHz;
     std::optional<double> dbMax;
+    bool logFrequency = false;
+    std::optional<double> freqMinHz;
+    // --db-min DB: the bottom edge in dB; with it --db-max is the top edge, not the range.
+    std::optional<double> dbMinDb;
     void ApplyTo(CSonalyxView& view) const;
+    // Whether the axes make a plot for the view's signal; if not, prints why.
+    bool CheckAxes(const CSonalyxView& view, const char* command) const;
 };
 void AddRangeOptions(QCommandLineParser& parser);
 // On a value that is not a number prints why, prefixed with the command's name.

@@ -106,6 +106,8 @@ int RunCompare(const QStringList& args)
     CSonalyxView view;
     ShowInView(view, *source, *channel);
     ranges->ApplyTo(view);
+    if (!ranges->CheckAxes(view, "compare"))
+        return kUsageError;
     view.m_nFftPos = *pos;
     ComparisonScene scene = ComparisonSceneOf(view);
     if (!options->IsPlainFrame()) {

@@ -1,4 +1,5 @@
 // sonalyx-cli render: the view's own OnDraw (or OnPrint) into a PNG, SVG or PDF.
+#include <QFileInfo>
 #include <QSize>
 #include <optional>
 
@@ -30,6 +31,59 @@ int ShowLongAnalysis(CSonalyxView& view, const QString& path, const SignalSource
     return kOk;
 }
 
+// --overlay FILE[:POS]: the file and the position of the held trace (the picture's own
+// position unless POS, 0..100, follows the last colon).
+struct OverlayOption {
+    QString path;
+    int pos = 0;
+};
+
+OverlayOption ParseOverlay(const QString& value, int pos)
+{
+    const qsizetype colon = value.lastIndexOf(u':');
+    if (colon > 0) {
+        if (const std::optional<int> percent = ParsePercent(value.mid(colon + 1)))
+            return {value.left(colon), *percent};
+    }
+    return {value, pos};
+}
+
+// The held trace of the overlay: what the view would hold of that file at that position.
+std::optional<HeldTrace> OverlayTrace(const OverlayOption& overlay, const FrameSpanOptions& options, const FrameOptions& frame,
+                                      const ChannelChoice& channel, int& exitCode)
+{
+    const std::unique_ptr<SoundFileSource> source = OpenOrReport(overlay.path, channel);
+    if (!source) {
+        exitCode = kFileError;
+        return std::nullopt;
+    }
+    if (options.IsPlainFrame() && !ReadFrameOrReport(overlay.path, *source, overlay.pos, channel)) {
+        exitCode = kFileError;
+        return std::nullopt;
+    }
+    CSonalyxView other;
+    ShowInView(other, *source, channel);
+    FrameOptions{frame.kind, overlay.pos}.ApplyTo(other);
+    if (!options.IsPlainFrame()) {
+        exitCode = ShowLongAnalysis(other, overlay.path, *source, options);
+        if (exitCode != kOk)
+            return std::nullopt;
+    }
+    HeldTrace held;
+    held.label = QFileInfo(overlay.path).fileName().toStdString() + " " + std::to_string(overlay.pos) + " %";
+    if (other.ShowsLongAnalysis()) {
+        const std::shared_ptr<const OneSidedTrace> trace = other.LongTrace();
+        if (trace == nullptr) {
+            exitCode = kFileError;
+            return std::nullopt;
+        }
+        held.oneSided = *trace;
+    } else {
+        held.magnitudes = other.AnalysedSpectrum().magnitudes;
+    }
+    return held;
+}
+
 } // namespace
 
 int RunRender(const QStringList& args)
@@ -45,6 +99,9 @@ int RunRender(const QStringList& args)
     AddPictureOptions(parser);
     parser.addOption({"idle", "The screen before any file is loaded; no FILE."});
     parser.addOption({"peaks", "Mark the N strongest tones on the plot, as the window's peak marks do (1 to 4).", "N"});
+    parser.addOption({"overlay", "Draw FILE's trace (at POS percent, else at --pos) under this one, as the window's 保持 does.",
+                      "FILE[:POS]"});
+    parser.addOption({"difference", "With --overlay, draw the difference of the two traces too."});
     parser.addOption({"harmonics", "Mark the harmonics of the frame's fundamental with THD, THD+N, SNR and SINAD, as the window's harmonic marks do."});
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
@@ -96,6 +153,8 @@ int RunRender(const QStringList& args)
             return kFileError;
         ShowInView(view, *source, *channel);
         ranges->ApplyTo(view);
+        if (!ranges->CheckAxes(view, "render"))
+            return kUsageError;
     }
     frame.ApplyTo(view);
     if (!idle && !options->IsPlainFrame()) {
@@ -104,6 +163,23 @@ int RunRender(const QStringList& args)
     }
     view.SetPeakMarks(peakMarks);
     view.SetHarmonicMarks(parser.isSet("harmonics"));
+    if (parser.isSet("difference") && !parser.isSet("overlay")) {
+        PrintError("render: --difference needs --overlay");
+        return kUsageError;
+    }
+    if (parser.isSet("overlay")) {
+        if (idle) {
+            PrintError("render: --idle draws no trace to overlay");
+            return kUsageError;
+        }
+        int exitCode = kOk;
+        std::optional<HeldTrace> held =
+            OverlayTrace(ParseOverlay(parser.value("overlay"), frame.pos), *options, frame, *channel, exitCode);
+        if (!held)
+            return exitCode;
+        view.SetHeldTrace(std::move(held));
+        view.SetOverlayDifference(parser.isSet("difference"));
+    }
 
     return WritePicture(view, *picture);
 }

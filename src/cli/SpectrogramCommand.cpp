@@ -32,8 +32,8 @@ int RunSpectrogram(const QStringList& rawArgs)
         if (!result)
             return kFileError;
         if (options.csv)
-            return WriteSpectrogramCsv(result->columns, plan.rows, plan.topHz, options.out);
-        return WriteSpectrogramPicture(result->columns, options, plan.topHz);
+            return WriteSpectrogramCsv(result->columns, plan.rows, plan.rowScale, options.out);
+        return WriteSpectrogramPicture(result->columns, options, plan.topHz, plan.lowHz);
     } catch (const std::bad_alloc&) {
         PrintFileError(options.out, "not enough memory for the spectrogram");
         return kFileError;

@@ -40,6 +40,8 @@ std::optional<int> ReadSpectrogramOptions(const QStringList& rawArgs, Spectrogra
     AddChannelOption(parser);
     parser.addOption({"db-range", "The colour scale, dB re a full-scale sine (default -120 0).", "LO HI"});
     parser.addOption({"freq-max", "Top of the frequency axis in Hz (default half the sample rate).", "HZ"});
+    parser.addOption({"log-freq", "A logarithmic frequency axis (from 10 Hz unless --freq-min)."});
+    parser.addOption({"freq-min", "Bottom of the frequency axis in Hz (default 0, or 10 on a log axis).", "HZ"});
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
 
@@ -92,12 +94,14 @@ std::optional<int> ReadSpectrogramOptions(const QStringList& rawArgs, Spectrogra
         }
         options.length = n;
     }
+    options.logFrequency = parser.isSet("log-freq");
     for (auto [name, value] : {std::pair{"from", &options.fromS}, std::pair{"to", &options.toS},
-                               std::pair{"freq-max", &options.freqMaxHz}}) {
+                               std::pair{"freq-max", &options.freqMaxHz}, std::pair{"freq-min", &options.freqMinHz}}) {
         if (!parser.isSet(name))
             continue;
         *value = ParseFiniteNumber(parser.value(name));
-        const bool positive = QString(name) == "freq-max";
+        const bool positive =
+            QString(name) == "freq-max" || (QString(name) == "freq-min" && options.logFrequency);
         if (!*value || (positive ? !(**value > 0.0) : **value < 0.0)) {
             PrintError(QString("spectrogram: --%1 takes a %2 number of %3, not '%4'")
                            .arg(name, positive ? "positive" : "non-negative", positive ? "hertz" : "seconds",

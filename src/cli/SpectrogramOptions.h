@@ -24,6 +24,8 @@ struct SpectrogramOptions {
     std::optional<double> fromS;
     std::optional<double> toS;
     std::optional<double> freqMaxHz;
+    std::optional<double> freqMinHz;
+    bool logFrequency = false;  // --log-freq
     double lowDb = -120.0;
     double highDb = 0.0;
 };

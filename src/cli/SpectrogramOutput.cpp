@@ -22,9 +22,10 @@ constexpr int kPageWidth = 4961 - 2 * kPageMargin;
 
 } // namespace
 
-int WriteSpectrogramCsv(const analysis::SpectrogramColumns& columns, int rows, double topHz, const QString& out)
+int WriteSpectrogramCsv(const analysis::SpectrogramColumns& columns, int rows,
+                        const analysis::SpectrogramRowScale& rowScale, const QString& out)
 {
-    const QByteArray bytes = exporting::SpectrogramCsv(columns, rows, topHz);
+    const QByteArray bytes = exporting::SpectrogramCsv(columns, rows, rowScale);
     const exporting::FileWriteResult written = exporting::WriteAllOrNothing(FileNameBytes(out), bytes);
     if (!written) {
         PrintFileError(out, QString::fromLocal8Bit(WriteFailureReason(written.error, MessageLanguage::English).c_str()));
@@ -34,7 +35,7 @@ int WriteSpectrogramCsv(const analysis::SpectrogramColumns& columns, int rows, d
 }
 
 int WriteSpectrogramPicture(const analysis::SpectrogramColumns& columns, const SpectrogramOptions& options,
-                            double topHz)
+                            double topHz, double lowHz)
 {
     const QSize size = options.size;
     SpectrogramPictureSettings settings;
@@ -43,6 +44,8 @@ int WriteSpectrogramPicture(const analysis::SpectrogramColumns& columns, const S
     settings.lowDb = options.lowDb;
     settings.highDb = options.highDb;
     settings.topHz = topHz;
+    settings.lowHz = lowHz;
+    settings.logFrequency = options.logFrequency;
     settings.title = QFileInfo(options.file).fileName().toStdString();
     PictureRequest picture;
     picture.out = options.out;

@@ -4,6 +4,7 @@
 
 #include "analysis/LongAnalysis.h"
 #include "cli/CliCommon.h"
+#include "plot/PlotAxes.h"
 #include "plot/SpectrogramPicture.h"
 
 namespace cli {
@@ -25,6 +26,17 @@ std::optional<int> PlanSpectrogram(const SpectrogramOptions& options, const Sign
         return kUsageError;
     }
     plan.topHz = options.freqMaxHz ? *options.freqMaxHz : facts.sampleRateHz / 2.0;
+    // A log axis starts below the audible band, or three decades under a low top.
+    const double topHz = plan.topHz;
+    plan.lowHz = options.freqMinHz ? *options.freqMinHz
+                 : options.logFrequency
+                     ? (topHz > PlotAxes::kLogFloorHz * 10.0 ? PlotAxes::kLogFloorHz : topHz / 1000.0)
+                     : 0.0;
+    if (!(plan.lowHz < topHz)) {
+        PrintError(QString("spectrogram: --freq-min must lie below the top of the axis, %1 Hz").arg(topHz));
+        return kUsageError;
+    }
+    plan.rowScale = analysis::SpectrogramRowScale{topHz, plan.lowHz, options.logFrequency};
 
     const QSize size = options.size;
     const SpectrogramPicture::Layout layout = SpectrogramPicture::LayoutFor(size.width(), size.height());

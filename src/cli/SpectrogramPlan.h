@@ -5,6 +5,7 @@
 
 #include "analysis/SignalSource.h"
 #include "analysis/SpectrogramColumns.h"
+#include "analysis/SpectrogramRows.h"
 #include "cli/SpectrogramOptions.h"
 
 namespace cli {
@@ -13,6 +14,8 @@ struct SpectrogramPlan {
     analysis::SpectrogramRequest request;
     int rows = 0;       // the frequency rows: the CSV's, or the picture's plot
     double topHz = 0.0;  // the top of the frequency axis
+    double lowHz = 0.0;  // its bottom
+    analysis::SpectrogramRowScale rowScale;  // the rows' frequencies
 };
 
 // Fills plan for the file that facts describe. Returns the exit code when the options do

@@ -4,9 +4,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "analysis/WindowTable.h"
 #include "plot/WindowFiguresTable.h"
 #include "plot/WindowKind.h"
 #include "res/ExploreTexts.h"
+#include "res/LongAnalysisTexts.h"
 
 namespace {
 
@@ -20,13 +22,21 @@ QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment)
     return item;
 }
 
+// The six as the window dialog names them, the kinds of long frames by their captions.
+std::string KindName(int kind)
+{
+    if (analysis::IsLongFrameKind(kind))
+        return analysis_texts::kLongKindCaptions[kind - analysis::kFlatTopWindow];
+    return WindowKindDialogName(kind);
+}
+
 } // namespace
 
 FiguresWindow::FiguresWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setWindowTitle(QString::fromUtf8(texts::kFiguresTitle));
     const auto columns = WindowFigureColumns();
-    m_pTable = new QTableWidget(WindowKind::kCount, kLeadingColumns + static_cast<int>(columns.size()), this);
+    m_pTable = new QTableWidget(analysis::kWindowKindCount, kLeadingColumns + static_cast<int>(columns.size()), this);
     QStringList headings{QString::fromStdString(FiguresKindHeading()), QString::fromStdString(FiguresNameHeading())};
     for (const WindowFigureColumn& column : columns)
         headings << QString::fromStdString(FiguresColumnHeading(column.key));
@@ -39,9 +49,9 @@ FiguresWindow::FiguresWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     setFocusPolicy(Qt::StrongFocus);
     m_pTable->setWordWrap(false);
     m_pTable->setTextElideMode(Qt::ElideNone);
-    for (int kind = 0; kind < WindowKind::kCount; ++kind) {
+    for (int kind = 0; kind < analysis::kWindowKindCount; ++kind) {
         m_pTable->setItem(kind, 0, Cell(QString::number(kind), Qt::AlignRight));
-        m_pTable->setItem(kind, 1, Cell(QString::fromStdString(WindowKindDialogName(kind)), Qt::AlignLeft));
+        m_pTable->setItem(kind, 1, Cell(QString::fromStdString(KindName(kind)), Qt::AlignLeft));
         const std::optional<WindowFigures> figures = WindowFiguresOfKind(kind);
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const QString text = figures ? QString::fromStdString(columns[c].Format(*figures)) : QStringLiteral("—");
@@ -59,12 +69,12 @@ FiguresWindow::FiguresWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     int width = 4;
     for (int c = 0; c < m_pTable->columnCount(); ++c)
         width += m_pTable->columnWidth(c);
-    resize(width, m_pTable->horizontalHeader()->height() + WindowKind::kCount * m_pTable->rowHeight(0) + 4);
+    resize(width, m_pTable->horizontalHeader()->height() + analysis::kWindowKindCount * m_pTable->rowHeight(0) + 4);
 }
 
 void FiguresWindow::SetCurrentKind(int nWinType)
 {
-    const int kind = WindowKind::Normal(nWinType);
+    const int kind = analysis::IsLongFrameKind(nWinType) ? nWinType : WindowKind::Normal(nWinType);
     if (kind == m_nCurrent)
         return;
     m_nCurrent = kind;

@@ -1,6 +1,6 @@
-// The figures of the six windows, as sonalyx-cli window --figures --all prints them,
-// under Japanese headings with the kinds named as the window dialog names them, and
-// the main view's window kind marked. Keys typed here are the view's.
+// The figures of every window kind, as sonalyx-cli window --figures --all prints them,
+// under Japanese headings with the six named as the window dialog names them, and the
+// kind the main view analyses with marked. Keys typed here are the view's.
 #pragma once
 
 #include <QWidget>
@@ -11,7 +11,7 @@ class FiguresWindow : public QWidget {
 public:
     explicit FiguresWindow(QWidget* parent);
 
-    // Marks the row of the kind a window type acts as.
+    // Marks the row of the kind a window type acts as; kinds of long frames mark their own.
     void SetCurrentKind(int nWinType);
     int CurrentKind() const { return m_nCurrent; }
     QTableWidget* Table() const { return m_pTable; }

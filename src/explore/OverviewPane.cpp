@@ -1,12 +1,15 @@
 #include "explore/OverviewPane.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPointer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -18,6 +21,7 @@
 #include "plot/OverviewPicture.h"
 #include "plot/SpectrogramPalette.h"
 #include "qt/paint/QtPainterSurface.h"
+#include "res/ExploreTexts.h"
 #include "view/SonalyxView.h"
 
 namespace {
@@ -38,6 +42,16 @@ ChannelChoice AnalysedChannel(const CSonalyxView& view)
 using OverviewSignal = CSonalyxView::AnalysedRecord;
 
 OverviewSignal SignalOf(const CSonalyxView& view) { return view.AnalysedRecordSource(); }
+
+// The rows from 0 Hz, or on a log scale from its floor, to half the rate.
+template <class Subject>
+analysis::SpectrogramRowScale RowScaleOf(const Subject& s)
+{
+    const double topHz = s.rateHz / 2.0;
+    if (!s.logFrequency)
+        return {topHz};
+    return {topHz, topHz > PlotAxes::kLogFloorHz * 10.0 ? PlotAxes::kLogFloorHz : topHz / 1000.0, true};
+}
 
 } // namespace
 
@@ -85,6 +99,7 @@ OverviewPane::Subject OverviewPane::SubjectNow(const CSonalyxView& view) const
     s.rows = std::max(1, static_cast<int>(layout.spectrogram.bottom - layout.spectrogram.top));
     s.from = m_fromFrame;
     s.to = m_toFrame;
+    s.logFrequency = view.GetPlotAxes().logFrequency;
     return s;
 }
 
@@ -140,6 +155,7 @@ void OverviewPane::Start(const CSonalyxView& view, const Subject& subject)
     ++m_generation;
     m_pixels.assign(static_cast<std::size_t>(subject.columns) * static_cast<std::size_t>(subject.rows),
                     SpectrogramPalette::Entry(0));
+    m_rowLevels.assign(m_pixels.size(), -std::numeric_limits<float>::infinity());
     m_pixelColumnsDone = 0;
     m_waveLow.clear();
     m_waveHigh.clear();
@@ -155,7 +171,9 @@ void OverviewPane::Start(const CSonalyxView& view, const Subject& subject)
     r.fromFrame = subject.from;
     r.toFrame = subject.to;
     r.columns = subject.columns;
-    r.fftLength = analysis::SpectrogramLengthForRows(subject.rows, subject.rateHz, subject.rateHz / 2.0, kMaxLength);
+    // A log axis spends its rows on the low frequencies: the finest bins there.
+    r.fftLength = subject.logFrequency ? kMaxLength
+                                       : analysis::SpectrogramLengthForRows(subject.rows, subject.rateHz, subject.rateHz / 2.0, kMaxLength);
     job->levels.resize(static_cast<std::size_t>(r.columns) * static_cast<std::size_t>(r.fftLength / 2 + 1));
 
     Job* j = job.get();
@@ -207,10 +225,11 @@ void OverviewPane::Progress(std::uint64_t generation)
     const int rows = m_subject.rows;
     const int columns = m_subject.columns;
     const double binHz = static_cast<double>(m_subject.rateHz) / j.request.fftLength;
-    std::vector<float> levels(static_cast<std::size_t>(rows));
+    const analysis::SpectrogramRowScale scale = RowScaleOf(m_subject);
     for (int c = m_pixelColumnsDone; c < done; ++c) {
+        float* levels = m_rowLevels.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(rows);
         analysis::SpectrogramColumnRows(j.levels.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(bins), bins,
-                                        binHz, rows, m_subject.rateHz / 2.0, levels.data());
+                                        binHz, rows, scale, levels);
         for (int r = 0; r < rows; ++r)
             m_pixels[static_cast<std::size_t>(rows - 1 - r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c)] =
                 SpectrogramPalette::ColourOf(levels[static_cast<std::size_t>(r)], kLowDb, kHighDb);
@@ -273,6 +292,11 @@ void OverviewPane::paintEvent(QPaintEvent*)
     model.waveHigh = &m_waveHigh;
     model.frameStart = m_frameStart;
     model.frameLength = m_frameLength;
+    const analysis::SpectrogramRowScale scale = RowScaleOf(m_subject);
+    model.logFrequency = scale.log;
+    model.lowHz = scale.lowHz;
+    model.lowDb = kLowDb;
+    model.highDb = kHighDb;
     QtPainterSurface surface(painter);
     CDC dc(&surface);
     OverviewPicture::Draw(dc, model, width(), height());
@@ -340,6 +364,41 @@ void OverviewPane::wheelEvent(QWheelEvent* event)
         SetStretch(first, last);
     }
     event->accept();
+}
+
+QString OverviewPane::ReadingAt(int x, int y) const
+{
+    const OverviewPicture::Layout layout = OverviewPicture::LayoutFor(width(), height());
+    const RECT& s = layout.spectrogram;
+    const int columns = m_subject.columns;
+    const int rows = m_subject.rows;
+    if (x < s.left || x >= s.right || y < s.top || y >= s.bottom || columns <= 0 || rows <= 0 || m_subject.rateHz <= 0)
+        return {};
+    const int column = std::clamp(static_cast<int>((x - s.left) * static_cast<std::int64_t>(columns) / std::max(1, static_cast<int>(s.right - s.left))),
+                                  0, columns - 1);
+    if (column >= m_pixelColumnsDone)
+        return {};
+    const int row = std::clamp(static_cast<int>((s.bottom - 1 - y) * static_cast<std::int64_t>(rows) / std::max(1, static_cast<int>(s.bottom - s.top))),
+                               0, rows - 1);
+    const analysis::SpectrogramRowScale scale = RowScaleOf(m_subject);
+    const double hz = scale.log || scale.lowHz != 0.0 ? scale.RowHz(row, rows) : analysis::SpectrogramRowHz(row, rows, scale.topHz);
+    const double seconds = static_cast<double>(FrameAt(x)) / m_subject.rateHz;
+    const float level = m_rowLevels[static_cast<std::size_t>(column) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(row)];
+    return QString::fromStdString(OverviewReadingText(seconds, hz, level));
+}
+
+bool OverviewPane::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QString text = ReadingAt(help->pos().x(), help->pos().y());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 void OverviewPane::resizeEvent(QResizeEvent*)

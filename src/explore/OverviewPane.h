@@ -47,6 +47,9 @@ public:
     // Moves the view's frame to start at frame, as a click does.
     void MoveFrameTo(std::int64_t frame);
     QSize sizeHint() const override;
+    // What the pane shows under (x, y): time, frequency and level; empty off the spectrogram
+    // or where its levels are not yet known.
+    QString ReadingAt(int x, int y) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +57,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -70,6 +74,7 @@ private:
         std::int64_t to = 0;
         int columns = 0;
         int rows = 0;
+        bool logFrequency = false;
         friend bool operator==(const Subject&, const Subject&) = default;
     };
     Subject SubjectNow(const CSonalyxView& view) const;
@@ -89,6 +94,7 @@ private:
     std::int64_t m_frameLength = 0;
     // The spectrogram's colours so far, top row first, and the waveform.
     std::vector<COLORREF> m_pixels;
+    std::vector<float> m_rowLevels;  // the levels the pixels show, column after column, row 0 lowest
     int m_pixelColumnsDone = 0;
     std::vector<float> m_waveLow;
     std::vector<float> m_waveHigh;

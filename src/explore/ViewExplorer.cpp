@@ -35,7 +35,10 @@
 #include "explore/ComparisonWindow.h"
 #include "explore/DialogPlacement.h"
 #include "explore/FiguresWindow.h"
+#include "explore/OverviewDockSizer.h"
+#include "export/PictureExport.h"
 #include "explore/OverviewPane.h"
+#include "explore/PlotNavigator.h"
 #include "explore/ViewExport.h"
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtMainWindow.h"
@@ -51,6 +54,7 @@ namespace {
 // The one local file a drag carries; empty for several files, none, or remote ones.
 constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kChannelEntry = "Channel";
+constexpr const char* kLogFrequencyEntry = "LogFrequency";
 
 QString DroppedFile(const QMimeData* mime)
 {
@@ -75,6 +79,11 @@ std::string FramePlaceOf(const CSonalyxView& view)
                                            : std::max<std::int64_t>(0, analysis::AnalysedSamples(settings, facts, view.m_nFftPos).start);
     place.sampleRateHz = view.m_nSampleRate;
     place.winType = view.m_nWinType;
+    // A long frame or an average says its kind and length, an average its span instead of a place.
+    if (!settings.IsPlain())
+        place.windowName = CSonalyxView::LongKindCaption(settings.kind) + std::string("  N=") + std::to_string(settings.length);
+    place.average = CSonalyxView::LongAverageCaption(settings);
+    place.channel = view.GetPlotSettings().channelCaption;
     return FramePlaceText(place);
 }
 
@@ -99,14 +108,19 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
     }
     BuildContextMenu();
     new DialogPlacement(*this);
+    // Installed after the explorer's filter, it sees the view's events first.
+    if (QtViewWidget* widget = ViewWidget(); widget != nullptr && View() != nullptr)
+        new PlotNavigator(*widget, [self = QPointer<ViewExplorer>(this)] { return self ? self->View() : nullptr; });
     if (CWinApp* app = AfxGetApp(); app != nullptr &&
         app->GetSettingsStore().GetString(kOverviewSection, kOverviewEntry, "0") == CString("1"))
         SetOverview(true);
     // The channel chosen in an earlier session.
     if (CWinApp* app = AfxGetApp(); app != nullptr && View() != nullptr) {
         const CString saved = app->GetSettingsStore().GetString(kSettingsSection, kChannelEntry, "left");
-        if (const std::optional<ChannelChoice> choice = ChannelFromName(saved.GetString()))
+        if (const std::optional<ChannelChoice> choice = ChannelFromName(saved.GetString())) {
             (void)View()->SetChannel(*choice);
+            View()->NoteMissingChannel();  // a file loaded at start-up that lacks it
+        }
     }
     // The windows that follow the view hear of every change it makes.
     if (CSonalyxView* view = View())
@@ -114,6 +128,10 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
             if (self)
                 self->ViewChanged();
         });
+    // The frequency axis chosen in an earlier session.
+    if (CWinApp* app = AfxGetApp(); app != nullptr && View() != nullptr &&
+                                    app->GetSettingsStore().GetString(kSettingsSection, kLogFrequencyEntry, "0") == CString("1"))
+        SetLogFrequency(true);
     // The settings the dialog stored last time; none stored leaves the plain frame.
     if (CSonalyxView* view = View(); view != nullptr && AfxGetApp() != nullptr)
         view->SetLongAnalysis(LoadLongAnalysis(AfxGetApp()->GetSettingsStore()));
@@ -258,8 +276,9 @@ bool ViewExplorer::HandleToolTip(const QPoint& pos, const QPoint& globalPos)
     }
     m_hoverPos = pos;
     m_bHovering = true;
-    const std::string text =
-        BinReadingText(reading->bin, reading->frequencyHz, reading->levelDb) + "\n" + FramePlaceOf(*View());
+    std::string text = BinReadingText(reading->bin, reading->frequencyHz, reading->levelDb) + "\n" + FramePlaceOf(*View());
+    if (const std::vector<CursorMark> cursors = View()->CursorReadings(); !cursors.empty())
+        text += "\n" + CursorSummary(cursors);
     QToolTip::showText(globalPos, QString::fromStdString(text), ViewWidget());
     return true;
 }
@@ -328,6 +347,22 @@ void ViewExplorer::BuildContextMenu()
     m_pOverviewAction = m_pMenu->addAction(QString::fromUtf8(texts::kOverviewItem));
     m_pOverviewAction->setCheckable(true);
     connect(m_pOverviewAction, &QAction::triggered, this, [this](bool on) { SetOverview(on); });
+    m_pLogFrequencyAction = m_pMenu->addAction(QString::fromUtf8(texts::kLogFrequencyItem));
+    m_pLogFrequencyAction->setCheckable(true);
+    connect(m_pLogFrequencyAction, &QAction::triggered, this, [this](bool on) { SetLogFrequency(on); });
+    // The trace shown now kept under the live one, and their difference.
+    m_pHoldAction = m_pMenu->addAction(QString::fromUtf8(texts::kHoldItem));
+    m_pHoldAction->setCheckable(true);
+    connect(m_pHoldAction, &QAction::triggered, this, [this](bool on) {
+        if (CSonalyxView* view = View())
+            on ? view->HoldTrace() : view->SetHeldTrace(std::nullopt);
+    });
+    m_pDifferenceAction = m_pMenu->addAction(QString::fromUtf8(texts::kDifferenceItem));
+    m_pDifferenceAction->setCheckable(true);
+    connect(m_pDifferenceAction, &QAction::triggered, this, [this](bool on) {
+        if (CSonalyxView* view = View())
+            view->SetOverlayDifference(on);
+    });
     m_pMenu->addSeparator();
     m_pComparisonAction = m_pMenu->addAction(QString::fromUtf8(texts::kComparisonItem), this, [this] { ShowComparison(); });
     m_pFiguresAction = m_pMenu->addAction(QString::fromUtf8(texts::kFiguresItem), this, [this] { ShowFigures(); });
@@ -350,6 +385,9 @@ QAction* ViewExplorer::Action(Item item) const
     case Item::HarmonicMarks: return m_pHarmonicMarksAction;
     case Item::Channel: return m_pChannelMenu->menuAction();
     case Item::Overview: return m_pOverviewAction;
+    case Item::LogFrequency: return m_pLogFrequencyAction;
+    case Item::Hold: return m_pHoldAction;
+    case Item::Difference: return m_pDifferenceAction;
     case Item::Comparison: return m_pComparisonAction;
     case Item::Figures: return m_pFiguresAction;
     case Item::AnalysisSettings: return m_pAnalysisAction;
@@ -368,7 +406,13 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     const bool loaded = view != nullptr && view->m_bLoaded;
     m_pPeakMarksAction->setEnabled(loaded);
     m_pPeakMarksAction->setChecked(view != nullptr && view->GetPeakMarks() > 0);
-    m_pOverviewAction->setChecked(m_pOverviewDock && m_pOverviewDock->isVisible());
+    m_pOverviewAction->setChecked(m_pOverviewDock && (m_pOverviewDock->isVisible() ||
+                                                      (m_pOverviewSizer != nullptr && m_pOverviewSizer->GivenWay())));
+    m_pLogFrequencyAction->setChecked(view != nullptr && view->GetPlotAxes().logFrequency);
+    m_pHoldAction->setEnabled(loaded);
+    m_pHoldAction->setChecked(view != nullptr && view->GetHeldTrace().has_value());
+    m_pDifferenceAction->setEnabled(view != nullptr && view->GetHeldTrace().has_value());
+    m_pDifferenceAction->setChecked(view != nullptr && view->GetOverlayDifference());
     m_pHarmonicMarksAction->setEnabled(loaded);
     m_pHarmonicMarksAction->setChecked(view != nullptr && view->GetHarmonicMarks());
     m_pComparisonAction->setEnabled(loaded);
@@ -427,6 +471,18 @@ void ViewExplorer::SetChannel(const QString& name)
     view->Changed();  // the overview and the other windows follow the channel too
 }
 
+void ViewExplorer::SetLogFrequency(bool on)
+{
+    if (CWinApp* app = AfxGetApp())
+        app->GetSettingsStore().WriteString(kSettingsSection, kLogFrequencyEntry, on ? "1" : "0");
+    CSonalyxView* view = View();
+    if (view == nullptr)
+        return;
+    PlotAxes axes = view->GetPlotAxes();
+    axes.logFrequency = on;
+    view->SetPlotAxes(axes);
+}
+
 void ViewExplorer::SetHarmonicMarks(bool on)
 {
     if (CSonalyxView* view = View())
@@ -453,7 +509,7 @@ void ViewExplorer::ShowFigures()
         m_pFigures->installEventFilter(this);
     }
     if (const CSonalyxView* view = View())
-        m_pFigures->SetCurrentKind(view->m_nWinType);
+        m_pFigures->SetCurrentKind(view->EffectiveLongAnalysis().kind);
     m_pFigures->show();
     m_pFigures->raise();
 }
@@ -467,6 +523,8 @@ void ViewExplorer::SetOverview(bool on)
     if (!m_pWindow)
         return;
     const bool shown = m_pOverviewDock && m_pOverviewDock->isVisible();
+    if (!on && m_pOverviewSizer != nullptr)
+        m_pOverviewSizer->SetWanted(false);  // put away for want of room, and now not wanted
     if (on == shown)
         return;
     if (!m_pOverviewDock) {
@@ -483,7 +541,11 @@ void ViewExplorer::SetOverview(bool on)
         m_pOverviewDock->setWidget(m_pOverview);
         m_pWindow->addDockWidget(Qt::RightDockWidgetArea, m_pOverviewDock);
         m_pOverviewDock->hide();
+        if (QtViewWidget* widget = ViewWidget())
+            m_pOverviewSizer = new OverviewDockSizer(*m_pWindow, *m_pOverviewDock, *widget, exporting::kViewScreenSize.width());
     }
+    if (m_pOverviewSizer != nullptr)
+        m_pOverviewSizer->SetWanted(on);
     // The window grows by the pane and shrinks back, so the view keeps its size.
     QtViewWidget* widget = ViewWidget();
     const QSize view = widget != nullptr ? widget->size() : QSize();
@@ -624,5 +686,5 @@ void ViewExplorer::ViewChanged()
     if (m_pComparison && m_pComparison->isVisible())
         m_pComparison->update();
     if (m_pFigures && m_pFigures->isVisible())
-        m_pFigures->SetCurrentKind(View()->m_nWinType);
+        m_pFigures->SetCurrentKind(View()->EffectiveLongAnalysis().kind);
 }

@@ -23,6 +23,7 @@ class ComparisonWindow;
 class FiguresWindow;
 class OverviewPane;
 class QDockWidget;
+class OverviewDockSizer;
 class QAction;
 class QKeyEvent;
 class QMenu;
@@ -44,7 +45,10 @@ public:
     QtViewWidget* ViewWidget() const;
 
     // ---- Context menu ----
-    enum class Item { PeakMarks, HarmonicMarks, Channel, Overview, Comparison, Figures, AnalysisSettings, SavePicture, SaveCsv };
+    enum class Item {
+        PeakMarks, HarmonicMarks, Channel, Overview, LogFrequency, Hold, Difference, Comparison, Figures, AnalysisSettings,
+        SavePicture, SaveCsv
+    };
     QMenu* ContextMenu() const { return m_pMenu; }
     QAction* Action(Item item) const;
     // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
@@ -57,6 +61,9 @@ public:
     // Analyses that channel (by its name: "left", "right", "mid", "side", "3") and keeps
     // the choice in the settings for the next start.
     void SetChannel(const QString& name);
+    // A logarithmic frequency axis on the view's plot, the comparison and the overview,
+    // or the plain one; kept in the settings for the next start.
+    void SetLogFrequency(bool on);
     // The channel submenu's items, as the last ShowContextMenu built them.
     QMenu* ChannelMenu() const { return m_pChannelMenu; }
     void SetHarmonicMarks(bool on);
@@ -107,6 +114,9 @@ private:
     QMenu* m_pMenu = nullptr;
     QAction* m_pPeakMarksAction = nullptr;
     QAction* m_pOverviewAction = nullptr;
+    QAction* m_pLogFrequencyAction = nullptr;
+    QAction* m_pHoldAction = nullptr;
+    QAction* m_pDifferenceAction = nullptr;
     QMenu* m_pChannelMenu = nullptr;
     void FillChannelMenu();
     QAction* m_pHarmonicMarksAction = nullptr;
@@ -122,6 +132,7 @@ private:
     QPointer<ComparisonWindow> m_pComparison;
     QPointer<FiguresWindow> m_pFigures;
     QPointer<QDockWidget> m_pOverviewDock;
+    OverviewDockSizer* m_pOverviewSizer = nullptr;  // a child of the window, with the dock
     QPointer<OverviewPane> m_pOverview;
     int m_nWheelRemainder = 0;
     // Where the pointer last asked for a reading, in the view's coordinates.

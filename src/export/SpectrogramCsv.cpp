@@ -22,14 +22,20 @@ std::string LevelText(float level)
 
 QByteArray SpectrogramCsv(const analysis::SpectrogramColumns& columns, int rows, double topHz)
 {
+    return SpectrogramCsv(columns, rows, analysis::SpectrogramRowScale{topHz});
+}
+
+QByteArray SpectrogramCsv(const analysis::SpectrogramColumns& columns, int rows, const analysis::SpectrogramRowScale& scale)
+{
+    const bool plain = !scale.log && scale.lowHz == 0.0;
     std::string text = "time_s";
     for (int r = 0; r < rows; ++r)
-        text += ',' + FormatDouble17(analysis::SpectrogramRowHz(r, rows, topHz));
+        text += ',' + FormatDouble17(plain ? analysis::SpectrogramRowHz(r, rows, scale.topHz) : scale.RowHz(r, rows));
     text += '\n';
     std::vector<float> levels(static_cast<std::size_t>(rows));
     const double binHz = columns.BinHz(1);
     for (int c = 0; c < columns.columns; ++c) {
-        analysis::SpectrogramColumnRows(columns.Column(c), columns.bins, binHz, rows, topHz, levels.data());
+        analysis::SpectrogramColumnRows(columns.Column(c), columns.bins, binHz, rows, scale, levels.data());
         text += FormatDouble17(columns.ColumnStartS(c));
         for (const float level : levels)
             text += ',' + LevelText(level);

@@ -4,6 +4,7 @@
 
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
+#include "plot/AxisMap.h"
 #include "plot/NumberFormat.h"
 
 namespace {
@@ -46,15 +47,19 @@ std::vector<LabelPlacement::Place> HarmonicMarks::Place(CDC* pDC, int x, int y, 
     const int W = SpectrumPlot::kWidth;
     const int H = SpectrumPlot::kHeight;
     const double scale = (2 * static_cast<double>(m_settings.sampleRateHz)) / m_settings.freqMaxHz;
+    const AxisMap map(m_settings);
     std::vector<LabelPlacement::Place> places;
     std::vector<std::vector<std::string>> forms;
     for (const analysis::HarmonicReading& h : reading.harmonics) {
         const double bins = h.frequencyHz * SpectrumPlot::kBins / m_settings.sampleRateHz;
-        if (!(bins * scale < W - kInset))
+        const bool plain = m_settings.axes.IsPlain();
+        const double hx = plain ? bins * scale : map.XOfHz(h.frequencyHz);
+        if (!(hx < W - kInset) || (!plain && !(hx > kInset)))
             continue;  // off the drawn axis
         LabelPlacement::Place p;
-        p.markerX = x + SpectrumPlot::TruncToPlot(bins * scale, kInset, W - kInset);
-        p.markerY = y + SpectrumPlot::TruncToPlot(-levelAt(h.frequencyHz) * H / m_settings.dbMax,
+        p.markerX = x + SpectrumPlot::TruncToPlot(hx, kInset, W - kInset);
+        p.markerY = y + SpectrumPlot::TruncToPlot(plain ? -levelAt(h.frequencyHz) * H / m_settings.dbMax
+                                                        : map.YOfDb(levelAt(h.frequencyHz)),
                                                   kMarkerHeight + kInset + kLabelHeight, H - kInset);
         places.push_back(p);
         // Labelled where it stands out of the noise, in its short form where the long one

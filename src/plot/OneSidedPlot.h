@@ -1,6 +1,6 @@
 // The plot of a one-sided spectrum (a long frame or an average): the plain plot's labels,
-// grid and frame, and a trace of the N/2 + 1 bins on the same axes: a bin of f Hz at
-// f x 512 / freqMax across (the plain plot's 2 x rate / freqMax per bin of 256), its
+// grid and frame, and a trace of the N/2 + 1 bins on the same axes up to half the rate
+// (or the full scale set below it): a bin of f Hz at f x 512 / freqMax across, its
 // level in dB scaled so that dbMax spans the height. Where many bins share a pixel
 // column the trace joins each column's highest level, so no peak is lost.
 #pragma once
@@ -31,7 +31,8 @@ std::optional<BinReading> ReadOneSidedBinAt(const PlotSettings& settings, const 
 
 class OneSidedPlot {
 public:
-    explicit OneSidedPlot(const PlotSettings& settings) : m_settings(settings) {}
+    // The axis ends at half the rate, or at the full scale set below it.
+    explicit OneSidedPlot(const PlotSettings& settings) : m_settings(settings.OneSided()) {}
 
     // The whole plot at (x, y), caption given, the trace (if any) in red on top.
     void Draw(CDC* pDC, int x, int y, const std::string& caption, const OneSidedTrace* trace) const;
@@ -42,5 +43,8 @@ public:
     void Points(const OneSidedTrace& trace, std::vector<int>& xs, std::vector<double>& levels) const;
 
 private:
+    // Points on axes beyond the plain ones.
+    void AxesPoints(const OneSidedTrace& trace, std::vector<int>& xs, std::vector<double>& levels) const;
+
     PlotSettings m_settings;
 };

@@ -1,6 +1,7 @@
 // The whole-file overview, in logical units of a device context: the spectrogram of a
 // stretch of the signal above the min/max waveform of the same stretch, a time axis
-// below, and the analysed frame marked across both.
+// below, a frequency axis on the left and the dB colour bar on the right, and the
+// analysed samples outlined across both, what lies under them left in view.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,11 @@ struct OverviewModel {
     std::int64_t frameStart = 0;
     std::int64_t frameLength = 0;  // samples: a frame, or the span averaged
     bool loaded = false;
+    // The spectrogram's rows: from lowHz (0 unless on a log scale) to half the rate.
+    bool logFrequency = false;
+    double lowHz = 0.0;
+    double lowDb = -120.0;  // the colour scale, dBFS
+    double highDb = 0.0;
 };
 
 namespace OverviewPicture {
@@ -35,7 +41,13 @@ struct Layout {
     RECT spectrogram;
     RECT waveform;
     int axisTop = 0;  // the time labels
+    RECT bar{};       // the colour bar right of the spectrogram; empty when too narrow for axes
+    bool axes = false;  // a frequency axis and a colour bar beside the spectrogram
 };
+// The frequency at a height of the spectrogram (its top is half the rate), and back.
+double HzAtY(const Layout& layout, const OverviewModel& model, int y);
+// The smallest width at which the axes are drawn beside the spectrogram.
+inline constexpr int kAxesMinWidth = 200;
 Layout LayoutFor(int width, int height);
 
 // The sample of the stretch under x (clamped to the stretch).

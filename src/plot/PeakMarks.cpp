@@ -6,6 +6,7 @@
 
 #include "gdi/CDC.h"
 #include "gdi/CPen.h"
+#include "plot/AxisMap.h"
 #include "plot/NumberFormat.h"
 
 namespace {
@@ -41,6 +42,7 @@ std::vector<PeakMarks::Place> PeakMarks::PlacePeakMarks(CDC* pDC, int x, int y, 
     const int W = SpectrumPlot::kWidth;
     const int H = SpectrumPlot::kHeight;
     const double scale = (2 * static_cast<double>(m_settings.sampleRateHz)) / m_settings.freqMaxHz;
+    const AxisMap map(m_settings);
     std::vector<Place> places;
     std::vector<std::vector<std::string>> forms;
     for (const ToneEstimate& tone : tones) {
@@ -49,8 +51,9 @@ std::vector<PeakMarks::Place> PeakMarks::PlacePeakMarks(CDC* pDC, int x, int y, 
         // off either end of the drawn axis or range sits on the plot's edge.
         const double binsFromLeft = tone.frequencyHz * SpectrumPlot::kBins / m_settings.sampleRateHz;
         const double level = tone.binLevelDbfs * H / m_settings.dbMax;
-        p.markerX = x + SpectrumPlot::TruncToPlot(binsFromLeft * scale, kInset, W - kInset);
-        p.markerY = y + SpectrumPlot::TruncToPlot(-level, kMarkerHeight + kInset, H - kInset);
+        const bool plain = m_settings.axes.IsPlain();
+        p.markerX = x + SpectrumPlot::TruncToPlot(plain ? binsFromLeft * scale : map.XOfHz(tone.frequencyHz), kInset, W - kInset);
+        p.markerY = y + SpectrumPlot::TruncToPlot(plain ? -level : map.YOfDb(tone.binLevelDbfs), kMarkerHeight + kInset, H - kInset);
         places.push_back(p);
         forms.push_back(PeakLabelForms(tone));
     }

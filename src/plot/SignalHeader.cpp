@@ -3,9 +3,15 @@
 #include "gdi/CDC.h"
 #include "plot/NumberFormat.h"
 
+#include <string>
+
 void DrawSignalHeader(CDC* pDC, int x, int y, const HeaderFacts& facts)
 {
-    pDC->TextOut(x + 10, y + 10, CString(facts.channels == 1 ? "Mono" : "Stereo"));
+    // One and two channels by their names; more by their count, which "Stereo" would hide.
+    if (facts.channels > 2)
+        pDC->TextOut(x + 10, y + 10, CString(std::to_string(facts.channels) + " ch"));
+    else
+        pDC->TextOut(x + 10, y + 10, CString(facts.channels == 1 ? "Mono" : "Stereo"));
 
     // Every value in full, however wide: the integers and a duration of up to 2^31
     // frames at a rate of 1 (or inf/nan for a rate of 0).
@@ -21,8 +27,9 @@ void DrawSignalHeader(CDC* pDC, int x, int y, const HeaderFacts& facts)
     pDC->TextOut(x + 400, y + 10, CString("Time Length"));
     pDC->TextOut(x + 400, y + 30, CString(FormatFixed(facts.durationS, 7, 4)));
 
+    // Above the facts, where nothing else is drawn: below them it ran over the plot's caption.
     if (!facts.decodedFormat.empty())
-        pDC->TextOut(x + 10, y + 50, CString(facts.decodedFormat.c_str()));
+        pDC->TextOut(x + 10, y + kDecodedFormatDy, CString(facts.decodedFormat.c_str()));
 }
 
 void DrawIdleScreen(CDC* pDC)

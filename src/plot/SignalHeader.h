@@ -13,11 +13,15 @@ struct HeaderFacts {
     std::int16_t bitsPerSample = 0;
     std::int64_t dataBytes = 0;  // also beyond the record's 32-bit field, for a file read in place
     double durationS = 0.0;
-    std::string decodedFormat;  // container and codec of a decoded file; empty for a PCM WAVE
+    std::string decodedFormat;  // what a decoded file is ("FLAC (可逆圧縮)"); empty for a PCM WAVE
 };
 
-// "Mono" or "Stereo" and the four facts under their names, from (x, y); for a decoded
-// file, its container and codec on a line below.
+// Where the decoded file's line sits above the header's first row, in logical units:
+// one text cell (16) above it, clear of the row and of the plot's caption below.
+inline constexpr int kDecodedFormatDy = -16;
+
+// "Mono", "Stereo" or "4 ch" and the four facts under their names, from (x, y); for a
+// decoded file, what it is on a line above.
 void DrawSignalHeader(CDC* pDC, int x, int y, const HeaderFacts& facts);
 // The program's name, what it does and how to load a file.
 void DrawIdleScreen(CDC* pDC);

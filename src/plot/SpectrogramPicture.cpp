@@ -1,11 +1,13 @@
 #include "plot/SpectrogramPicture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "analysis/SpectrogramRows.h"
 #include "gdi/CDC.h"
 #include "plot/SpectrogramPalette.h"
+#include "plot/AxisMap.h"
 #include "plot/NumberFormat.h"
 
 namespace SpectrogramPicture {
@@ -85,10 +87,16 @@ std::vector<COLORREF> Pixels(const std::vector<float>& rowLevels, int columns, i
 void DrawLevels(CDC& dc, const analysis::SpectrogramColumns& columns, int x, int y, int cx, int cy, double lowDb,
                 double highDb, double topHz)
 {
+    DrawLevels(dc, columns, x, y, cx, cy, lowDb, highDb, analysis::SpectrogramRowScale{topHz});
+}
+
+void DrawLevels(CDC& dc, const analysis::SpectrogramColumns& columns, int x, int y, int cx, int cy, double lowDb,
+                double highDb, const analysis::SpectrogramRowScale& scale)
+{
     if (columns.columns <= 0 || cx <= 0 || cy <= 0)
         return;
     const int rows = cy;
-    const std::vector<float> levels = analysis::SpectrogramRows(columns, rows, topHz);
+    const std::vector<float> levels = analysis::SpectrogramRows(columns, rows, scale);
     const std::vector<COLORREF> pixels = Pixels(levels, columns.columns, rows, lowDb, highDb);
     dc.StretchPixels(x, y, cx, cy, columns.columns, rows, pixels.data());
 }
@@ -137,7 +145,8 @@ void Draw(CDC& dc, const analysis::SpectrogramColumns& columns, const Spectrogra
     const RECT& p = layout.plot;
     const int plotWidth = p.right - p.left;
     const int plotHeight = p.bottom - p.top;
-    DrawLevels(dc, columns, p.left, p.top, plotWidth, plotHeight, s.lowDb, s.highDb, s.topHz);
+    DrawLevels(dc, columns, p.left, p.top, plotWidth, plotHeight, s.lowDb, s.highDb,
+               analysis::SpectrogramRowScale{s.topHz, s.lowHz, s.logFrequency});
     if (!layout.axes)
         return;
 
@@ -176,7 +185,34 @@ void Draw(CDC& dc, const analysis::SpectrogramColumns& columns, const Spectrogra
     }
 
     // Frequency up the left side.
-    if (s.topHz > 0.0) {
+    if (s.logFrequency || s.lowHz != 0.0) {
+        // Each row's frequency at its own height, the ticks 1-2-5 a decade (or a nice step).
+        const auto yOf = [&](double hz) {
+            const double t = s.logFrequency ? std::log(hz / s.lowHz) / std::log(s.topHz / s.lowHz) : (hz - s.lowHz) / (s.topHz - s.lowHz);
+            return p.bottom - 1 - static_cast<int>(std::lround(t * (plotHeight - 1)));
+        };
+        std::vector<double> ticks;
+        if (s.logFrequency) {
+            ticks = LogFrequencyTicks(s.lowHz, s.topHz);
+        } else {
+            const double step = NiceStep(s.topHz - s.lowHz, plotHeight, 28, false);
+            for (double f = std::ceil(s.lowHz / step - 1e-9) * step; f <= s.topHz * (1.0 + 1e-9); f += step)
+                ticks.push_back(f);
+        }
+        int lastLabelY = INT_MAX;
+        for (const double f : ticks) {
+            const int y = yOf(f);
+            dc.MoveTo(p.left - 1 - kTick, y);
+            dc.LineTo(p.left - 1, y);
+            // Labels that would overlap the one below are left out; the ticks stay.
+            if (lastLabelY - y < kFontHeight)
+                continue;
+            lastLabelY = y;
+            const std::string text = AxisMap::FrequencyLabel(f);
+            dc.TextOut(p.left - kTick - 4 - TextWidth(text, kFontHeight), y - kFontHeight / 2, CString(text.c_str()));
+        }
+        dc.TextOut(4, p.top - kFontHeight - 2 < 0 ? 0 : p.top - kFontHeight - 2, CString("Hz"));
+    } else if (s.topHz > 0.0) {
         const double step = NiceStep(s.topHz, plotHeight, 28, false);
         for (double f = 0.0; f <= s.topHz * (1.0 + 1e-9); f += step) {
             const int y = p.bottom - 1 - static_cast<int>(std::lround(f / s.topHz * (plotHeight - 1)));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/SpectrogramColumns.h"
+#include "analysis/SpectrogramRows.h"
 #include "base/AfxTypes.h"
 
 class CDC;
@@ -17,6 +18,8 @@ struct SpectrogramPictureSettings {
     double lowDb = -120.0;   // the colour scale, dB re a full-scale sine
     double highDb = 0.0;
     double topHz = 0.0;      // top of the frequency axis
+    double lowHz = 0.0;      // its bottom: 0 Hz unless set (above 0 on a log axis)
+    bool logFrequency = false;
     std::string title;       // UTF-8, the file's name
 };
 
@@ -37,6 +40,8 @@ std::vector<COLORREF> Pixels(const std::vector<float>& rowLevels, int columns, i
 // at most), columns stretched over cx.
 void DrawLevels(CDC& dc, const analysis::SpectrogramColumns& columns, int x, int y, int cx, int cy, double lowDb,
                 double highDb, double topHz);
+void DrawLevels(CDC& dc, const analysis::SpectrogramColumns& columns, int x, int y, int cx, int cy, double lowDb,
+                double highDb, const analysis::SpectrogramRowScale& scale);
 
 // The whole picture.
 void Draw(CDC& dc, const analysis::SpectrogramColumns& columns, const SpectrogramPictureSettings& settings);

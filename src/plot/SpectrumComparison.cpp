@@ -91,7 +91,7 @@ void SpectrumComparison::DrawComparison(CDC* pDC, int x, int y, const PlotSettin
 void SpectrumComparison::DrawComparison(CDC* pDC, int x, int y, const PlotSettings& settings,
                                         const std::vector<OneSidedTrace>& traces) const
 {
-    const SpectrumPlot plot(settings);
+    const SpectrumPlot plot(settings.OneSided());
     plot.DrawFrequencyLabels(pDC, x, y);
     plot.DrawLevelLabels(pDC, x, y);
     CPen pen;

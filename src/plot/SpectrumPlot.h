@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/AfxTypes.h"
+#include "plot/PlotAxes.h"
 
 class CDC;
 class CPen;
@@ -18,6 +20,15 @@ struct PlotSettings {
     int winType = 0;         // the window kind whose caption is drawn
     std::int32_t sampleRateHz = 0;
     std::int16_t bitsPerSample = 0;
+    std::string channelCaption;  // beside the window's caption: the chosen channel unless the left
+    PlotAxes axes;               // a log frequency axis, zoomed ranges; plain by default
+
+    // The frequency full scale held to half the rate: where a one-sided spectrum, and
+    // any plot on axes beyond the plain ones, ends (the plain frame's axis shows the
+    // mirror image above it, a one-sided spectrum nothing).
+    double HalfRateFreqMaxHz() const;
+    // These settings with that full scale.
+    PlotSettings OneSided() const;
 };
 
 class SpectrumPlot {
@@ -37,7 +48,8 @@ public:
     // Creates the grid pen in pen, draws the grid, deletes it; then the frame, with
     // the pen the context came with.
     void DrawGridAndFrame(CDC* pDC, int x, int y, CPen& pen) const;
-    // Each bin's offset from the top edge in logical units, positive upwards.
+    // Each bin's offset from the top edge in logical units, positive upwards (negative:
+    // below it). On axes beyond the plain ones, zoomed levels are offsets on those axes.
     void Levels(const double* spec, double* level) const;
     // The 255 segments of a trace with the selected pen, clipped at the plot's width.
     void DrawTrace(CDC* pDC, int x, int y, const double* level) const;
@@ -56,7 +68,14 @@ public:
     // A coordinate truncated into low..high, where the marks drawn on the plot go; NaN
     // and anything below go to low.
     static int TruncToPlot(double v, int low, int high);
+    // A caption with the settings' channel after it, when there is one.
+    std::string WithChannel(const std::string& caption) const;
 
 private:
+    // The pieces above on axes beyond the plain ones.
+    void DrawAxesFrequencyLabels(CDC* pDC, int x, int y) const;
+    void DrawAxesLevelLabels(CDC* pDC, int x, int y) const;
+    std::vector<Segment> AxesTraceSegments(int x, int y, const double* level) const;
+
     PlotSettings m_settings;
 };

@@ -30,6 +30,7 @@ std::span<const WindowFigureColumn> WindowFigureColumns() { return kColumns; }
 
 std::optional<WindowFigures> WindowFiguresOfKind(int nWinType)
 {
-    const std::vector<double> w = analysis::MakeWindowTable(WindowKind::Normal(nWinType), analysis::kFft256Length);
+    const int kind = analysis::IsLongFrameKind(nWinType) ? nWinType : WindowKind::Normal(nWinType);
+    const std::vector<double> w = analysis::MakeWindowTable(kind, analysis::kFft256Length);
     return WindowFigures::Compute(w.data(), analysis::kFft256Length);
 }

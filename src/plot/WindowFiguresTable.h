@@ -1,5 +1,5 @@
 // The window figures as every output shows them, in one order: sonalyx-cli's lines,
-// table and JSON, and the window program's table of the six windows.
+// table and JSON, and the window program's table of every kind.
 #pragma once
 
 #include <optional>
@@ -21,5 +21,6 @@ struct WindowFigureColumn {
 
 std::span<const WindowFigureColumn> WindowFigureColumns();
 
-// The figures of a window kind's coefficients at the view's transform length.
+// The figures of a window kind's coefficients at the view's transform length; the
+// kinds of long frames with their default parameters.
 std::optional<WindowFigures> WindowFiguresOfKind(int nWinType);

@@ -1,6 +1,7 @@
 #include "res/ExploreTexts.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "res/ResourceTables.h"
@@ -17,13 +18,47 @@ std::string BinReadingText(int bin, double frequencyHz, double levelDb)
 std::string FramePlaceText(const FramePlace& place)
 {
     std::string text = place.fileName.empty() ? std::string() : place.fileName + "\n";
-    text += "位置 " + std::to_string(place.percent) + " %  開始 ";
-    if (place.sampleRateHz > 0)
-        text += FormatFixedForDisplay(static_cast<double>(place.startSample) / place.sampleRateHz, 4) + " 秒 (";
-    else
-        text += "(";
-    text += std::to_string(place.startSample) + " サンプル目)  " + WindowKindDialogName(place.winType);
+    const std::string window = place.windowName.empty() ? WindowKindDialogName(place.winType) : place.windowName;
+    if (!place.average.empty()) {
+        text += place.average + "  " + window;
+    } else {
+        text += "位置 " + std::to_string(place.percent) + " %  開始 ";
+        if (place.sampleRateHz > 0)
+            text += FormatFixedForDisplay(static_cast<double>(place.startSample) / place.sampleRateHz, 4) + " 秒 (";
+        else
+            text += "(";
+        text += std::to_string(place.startSample) + " サンプル目)  " + window;
+    }
+    if (!place.channel.empty())
+        text += "  " + place.channel;
     return text;
+}
+
+std::string OverviewReadingText(double seconds, double frequencyHz, double levelDbfs)
+{
+    const std::string level = std::isfinite(levelDbfs) ? FormatFixedForDisplay(levelDbfs, 1) + " dBFS" : "無音";
+    return FormatFixedForDisplay(seconds, 3) + " 秒  " + FormatFixedForDisplay(frequencyHz, 0) + " Hz  " + level;
+}
+
+OverlayLegend OverlayLegendTexts() { return {texts::kLiveTrace, texts::kDifferenceTrace}; }
+
+std::string DecodedFormatCaption(const std::string& decodedFormatLine)
+{
+    // The decoder's long codec names begin with the codec's own name.
+    static constexpr std::pair<std::string_view, const char*> kCodecs[] = {
+        {"FLAC", "FLAC (可逆圧縮)"},       {"ALAC", "ALAC (可逆圧縮)"},     {"WavPack", "WavPack (可逆圧縮)"},
+        {"TTA", "TTA (可逆圧縮)"},         {"Monkey", "APE (可逆圧縮)"},    {"MP3", "MP3 (非可逆圧縮)"},
+        {"MP2", "MP2 (非可逆圧縮)"},       {"AAC", "AAC (非可逆圧縮)"},     {"Vorbis", "Vorbis (非可逆圧縮)"},
+        {"Opus", "Opus (非可逆圧縮)"},     {"ATSC A/52A", "AC-3 (非可逆圧縮)"}, {"ATSC A/52B", "E-AC-3 (非可逆圧縮)"},
+        {"PCM", "PCM (非圧縮)"},
+    };
+    // Container names hold no ", "; a codec's may ("ATSC A/52B (AC-3, E-AC-3)").
+    const std::size_t comma = decodedFormatLine.find(", ");
+    const std::string codec = comma == std::string::npos ? decodedFormatLine : decodedFormatLine.substr(comma + 2);
+    for (const auto& [prefix, caption] : kCodecs)
+        if (std::string_view(codec).starts_with(prefix))
+            return caption;
+    return codec;
 }
 
 std::string WindowKindDialogName(int nWinType)

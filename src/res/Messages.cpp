@@ -2,6 +2,16 @@
 
 #include "res/MessageTable.h"
 
+namespace {
+
+// A WAVE file that ends early, or a stream that breaks off.
+bool CutShort(const WaveLoadResult& result)
+{
+    return result.warning == WaveWarning::DataShort || result.warning == WaveWarning::StreamCut;
+}
+
+} // namespace
+
 CString WaveLoadReasonText(const WaveLoadResult& r) { return LoadReasonText(r, MessageLanguage::Japanese); }
 
 CString WaveLoadErrorText(const char* path, const WaveLoadResult& result)
@@ -13,8 +23,9 @@ CString WaveLoadMessageText(const char* path, const WaveLoadResult& result)
 {
     if (!result)
         return WaveLoadErrorText(path, result);
-    // A data chunk cut short the status bar says: the file loads as it stands.
-    std::string text = result.warning == WaveWarning::DataShort ? "" : LoadWarningText(path, result, MessageLanguage::Japanese);
+    // A recording cut short the status bar says, the same for every format: the file
+    // loads as far as it goes.
+    std::string text = CutShort(result) ? "" : LoadWarningText(path, result, MessageLanguage::Japanese);
     for (const std::string& more : {UndecodedTagText(path, result, MessageLanguage::Japanese),
                                     NonFiniteText(path, result, MessageLanguage::Japanese),
                                     BeyondRangeText(path, result, MessageLanguage::Japanese)})
@@ -27,7 +38,7 @@ CString WaveLoadStatusText(const char* path, const WaveLoadResult& result)
     if (!result)
         return "";
     std::string text = InPlaceText(path, result, MessageLanguage::Japanese);
-    if (result.warning == WaveWarning::DataShort)
+    if (CutShort(result))
         text += (text.empty() ? "" : "  ") + LoadWarningText(path, result, MessageLanguage::Japanese);
     return text;
 }

@@ -11,6 +11,7 @@ CString WaveLoadErrorText(const char* path, const WaveLoadResult& result);
 // What the window says after a load: the refusal, or what an accepted load lacks; empty
 // when there is nothing to say.
 CString WaveLoadMessageText(const char* path, const WaveLoadResult& result);
-// What the status bar says after an accepted load that lacks samples or is read in place
-// of the record; empty otherwise.
+// What the status bar says after an accepted load that is read in place of the record, or
+// of a recording cut short (a WAVE file that ends early, a stream that breaks off; the same
+// for every format); empty otherwise.
 CString WaveLoadStatusText(const char* path, const WaveLoadResult& result);

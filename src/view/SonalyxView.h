@@ -19,6 +19,8 @@
 #include "analysis/Spectrum.h"
 #include "docview/CView.h"
 #include "plot/BinReading.h"
+#include "plot/CursorMarks.h"
+#include "plot/OverlayTraces.h"
 #include "plot/OneSidedPlot.h"
 #include "analysis/DistortionMeasurement.h"
 #include "plot/PeakMarks.h"
@@ -82,6 +84,8 @@ public:
     void LoadWaveAndReport(const char* path);
     // After an accepted load: the status bar says when the file holds fewer samples than stated.
     static void ShowLoadStatus(const char* path, const WaveLoadResult& result);
+    // The status bar says so when the loaded signal lacks the chosen channel (the left is shown).
+    void NoteMissingChannel() const;
     // Reads a file into the record. All or nothing: a refused file changes nothing.
     WaveLoadResult LoadWave(const char* path);
     WaveLoadResult LoadWave(FILE* fp);
@@ -276,6 +280,9 @@ public:
     void SetChangeListener(std::function<void()> listener);
     // Asks for the repaint and tells the listener; every change above ends here.
     void Changed();
+    // The same for a change of how the analysis is drawn alone (axes, cursors, the held
+    // trace): the kept trace stays, so a zoom of a 2^20-point frame costs no transform.
+    void ChangedDrawingOnly();
 
     // ---- Long frames and averages: off by default, the plain frame ----
     // The analysis settings beyond the plain frame. A kind of the six follows m_nWinType
@@ -305,10 +312,42 @@ public:
     static const char* LongKindCaption(int kind);
     // The caption over the plot of these settings: "Hanning窓  N=65536  全体の平均".
     static std::string LongAnalysisCaption(const analysis::LongAnalysisSettings& settings);
+    // Its span and average alone ("全体の平均", "1.5～3秒の中央値"); empty for a frame.
+    static std::string LongAverageCaption(const analysis::LongAnalysisSettings& settings);
+
+    // ---- Axes beyond the plain ones (log frequency, zoomed ranges): off by default ----
+    // Every plot of the view draws on them: the spectrum, its marks, the reading, print.
+    void SetPlotAxes(const PlotAxes& axes);
+    const PlotAxes& GetPlotAxes() const { return m_axes; }
+
+    // ---- Cursors A and B on the plot: none by default ----
+    static constexpr int kCursorA = 0;
+    static constexpr int kCursorB = 1;
+    // Puts a cursor at the bin nearest hz (none: takes it away); repaints on change.
+    void SetCursor(int which, std::optional<double> hz);
+    std::optional<double> CursorHz(int which) const { return m_cursorHz[which == kCursorB ? 1 : 0]; }
+    // The cursors set, each at the frequency and level of its bin as the plot draws it.
+    std::vector<CursorMark> CursorReadings() const;
+
+    // ---- A held trace under the live one: none by default ----
+    // Keeps the trace shown now (the plain frame's bins or the one-sided spectrum), named
+    // by the file and position; it stays over later frames and files until let go.
+    void HoldTrace();
+    void SetHeldTrace(std::optional<HeldTrace> held);
+    const std::optional<HeldTrace>& GetHeldTrace() const { return m_held; }
+    // Whether the difference, live minus held, is drawn too.
+    void SetOverlayDifference(bool on);
+    bool GetOverlayDifference() const { return m_bOverlayDifference; }
+    // "tone.wav 20 %": how a held trace of this frame is named.
+    std::string HeldTraceLabel() const;
 
     DECLARE_MESSAGE_MAP()
 
 private:
+    std::optional<HeldTrace> m_held;
+    bool m_bOverlayDifference = false;
+    PlotAxes m_axes;
+    std::optional<double> m_cursorHz[2];
     analysis::LongAnalysisSettings m_longAnalysis;
     std::optional<analysis::LongAnalysisSettings> m_averageSettings;  // what m_average was made with
     std::shared_ptr<const analysis::AveragedSpectrum> m_average;

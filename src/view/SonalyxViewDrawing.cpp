@@ -1,6 +1,8 @@
 // The file header and the spectrum plot, in logical units of the device context.
 #include "gdi/CDC.h"
 #include "plot/SignalHeader.h"
+#include "res/ExploreTexts.h"
+#include "view/ChannelCaption.h"
 #include "view/SonalyxView.h"
 
 static_assert(CSonalyxView::kFftLength == SpectrumPlot::kBins);
@@ -15,7 +17,8 @@ HeaderFacts CSonalyxView::GetHeaderFacts() const
     facts.bitsPerSample = m_nBitsPerSample;
     facts.dataBytes = m_pShownSource != nullptr ? m_nShownDataBytes : m_nDataBytes;
     facts.durationS = m_dDuration;
-    facts.decodedFormat = m_sDecodedFormat;
+    if (!m_sDecodedFormat.empty())
+        facts.decodedFormat = DecodedFormatCaption(m_sDecodedFormat);
     return facts;
 }
 
@@ -27,7 +30,18 @@ PlotSettings CSonalyxView::GetPlotSettings() const
     settings.winType = m_nWinType;
     settings.sampleRateHz = m_nSampleRate;
     settings.bitsPerSample = m_nBitsPerSample;
+    if (HasChannel(m_channel))  // a missing one is read as the left
+        settings.channelCaption = ChannelCaption(m_channel);
+    settings.axes = m_axes;
     return settings;
+}
+
+void CSonalyxView::SetPlotAxes(const PlotAxes& axes)
+{
+    if (axes == m_axes)
+        return;
+    m_axes = axes;
+    ChangedDrawingOnly();
 }
 
 void CSonalyxView::DrawSpectrum(CDC* pDC, int x, int y, const double* spec)

@@ -105,6 +105,11 @@ void CSonalyxView::Changed()
 {
     // Whatever changed, the kept trace is made again (samples may change in place).
     m_longTraceKey.reset();
+    ChangedDrawingOnly();
+}
+
+void CSonalyxView::ChangedDrawingOnly()
+{
     InvalidateRect(nullptr, TRUE);
     if (m_changeListener)
         m_changeListener();

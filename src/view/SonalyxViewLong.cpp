@@ -16,14 +16,20 @@ const char* CSonalyxView::LongKindCaption(int kind)
 
 std::string CSonalyxView::LongAnalysisCaption(const analysis::LongAnalysisSettings& settings)
 {
+    const std::string caption = std::string(LongKindCaption(settings.kind)) + "  N=" + std::to_string(settings.length);
+    return settings.IsAverage() ? caption + "  " + LongAverageCaption(settings) : caption;
+}
+
+std::string CSonalyxView::LongAverageCaption(const analysis::LongAnalysisSettings& settings)
+{
     using namespace analysis_texts;
-    std::string caption = std::string(LongKindCaption(settings.kind)) + "  N=" + std::to_string(settings.length);
     if (!settings.IsAverage())
-        return caption;
+        return "";
+    std::string caption;
     if (settings.span == analysis::SpanKind::Whole)
-        caption += std::string("  ") + kCaptionWhole;
+        caption = kCaptionWhole;
     else
-        caption += "  " + (settings.fromSeconds ? FormatGeneral(*settings.fromSeconds, 0, 6) : std::string("0")) + "～" +
+        caption = (settings.fromSeconds ? FormatGeneral(*settings.fromSeconds, 0, 6) : std::string("0")) + "～" +
                    (settings.toSeconds ? FormatGeneral(*settings.toSeconds, 0, 6) : std::string()) + kCaptionSeconds;
     switch (settings.average) {
     case analysis::AverageKind::Mean:
@@ -127,5 +133,7 @@ std::shared_ptr<const OneSidedTrace> CSonalyxView::LongTrace() const
 void CSonalyxView::DrawLongSpectrum(CDC* pDC, int x, int y) const
 {
     const std::shared_ptr<const OneSidedTrace> trace = LongTrace();
-    OneSidedPlot(GetPlotSettings()).Draw(pDC, x, y, LongAnalysisCaption(EffectiveLongAnalysis()), trace.get());
+    const PlotSettings settings = GetPlotSettings();
+    OneSidedPlot(settings).Draw(pDC, x, y, SpectrumPlot(settings).WithChannel(LongAnalysisCaption(EffectiveLongAnalysis())),
+                                trace.get());
 }

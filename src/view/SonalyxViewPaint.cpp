@@ -2,6 +2,7 @@
 // mapping and smaller font of the printed page.
 #include "gdi/CDC.h"
 #include "docview/CPrintInfo.h"
+#include "res/ExploreTexts.h"
 #include "view/SonalyxView.h"
 
 #include <optional>
@@ -21,10 +22,18 @@ void CSonalyxView::OnDraw(CDC* pDC)
     DrawInfo(pDC, 80, 20);
     if (ShowsLongAnalysis()) {
         DrawLongSpectrum(pDC, kPlotLeft, kPlotTop);
+        if (m_held)
+            DrawOverlay(pDC, kPlotLeft, kPlotTop, GetPlotSettings(), *m_held, nullptr, LongTrace().get(), m_bOverlayDifference,
+                        OverlayLegendTexts());
+        if (m_cursorHz[0] || m_cursorHz[1])
+            DrawCursorMarks(pDC, kPlotLeft, kPlotTop, GetPlotSettings().OneSided(), CursorReadings());
         return;
     }
     AnalyseFrame();
     DrawSpectrum(pDC, kPlotLeft, kPlotTop, m_dSpectrum);
+    if (m_held)
+        DrawOverlay(pDC, kPlotLeft, kPlotTop, GetPlotSettings(), *m_held, m_dSpectrum, nullptr, m_bOverlayDifference,
+                    OverlayLegendTexts());
     // Only when asked for: without them the paint is the plain analysis screen.
     // With both on, the peaks' labels keep off the harmonics' summary line and the
     // harmonics' labels off the peaks'.
@@ -41,6 +50,8 @@ void CSonalyxView::OnDraw(CDC* pDC)
                     .DrawPeakMarks(pDC, kPlotLeft, kPlotTop, EstimateTones(m_nPeakMarks), reserved);
     if (measured)
         DrawHarmonicMarks(pDC, *measured, peaks);
+    if (m_cursorHz[0] || m_cursorHz[1])
+        DrawCursorMarks(pDC, kPlotLeft, kPlotTop, GetPlotSettings(), CursorReadings());
 }
 
 BOOL CSonalyxView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }

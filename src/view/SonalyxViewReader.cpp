@@ -11,6 +11,8 @@
 #include "wave/LittleEndian.h"
 #include "memory/MemoryBudget.h"
 #include "wave/SampleBuffers.h"
+#include "view/ChannelCaption.h"
+#include "view/LoadFolder.h"
 #include "view/SonalyxView.h"
 #include "wave/NonFiniteSamples.h"
 #include "wave/WaveFileReader.h"
@@ -53,6 +55,9 @@ void CSonalyxView::LoadWave()
     // file: a sound file need not be named so.
     CFileDialog dlg(TRUE, "NULL", "*.wav", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                     "音声ファイル|*.wav;*.flac;*.mp3;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.aif;*.aiff;*.aifc;*.w64;*.rf64;*.bw64;*.caf;*.wv;*.mka;*.mkv;*.webm;*.mov;*.WAV;*.FLAC;*.MP3;*.OGG;*.OGA;*.OPUS;*.M4A;*.MP4;*.AAC;*.AIF;*.AIFF;*.AIFC;*.W64;*.RF64;*.BW64;*.CAF;*.WV;*.MKA;*.MKV;*.WEBM;*.MOV|すべてのファイル|*||", nullptr);
+    // It opens on the sound files, in the folder of the last load.
+    dlg.SetFilterIndex(1);
+    dlg.SetInitialDir(LoadFolder::Recall());
     if (dlg.DoModal() != IDOK)
         return;
     path = dlg.GetPathName();
@@ -68,6 +73,20 @@ void CSonalyxView::LoadWaveAndReport(const char* path)
         if (const CString text = WaveLoadMessageText(path, result); !text.IsEmpty())
             AfxMessageBox(text);
     ShowLoadStatus(path, result);
+    if (result) {
+        LoadFolder::Remember(path);
+        NoteMissingChannel();
+    }
+}
+
+void CSonalyxView::NoteMissingChannel() const
+{
+    CWinApp* app = AfxGetApp();
+    if (!m_bLoaded || HasChannel(m_channel) || app == nullptr || app->m_pMainWnd == nullptr)
+        return;
+    const CString notice = app->m_pMainWnd->GetIdleNotice();
+    const std::string text = MissingChannelText(m_channel);
+    app->m_pMainWnd->SetIdleNotice(notice.IsEmpty() ? CString(text) : CString(notice.str() + "  " + text));
 }
 
 void CSonalyxView::ShowLoadStatus(const char* path, const WaveLoadResult& result)
@@ -75,11 +94,9 @@ void CSonalyxView::ShowLoadStatus(const char* path, const WaveLoadResult& result
     CWinApp* app = AfxGetApp();
     if (!result || app == nullptr || app->m_pMainWnd == nullptr)
         return;
-    // A recording cut short says so until the next load; a whole one brings the idle text back.
-    if (const CString text = WaveLoadStatusText(path, result); !text.IsEmpty())
-        app->m_pMainWnd->SetMessageText(text);
-    else
-        app->m_pMainWnd->SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE));
+    // A recording cut short says so until the next load, menu prompts aside; a whole one
+    // brings the idle text back.
+    app->m_pMainWnd->SetIdleNotice(WaveLoadStatusText(path, result));
 }
 
 WaveLoadResult CSonalyxView::LoadWave(const char* path)

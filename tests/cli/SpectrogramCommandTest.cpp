@@ -159,6 +159,28 @@ TEST_F(SpectrogramCommand, CsvPutsTonesInTheirHalvesAndTheBurstInItsColumn)
     }
 }
 
+// Rows on a log axis: from 10 Hz (or --freq-min) to the top, each a constant ratio above
+// the one below it.
+TEST_F(SpectrogramCommand, LogFrequencyRowsRunFromTheirFloorByEqualRatios)
+{
+    const std::string out = dir.file("log.csv");
+    for (const auto& [args, lowHz] : {std::pair{QStringList{"--log-freq"}, 10.0},
+                                      std::pair{QStringList{"--log-freq", "--freq-min", "40", "--freq-max", "4000"}, 40.0}}) {
+        const auto r = RunCli(QStringList{"spectrogram", Q(wave.path()), "-o", Q(out), "--size", "16x17"} + args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const Csv csv = ReadCsv(out);
+        ASSERT_EQ(csv.header.size(), 18u);
+        const double topHz = args.contains("4000") ? 4000.0 : kRate / 2.0;
+        for (int row = 0; row < 17; ++row)
+            EXPECT_NEAR(std::stod(csv.header[static_cast<std::size_t>(row) + 1]), lowHz * std::pow(topHz / lowHz, row / 16.0),
+                        1e-9 * topHz)
+                << row;
+    }
+    const auto bad = RunCli({"spectrogram", Q(wave.path()), "-o", Q(out), "--log-freq", "--freq-min", "0"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.err, "sonalyx-cli: spectrogram: --freq-min takes a positive number of hertz, not '0'\n");
+}
+
 TEST_F(SpectrogramCommand, StretchChannelAndTopFrequency)
 {
     // A stereo file has a second channel and no third.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gdi/CDC.h"
+#include "res/ExploreTexts.h"
 #include "support/RecordingSurface.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
@@ -69,6 +71,9 @@ TEST(FileHeader, ValuesAreFormattedInFullAtFixedPlaces)
         {-1, -44100, -16, -5, -0.25, {"Stereo", "-44100", "-16", "      -5", "-0.2500"}},
         // A duration past 11 characters (2^31 - 1 frames at 1 Hz) is shown in full.
         {2, 1, 8, 2147483647, 2147483647.0, {"Stereo", "     1", "  8", "2147483647", "2147483647.0000"}},
+        // More than two channels by their count.
+        {3, 48000, 24, 288000, 1.0, {"3 ch", " 48000", " 24", "  288000", " 1.0000"}},
+        {6, 48000, 16, 576000, 1.0, {"6 ch", " 48000", " 16", "  576000", " 1.0000"}},
     };
     for (const Row& r : rows) {
         CSonalyxView view;
@@ -85,6 +90,37 @@ TEST(FileHeader, ValuesAreFormattedInFullAtFixedPlaces)
         EXPECT_EQ(got[6], (Text{r.texts[3], {380, 50}}));
         EXPECT_EQ(got[8], (Text{r.texts[4], {480, 50}}));
     }
+}
+
+TEST(FileHeader, ADecodedFileIsNamedInJapaneseAboveTheFactsClearOfEverything)
+{
+    CSonalyxView view;
+    test::MemoryFile f(test::ToneWave16(44100, 2, 44100, {}));
+    ASSERT_TRUE(view.LoadWave(f.get()));
+    view.m_sDecodedFormat = "raw FLAC, FLAC (Free Lossless Audio Codec)";
+    const std::vector<Text> got = HeaderTexts(view);
+    ASSERT_EQ(got.size(), 10u);
+    EXPECT_EQ(got.back(), (Text{"FLAC (可逆圧縮)", {90, 4}}));
+    // A text cell is 16 units high: the line ends above the first row of facts.
+    for (std::size_t i = 0; i + 1 < got.size(); ++i)
+        EXPECT_GE(got[i].at.y, got.back().at.y + 16) << got[i].text;
+}
+
+TEST(FileHeader, TheDecodersLinesInJapanese)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"raw FLAC, FLAC (Free Lossless Audio Codec)", "FLAC (可逆圧縮)"},
+        {"MP2/3 (MPEG audio layer 2/3), MP3 (MPEG audio layer 3)", "MP3 (非可逆圧縮)"},
+        {"QuickTime / MOV, AAC (Advanced Audio Coding)", "AAC (非可逆圧縮)"},
+        {"QuickTime / MOV, ALAC (Apple Lossless Audio Codec)", "ALAC (可逆圧縮)"},
+        {"Ogg, Vorbis", "Vorbis (非可逆圧縮)"},
+        {"Ogg, Opus (Opus Interactive Audio Codec)", "Opus (非可逆圧縮)"},
+        {"Audio IFF, PCM signed 16-bit big-endian", "PCM (非圧縮)"},
+        {"raw E-AC-3, ATSC A/52B (AC-3, E-AC-3)", "E-AC-3 (非可逆圧縮)"},
+        {"Matroska / WebM, Some Future Codec", "Some Future Codec"},
+    };
+    for (const auto& [line, caption] : rows)
+        EXPECT_EQ(DecodedFormatCaption(line), caption) << line;
 }
 
 } // namespace

@@ -31,17 +31,25 @@ TEST(OneSidedPlot, BinsLieWhereThePlainPlotPutsTheirFrequencies)
     trace.levelsDb[5] = -std::numeric_limits<double>::infinity();
     std::vector<int> xs;
     std::vector<double> levels;
-    OneSidedPlot(Axes(8000.0, 160.0)).Points(trace, xs, levels);
-    ASSERT_EQ(xs.size(), 33u);
-    for (int k = 0; k <= 32; ++k) {
-        EXPECT_EQ(xs[static_cast<std::size_t>(k)], k * 8) << k;  // 125 Hz x 512 / 8000 = 8
+    OneSidedPlot(Axes(4000.0, 160.0)).Points(trace, xs, levels);
+    ASSERT_EQ(xs.size(), 32u);  // bin 32 would lie at 512, past the plot's width
+    for (int k = 0; k < 32; ++k) {
+        EXPECT_EQ(xs[static_cast<std::size_t>(k)], k * 16) << k;  // 125 Hz x 512 / 4000 = 16
         if (k != 5) {
             EXPECT_DOUBLE_EQ(levels[static_cast<std::size_t>(k)], -2.0 * k * 160 / 160.0) << k;
         }
     }
     EXPECT_EQ(levels[5], -160.0);
     // The plain plot's own mapping, bin i of 256 at i x 2 x rate / freqMax: 2000 Hz is bin 64 there.
-    EXPECT_EQ(xs[16], static_cast<int>(64 * (2.0 * 8000 / 8000)));
+    EXPECT_EQ(xs[16], static_cast<int>(64 * (2.0 * 8000 / 4000)));
+
+    // A full scale above half the rate ends the axis there: nothing of a one-sided
+    // spectrum lies beyond it, and the plot is not left half empty.
+    std::vector<int> atRate;
+    std::vector<double> atRateLevels;
+    OneSidedPlot(Axes(8000.0, 160.0)).Points(trace, atRate, atRateLevels);
+    EXPECT_EQ(atRate, xs);
+    EXPECT_EQ(atRateLevels, levels);
 }
 
 // Many bins to a pixel column: the column's highest level, so no peak is lost; bins
@@ -73,12 +81,16 @@ TEST(OneSidedPlot, TheReadingIsTheBinDrawnUnderThePointer)
     for (int k = 0; k <= 32; ++k)
         sparse.levelsDb.push_back(-1.0 * k);
     const PlotSettings axes = Axes(8000.0, 160.0);
-    const std::optional<BinReading> near = ReadOneSidedBinAt(axes, sparse, 19, 50);  // bins every 8 units
+    // The axis ends at half the rate: bins every 16 units.
+    const std::optional<BinReading> near = ReadOneSidedBinAt(axes, sparse, 35, 50);
     ASSERT_TRUE(near);
     EXPECT_EQ(near->bin, 2);
     EXPECT_DOUBLE_EQ(near->frequencyHz, 250.0);
     EXPECT_DOUBLE_EQ(near->levelDb, -2.0);
-    EXPECT_FALSE(ReadOneSidedBinAt(axes, sparse, 300, 50));  // beyond Nyquist, 4000 Hz at x = 256
+    const std::optional<BinReading> right = ReadOneSidedBinAt(axes, sparse, 500, 50);
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->bin, 31);
+    EXPECT_FALSE(ReadOneSidedBinAt(axes, sparse, 509, 50));  // bin 32, 4000 Hz, lies at 512
     EXPECT_FALSE(ReadOneSidedBinAt(axes, sparse, 19, -1));
     EXPECT_FALSE(ReadOneSidedBinAt(axes, sparse, -1, 50));
 

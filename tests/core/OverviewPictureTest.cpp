@@ -38,7 +38,8 @@ OverviewModel Model(const std::vector<COLORREF>& pixels, int columns, int rows, 
 
 TEST(OverviewPictureTest, SamplesAndPositionsAcrossTheStretch)
 {
-    const OverviewPicture::Layout l = OverviewPicture::LayoutFor(408, 300);
+    // The axes take 76 of the 476 units: 400 for the stretch.
+    const OverviewPicture::Layout l = OverviewPicture::LayoutFor(476, 300);
     OverviewModel m;
     m.fromFrame = 1000;
     m.toFrame = 9000;
@@ -71,17 +72,19 @@ TEST(OverviewPictureTest, PartialLevelsWaveformAndMark)
     m.columnsDone = 2;
     test::RecordingSurface s;
     CDC dc(&s);
-    OverviewPicture::Draw(dc, m, 408, 300);
-    const OverviewPicture::Layout l = OverviewPicture::LayoutFor(408, 300);
+    OverviewPicture::Draw(dc, m, 476, 300);
+    const OverviewPicture::Layout l = OverviewPicture::LayoutFor(476, 300);
 
+    // The spectrogram so far, then the colour bar beside it.
     const auto blocks = s.ofKind(RecordedOp::Kind::Pixels);
-    ASSERT_EQ(blocks.size(), 1u);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1].logicalRect.left, l.bar.left);
     EXPECT_EQ(blocks[0].width, 2);
     EXPECT_EQ(blocks[0].pixels, (std::vector<COLORREF>{1, 2, 5, 6}));
     EXPECT_EQ(blocks[0].deviceRect.right - blocks[0].deviceRect.left, 200);
 
     // One stroke per pixel of the width, full scale clipped to the pane.
-    const auto lines = s.lines();
+    const auto lines = s.linesWithColor(RGB(0x30, 0x60, 0xC0));
     ASSERT_EQ(lines.size(), 400u);
     const int mid = (l.waveform.top + l.waveform.bottom) / 2;  // the middle row
     EXPECT_EQ(lines[250].logicalFrom.y, lines[250].logicalTo.y - 1);  // silence: one dot
@@ -92,18 +95,28 @@ TEST(OverviewPictureTest, PartialLevelsWaveformAndMark)
     EXPECT_EQ(lines[399].logicalTo.y, lines[150].logicalTo.y);
     EXPECT_LT(lines[0].logicalTo.y - lines[0].logicalFrom.y, lines[150].logicalTo.y - lines[150].logicalFrom.y);
 
-    bool marked = false;
-    for (const RecordedOp& fill : s.ofKind(RecordedOp::Kind::Fill)) {
-        if (fill.color != kMark)
-            continue;
-        marked = true;
-        EXPECT_EQ(fill.logicalRect.left, l.spectrogram.left + 200);
-        EXPECT_EQ(fill.logicalRect.right - fill.logicalRect.left, 13);  // 256 samples at 20 a pixel
-        EXPECT_EQ(fill.logicalRect.top, l.spectrogram.top);
-        EXPECT_EQ(fill.logicalRect.bottom, l.waveform.bottom);
+    // The analysed samples outlined, never painted over: four edges a unit thick around
+    // the 13 columns of 256 samples at 20 a pixel.
+    std::vector<RECT> edges;
+    for (const RecordedOp& fill : s.ofKind(RecordedOp::Kind::Fill))
+        if (fill.color == kMark)
+            edges.push_back(fill.logicalRect);
+    ASSERT_EQ(edges.size(), 4u);
+    RECT outline = edges[0];
+    for (const RECT& e : edges) {
+        EXPECT_TRUE(e.right - e.left == 1 || e.bottom - e.top == 1);
+        outline = {std::min(outline.left, e.left), std::min(outline.top, e.top), std::max(outline.right, e.right),
+                   std::max(outline.bottom, e.bottom)};
     }
-    EXPECT_TRUE(marked);
+    EXPECT_EQ(outline.left, l.spectrogram.left + 200);
+    EXPECT_EQ(outline.right - outline.left, 13);
+    EXPECT_EQ(outline.top, l.spectrogram.top);
+    EXPECT_EQ(outline.bottom, l.waveform.bottom);
     EXPECT_NE(s.findText("0.5 s"), nullptr);
+    // The frequency axis up to half the rate, and the colour bar's dB.
+    EXPECT_NE(s.findText("4k"), nullptr);
+    EXPECT_NE(s.findText("−120"), nullptr);
+    EXPECT_NE(s.findText("0"), nullptr);
 }
 
 TEST(OverviewPictureTest, NothingButTheBackgroundBeforeALoad)

@@ -160,6 +160,56 @@ TEST(ViewPaint, StereoShowsTheLeftChannelOnly)
     }
 }
 
+// The caption says which channel is analysed unless it is the left, for the plain frame
+// and the long ones alike; a chosen channel the signal lacks is read as the left.
+TEST(ViewPaint, TheCaptionNamesTheChannelUnlessItIsTheLeft)
+{
+    analysis::LongAnalysisSettings average;
+    average.kind = 1;
+    average.length = 1024;
+    average.span = analysis::SpanKind::Range;
+    average.fromSeconds = 0.02;
+    average.toSeconds = 0.05;
+    average.average = analysis::AverageKind::Median;
+    struct Row {
+        ChannelChoice channel;
+        bool long_;
+        std::string caption;
+    };
+    const Row rows[] = {
+        {{ChannelChoice::Kind::Index, 0}, false, "窓関数なし(Rectangle窓)"},
+        {{ChannelChoice::Kind::Index, 1}, false, "窓関数なし(Rectangle窓)  右"},
+        {{ChannelChoice::Kind::Mid, 0}, false, "窓関数なし(Rectangle窓)  ミッド"},
+        {{ChannelChoice::Kind::Side, 0}, false, "窓関数なし(Rectangle窓)  サイド"},
+        {{ChannelChoice::Kind::Index, 2}, false, "窓関数なし(Rectangle窓)"},
+        {{ChannelChoice::Kind::Index, 0}, true, "Hanning窓  N=1024  0.02～0.05秒の中央値"},
+        {{ChannelChoice::Kind::Index, 1}, true, "Hanning窓  N=1024  0.02～0.05秒の中央値  右"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.caption);
+        CSonalyxView view;
+        Load(view, test::ToneWave16(8000, 2, 4096, {{1000.0, 8000.0}}));
+        (void)view.SetChannel(row.channel);
+        if (row.long_) {
+            view.m_nWinType = 1;  // a kind of the six follows the window dialog
+            view.SetLongAnalysis(average);
+            analysis::AveragedSpectrum spectrum;
+            spectrum.length = 1024;
+            spectrum.sampleRateHz = 8000.0;
+            spectrum.power.assign(513, 1.0);
+            view.AdoptAverage(average, spectrum);
+        }
+        RecordingSurface s;
+        CDC dc(&s);
+        view.OnDraw(&dc);
+        std::vector<std::string> at260x75;
+        for (const auto& op : s.texts())
+            if (op.logicalFrom.x == 260 && op.logicalFrom.y == 75)
+                at260x75.push_back(op.text);
+        EXPECT_EQ(at260x75, std::vector<std::string>{row.caption});
+    }
+}
+
 TEST(ViewPaint, PrintedPlotEdgesLieAtDevice3135And1820)
 {
     CSonalyxView view;

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@
 #include "view/LongAnalysisStore.h"
 #include "docview/CSettingsStore.h"
 #include "docview/CWinApp.h"
+#include "analysis/ChannelName.h"
+#include "docview/CFrameWnd.h"
 #include "support/SoundFixtures.h"
 
 #include "app/Sonalyx.h"
@@ -73,6 +76,10 @@
 #include "explore/ComparisonWindow.h"
 #include "explore/DialogPlacement.h"
 #include "explore/FiguresWindow.h"
+#include "plot/AxisMap.h"
+#include "plot/CursorMarks.h"
+#include "plot/NumberFormat.h"
+#include "plot/OverviewPicture.h"
 #include "explore/OverviewPane.h"
 #include "explore/ViewExplorer.h"
 #include "qt/QtPlatform.h"
@@ -86,6 +93,7 @@
 #include "qt/docview/QtFrameHost.h"
 #include "qt/docview/QtViewWidget.h"
 #include "res/ExploreTexts.h"
+#include "res/LongAnalysisTexts.h"
 #include "res/ResourceTables.h"
 #include "res/resource.h"
 #include "QtPlatformSuite.h"
@@ -418,7 +426,7 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QString() : action->text());
-    EXPECT_EQ(texts, (QStringList{"ピーク表示", "高調波表示", "チャンネル", "全体表示", "", "窓関数の比較...", "窓関数の特性...",
+    EXPECT_EQ(texts, (QStringList{"ピーク表示", "高調波表示", "チャンネル", "全体表示", "対数周波数", "保持", "差を表示", "", "窓関数の比較...", "窓関数の特性...",
                                   "解析設定...", "", "画像として保存...", "スペクトルをCSVで保存..."}));
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isCheckable());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isChecked());
@@ -544,8 +552,11 @@ TEST_F(ContextMenuTest, TheOverviewMovesTheFrameWhereItIsClicked)
         double at;  // of the pane's width
         int pos;    // the position that puts the frame nearest to that moment
     };
+    // At moments along the stretch the spectrogram shows, between the pane's axes.
+    const OverviewPicture::Layout layout = OverviewPicture::LayoutFor(pane->width(), pane->height());
+    const int stretchWidth = static_cast<int>(layout.spectrogram.right - layout.spectrogram.left);
     for (const Click& c : {Click{0.75, 75}, Click{0.301, 30}, Click{0.0, 0}}) {
-        const int x = static_cast<int>(std::lround(c.at * pane->width()));
+        const int x = static_cast<int>(layout.spectrogram.left + std::lround(c.at * stretchWidth));
         const std::int64_t frame = pane->FrameAt(x);
         const int before = paints->count;
         QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(x, pane->height() / 3));
@@ -611,6 +622,107 @@ TEST_F(ContextMenuTest, TheOverviewIsRememberedForTheNextStart)
 
 // Ctrl and the wheel zoom in time around the pointer, the middle button pans; a new
 // window kind or a new file starts the pictures again, a new file on the whole of it.
+// Under a whole-file average the outline leaves every pixel of the spectrogram inside
+// it as it is; the pane reads time, frequency and level under the pointer, on the log
+// axis too.
+TEST_F(ContextMenuTest, TheOverviewOutlinesTheAnalysedSpanAndReadsUnderThePointer)
+{
+    Load(test::ToneWave16(44100, 1, 88200, {{1000.0, 8000.0}}));
+    View()->SetFftPos(100);
+    Explorer()->SetOverview(true);
+    OverviewPane* pane = Explorer()->Overview();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+    const OverviewPicture::Layout layout = OverviewPicture::LayoutFor(pane->width(), pane->height());
+    const QImage frame = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    analysis::LongAnalysisSettings settings;
+    settings.length = 4096;
+    settings.span = analysis::SpanKind::Whole;
+    Explorer()->ApplyAnalysisSettings(settings);
+    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    pane->repaint();
+    const QImage whole = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Inside the outline and away from the frame's outline at the end: the same pixels.
+    int differing = 0;
+    int compared = 0;
+    for (int y = layout.spectrogram.top + 1; y < layout.waveform.bottom - 1; ++y)
+        for (int x = layout.spectrogram.left + 1; x < layout.spectrogram.right - 8; ++x) {
+            ++compared;
+            differing += frame.pixel(x, y) != whole.pixel(x, y);
+        }
+    EXPECT_GT(compared, 10000);
+    EXPECT_EQ(differing, 0);
+    // The outline itself is there.
+    EXPECT_EQ(QColor(whole.pixel(layout.spectrogram.left, layout.spectrogram.top + 10)), QColor(0xFF, 0x30, 0x30));
+    Explorer()->ApplyAnalysisSettings(analysis::LongAnalysisSettings{});
+
+    // Half-way in time, on the tone's row: 1 s, about 1000 Hz, loud.
+    const int x = static_cast<int>((layout.spectrogram.left + layout.spectrogram.right) / 2);
+    const OverviewModel model{.sampleRateHz = 44100.0};
+    int toneY = layout.spectrogram.bottom - 1;
+    while (toneY > layout.spectrogram.top && OverviewPicture::HzAtY(layout, model, toneY) < 1000.0)
+        --toneY;
+    const QString reading = pane->ReadingAt(x, toneY);
+    EXPECT_TRUE(reading.startsWith(QStringLiteral("1.0"))) << reading.toStdString();
+    EXPECT_TRUE(reading.contains(QStringLiteral(" 秒  "))) << reading.toStdString();
+    EXPECT_TRUE(reading.endsWith(QStringLiteral(" dBFS"))) << reading.toStdString();
+    EXPECT_TRUE(pane->ReadingAt(layout.spectrogram.left - 5, toneY).isEmpty());
+    QStringList parts = reading.split(QStringLiteral("  "));
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_NEAR(parts[1].chopped(3).toDouble(), 1000.0, 44100.0 / 2 / (layout.spectrogram.bottom - layout.spectrogram.top));
+    EXPECT_GT(parts[2].chopped(5).replace(QStringLiteral("−"), QStringLiteral("-")).toDouble(), -20.0);
+
+    // On the log axis the bottom row is 10 Hz and the top half the rate.
+    struct Restore {
+        ViewExplorer* explorer;
+        ~Restore() { explorer->SetLogFrequency(false); }
+    } restore{Explorer()};
+    Explorer()->SetLogFrequency(true);
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 5000));
+    const QStringList bottom = pane->ReadingAt(x, layout.spectrogram.bottom - 1).split(QStringLiteral("  "));
+    const QStringList top = pane->ReadingAt(x, layout.spectrogram.top).split(QStringLiteral("  "));
+    ASSERT_EQ(bottom.size(), 3);
+    ASSERT_EQ(top.size(), 3);
+    EXPECT_EQ(bottom[1], QStringLiteral("10 Hz"));
+    EXPECT_EQ(top[1], QStringLiteral("22050 Hz"));
+}
+
+// From 1900 to 700 units wide the view's picture is never cut while the pane is docked:
+// the pane narrows first, then is put away, and comes back when the window widens.
+TEST_F(ContextMenuTest, TheOverviewGivesWayBeforeTheSpectrum)
+{
+    Load(ToneFile());
+    Explorer()->SetOverview(true);
+    QDockWidget* dock = Window()->findChild<QDockWidget*>(QStringLiteral("OverviewDock"));
+    ASSERT_NE(dock, nullptr);
+    ASSERT_TRUE(dock->isVisible());
+    const int height = Window()->height();
+    bool gaveWay = false;
+    for (int width = 1900; width >= 700; width -= 50) {
+        Window()->resize(width, height);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(width);
+        EXPECT_GE(Widget()->width(), 640) << "the picture is cut";
+        if (!dock->isVisible())
+            gaveWay = true;
+        else
+            EXPECT_FALSE(gaveWay) << "the pane came back while the window narrowed";
+    }
+    EXPECT_TRUE(gaveWay);
+    OpenByRightButton()->hide();
+    EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Overview)->isChecked());  // still wanted
+    EXPECT_EQ(AfxGetApp()->GetSettingsStore().GetString(ViewExplorer::kOverviewSection, ViewExplorer::kOverviewEntry, ""),
+              CString("1"));
+    Window()->resize(1900, height);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_GE(Widget()->width(), 640);
+    EXPECT_GE(dock->width(), 200);
+    Explorer()->SetOverview(false);
+    EXPECT_FALSE(dock->isVisible());
+}
+
 TEST_F(ContextMenuTest, TheOverviewZoomsPansAndFollowsTheView)
 {
     Load(test::ToneWave16(44100, 1, 441000, {{1000.0, 8000.0}}));
@@ -708,6 +820,302 @@ TEST_F(ContextMenuTest, HarmonicMarksAreRendersHarmonicsAndGoAwayAgain)
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "4"}), 0);
 }
 
+// The log frequency axis: the plot, its marks and an average as render --log-freq draws
+// them, the comparison as compare --log-freq; the choice kept for the next start.
+TEST_F(ContextMenuTest, TheLogFrequencyAxisIsRenderLogFreqAndIsKept)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_1);
+    struct Restore {
+        ViewExplorer* explorer;
+        ~Restore() { explorer->SetLogFrequency(false); }
+    } restore{Explorer()};
+    QAction* log = Explorer()->Action(ViewExplorer::Item::LogFrequency);
+    OpenByRightButton()->hide();
+    ASSERT_TRUE(log->isCheckable());
+    EXPECT_FALSE(log->isChecked());
+    const QString path = test::Q(wave->path());
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1"}), 0);
+
+    int before = paints->count;
+    log->trigger();
+    ExpectRepaintAfter(before, "log axis on");
+    EXPECT_TRUE(View()->GetPlotAxes().logFrequency);
+    EXPECT_EQ(app->GetSettingsStore().GetString("Settings", "LogFrequency", "").GetString(), std::string("1"));
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--log-freq"}), 0);
+    EXPECT_GT(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1"}), 1000);
+    ViewExplorer::Of(Window())->SetPeakMarks(true);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--log-freq", "--peaks", "4"}), 0);
+    ViewExplorer::Of(Window())->SetPeakMarks(false);
+    View()->SetHarmonicMarks(true);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--log-freq", "--harmonics"}), 0);
+    View()->SetHarmonicMarks(false);
+
+    Explorer()->ShowComparison();
+    ComparisonWindow* comparison = Explorer()->Comparison();
+    ASSERT_NE(comparison, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(comparison));
+    comparison->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(comparison, {"compare", path, "--log-freq"}), 0);
+    comparison->hide();
+
+    analysis::LongAnalysisSettings settings;
+    settings.length = 4096;
+    settings.span = analysis::SpanKind::Whole;
+    Explorer()->ApplyAnalysisSettings(settings);
+    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--length", "4096", "--whole", "--log-freq"}), 0);
+    // The reading follows the axis: a 1000 Hz tone read where the log axis puts 1000 Hz.
+    const AxisMap map(View()->GetPlotSettings());
+    const std::optional<BinReading> reading =
+        View()->BinAt(CSonalyxView::kPlotLeft + static_cast<int>(map.XOfHz(1000.0)), CSonalyxView::kPlotTop + 80);
+    ASSERT_TRUE(reading);
+    EXPECT_NEAR(reading->frequencyHz, 1000.0, 44100.0 / 4096 * 2);
+    Explorer()->ApplyAnalysisSettings(analysis::LongAnalysisSettings{});
+
+    before = paints->count;
+    log->trigger();
+    ExpectRepaintAfter(before, "log axis off");
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1"}), 0);
+    EXPECT_EQ(app->GetSettingsStore().GetString("Settings", "LogFrequency", "").GetString(), std::string("0"));
+}
+
+// The axes' edges as sonalyx-cli takes them, to the last digit.
+QStringList ZoomArguments(const PlotAxes& axes)
+{
+    QStringList args;
+    const auto number = [](double v) { return QString::number(v, 'g', 17); };
+    args << "--freq-min" << number(axes.freqMinHz.value_or(0.0));
+    if (axes.freqMaxHz)
+        args << "--freq-max" << number(*axes.freqMaxHz);
+    if (axes.dbBottom)
+        args << "--db-min" << number(*axes.dbBottom) << "--db-max" << number(axes.dbTop.value_or(0.0));
+    return args;
+}
+
+// Ctrl+wheel zooms the frequencies about the pointer, Shift+wheel the levels, a drag
+// with Shift into its rectangle; what is shown is render with those edges, the reading
+// follows, and Backspace or a double-click goes back to the plain plot.
+TEST_F(ExploreTest, TheWheelAndARectangleZoomAsRenderDrawsTheEdges)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_1);
+    const QString path = test::Q(wave->path());
+    const QPoint at(CSonalyxView::kPlotLeft + 100, CSonalyxView::kPlotTop + 40);
+    const auto wheel = [&](Qt::KeyboardModifiers mods, int delta) {
+        QWheelEvent event(at, Widget()->mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Widget(), &event);
+    };
+    const double hzUnder = AxisMap([&] {
+                               PlotSettings s = View()->GetPlotSettings();
+                               s.axes.freqMinHz = 0.0;  // the linear axis of the first zoom: 0 to half the rate
+                               return s;
+                           }())
+                               .HzOfX(100);
+    const int pos = View()->m_nFftPos;
+    wheel(Qt::ControlModifier, 240);
+    EXPECT_EQ(View()->m_nFftPos, pos);  // the wheel zoomed and did not move the frame
+    const PlotAxes zoomed = View()->GetPlotAxes();
+    ASSERT_TRUE(zoomed.freqMinHz && zoomed.freqMaxHz);
+    EXPECT_NEAR(*zoomed.freqMaxHz - *zoomed.freqMinHz, 22050.0 * 0.64, 1e-6);
+    EXPECT_NEAR(AxisMap(View()->GetPlotSettings()).HzOfX(100), hzUnder, 1e-6);  // the frequency under the pointer stays
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render", path, "--window", "1"} + ZoomArguments(zoomed)), 0);
+
+    wheel(Qt::ShiftModifier, 120);
+    const PlotAxes levels = View()->GetPlotAxes();
+    ASSERT_TRUE(levels.dbTop && levels.dbBottom);
+    EXPECT_NEAR(*levels.dbTop - *levels.dbBottom, 160.0 * 0.8, 1e-9);
+    EXPECT_NEAR(AxisMap(View()->GetPlotSettings()).DbOfY(40), -40.0, 1e-9);
+    ViewExplorer::Of(Window())->SetPeakMarks(true);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render", path, "--window", "1", "--peaks", "4"} + ZoomArguments(levels)), 0);
+    ViewExplorer::Of(Window())->SetPeakMarks(false);
+
+    // A rectangle from (20, 30) to (120, 90) of the plot.
+    const AxisMap before(View()->GetPlotSettings());
+    const QPoint from(CSonalyxView::kPlotLeft + 20, CSonalyxView::kPlotTop + 30);
+    const QPoint to(CSonalyxView::kPlotLeft + 120, CSonalyxView::kPlotTop + 90);
+    QTest::mousePress(Widget(), Qt::LeftButton, Qt::ShiftModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), Widget()->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::ShiftModifier);
+    QApplication::sendEvent(Widget(), &move);
+    QTest::mouseRelease(Widget(), Qt::LeftButton, Qt::ShiftModifier, to);
+    const AxisMap inside(View()->GetPlotSettings());
+    EXPECT_NEAR(inside.LowHz(), before.HzOfX(20), 1e-6);
+    EXPECT_NEAR(inside.HighHz(), before.HzOfX(120), 1e-6);
+    EXPECT_NEAR(inside.TopDb(), before.DbOfY(30), 1e-9);
+    EXPECT_NEAR(inside.BottomDb(), before.DbOfY(90), 1e-9);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render", path, "--window", "1"} + ZoomArguments(View()->GetPlotAxes())), 0);
+    // The reading is of the zoomed axes: the bin under the middle of the plot.
+    const std::optional<BinReading> reading = View()->BinAt(CSonalyxView::kPlotLeft + 255, CSonalyxView::kPlotTop + 80);
+    ASSERT_TRUE(reading);
+    EXPECT_NEAR(reading->frequencyHz, inside.HzOfX(255), 44100.0 / 256 / 2 + 1e-9);
+
+    // Panned by the middle button: what lay at x lies 50 units to the right.
+    const double hzAt100 = inside.HzOfX(100);
+    QTest::mousePress(Widget(), Qt::MiddleButton, Qt::NoModifier, at);
+    const QPoint right = at + QPoint(50, 0);
+    QMouseEvent pan(QEvent::MouseMove, QPointF(right), Widget()->mapToGlobal(QPointF(right)), Qt::NoButton, Qt::MiddleButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(Widget(), &pan);
+    QTest::mouseRelease(Widget(), Qt::MiddleButton, Qt::NoModifier, right);
+    EXPECT_NEAR(AxisMap(View()->GetPlotSettings()).HzOfX(150), hzAt100, 1e-6);
+
+    // Back to the plain plot, by Backspace and by a double-click.
+    QTest::keyClick(Widget(), Qt::Key_Backspace);
+    EXPECT_TRUE(View()->GetPlotAxes().IsPlain());
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1"}), 0);
+    wheel(Qt::ControlModifier, 120);
+    EXPECT_FALSE(View()->GetPlotAxes().IsPlain());
+    QTest::mouseDClick(Widget(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(View()->GetPlotAxes().IsPlain());
+    // Zoomed out past the whole axis is the plain axis again; the plain wheel still moves the frame.
+    wheel(Qt::ControlModifier, 120);
+    wheel(Qt::ControlModifier, -600);
+    EXPECT_TRUE(View()->GetPlotAxes().IsPlain());
+    wheel(Qt::NoModifier, -120);
+    EXPECT_EQ(View()->m_nFftPos, pos + 1);
+}
+
+// Two clicks put cursors A and B on the bins under them; the reading and the plot give
+// their frequencies, levels and differences, on zoomed axes as well; Escape takes them away.
+TEST_F(ExploreTest, TwoClicksPlaceCursorsThatReadTheirDifference)
+{
+    Load(ToneFile());  // 1000 Hz loud, 5512.5 Hz faint
+    QTest::keyClick(Widget(), Qt::Key_1);
+    const auto xOf = [&](double hz) { return CSonalyxView::kPlotLeft + static_cast<int>(PlotXOfHz(View()->GetPlotSettings(), hz)); };
+    QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(xOf(1000.0), CSonalyxView::kPlotTop + 60));
+    QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(xOf(5512.5), CSonalyxView::kPlotTop + 60));
+    const std::vector<CursorMark> marks = View()->CursorReadings();
+    ASSERT_EQ(marks.size(), 2u);
+    const double binHz = 44100.0 / 256;
+    EXPECT_EQ(marks[0].frequencyHz, std::round(1000.0 / binHz) * binHz);
+    EXPECT_EQ(marks[1].frequencyHz, 32 * binHz);
+    const analysis::Spectrum spectrum = View()->AnalysedSpectrum();
+    EXPECT_DOUBLE_EQ(marks[0].levelDb, SpectrumPlot::MagnitudeDb(spectrum.magnitudes[6], 16));
+    EXPECT_DOUBLE_EQ(marks[1].levelDb, SpectrumPlot::MagnitudeDb(spectrum.magnitudes[32], 16));
+    EXPECT_LT(marks[1].levelDb - marks[0].levelDb, -20.0);  // 300 against 8000
+    const std::string summary = CursorSummary(marks);
+    EXPECT_NE(summary.find("Δf " + FormatFixedForDisplay(marks[1].frequencyHz - marks[0].frequencyHz, 2) + " Hz"), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("ΔdB " + FormatFixedForDisplay(marks[1].levelDb - marks[0].levelDb, 2) + " dB"), std::string::npos)
+        << summary;
+    // In the reading under the pointer, and drawn on the plot.
+    const QPoint at(72, 150);
+    QHelpEvent help(QEvent::ToolTip, at, Widget()->mapToGlobal(at));
+    QApplication::sendEvent(Widget(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().endsWith(QString::fromStdString("\n" + summary))) << QToolTip::text().toStdString();
+    Widget()->repaint();
+    const QImage shown = Widget()->grab().toImage();
+    int green = 0;
+    for (int y = CSonalyxView::kPlotTop; y <= CSonalyxView::kPlotTop + SpectrumPlot::kHeight; ++y)
+        green += QColor(shown.pixel(xOf(marks[0].frequencyHz), y)) == QColor(0, 128, 0);
+    EXPECT_GT(green, 20);
+
+    // A third click moves A; on zoomed axes the cursors are where those axes put them.
+    const double b = *View()->CursorHz(CSonalyxView::kCursorB);
+    QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(xOf(2000.0), CSonalyxView::kPlotTop + 60));
+    EXPECT_EQ(*View()->CursorHz(CSonalyxView::kCursorB), b);
+    EXPECT_NEAR(*View()->CursorHz(CSonalyxView::kCursorA), 2000.0, binHz);
+    PlotAxes zoom;
+    zoom.freqMinHz = 1500.0;
+    zoom.freqMaxHz = 6000.0;
+    View()->SetPlotAxes(zoom);
+    QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(xOf(3000.0), CSonalyxView::kPlotTop + 60));
+    EXPECT_NEAR(*View()->CursorHz(CSonalyxView::kCursorB), 3000.0, 2.0 * 4500.0 / SpectrumPlot::kWidth);
+    View()->SetPlotAxes(PlotAxes{});
+    // With Ctrl a click snaps to the nearest tone the readout finds: 1200 Hz goes to 1000 Hz.
+    QTest::mouseClick(Widget(), Qt::LeftButton, Qt::ControlModifier, QPoint(xOf(1200.0), CSonalyxView::kPlotTop + 60));
+    const std::vector<ToneEstimate> tones = View()->EstimateTones(CSonalyxView::kMaxPeakMarks);
+    ASSERT_FALSE(tones.empty());
+    EXPECT_NEAR(*View()->CursorHz(CSonalyxView::kCursorA), 1000.0, 1.0);
+    QTest::keyClick(Widget(), Qt::Key_Escape);
+    EXPECT_TRUE(View()->CursorReadings().empty());
+}
+
+// 保持 keeps the trace shown under the live one: over another position of the file, and
+// over another file, as render --overlay draws it, with the difference as --difference.
+TEST_F(ContextMenuTest, AHeldTraceIsRenderOverlayOverAnotherPositionOrFile)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_1);
+    const QString path = test::Q(wave->path());
+    QAction* hold = Explorer()->Action(ViewExplorer::Item::Hold);
+    QAction* difference = Explorer()->Action(ViewExplorer::Item::Difference);
+    OpenByRightButton()->hide();
+    EXPECT_TRUE(hold->isEnabled());
+    EXPECT_FALSE(difference->isEnabled());
+    hold->trigger();
+    ASSERT_TRUE(View()->GetHeldTrace());
+    EXPECT_EQ(View()->GetHeldTrace()->label, "tone.wav 20 %");
+
+    // Another position of the same file.
+    View()->SetFftPos(70);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--pos", "70", "--overlay", path + ":20"}), 0);
+    OpenByRightButton()->hide();
+    EXPECT_TRUE(hold->isChecked());
+    ASSERT_TRUE(difference->isEnabled());
+    difference->trigger();
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--pos", "70", "--overlay", path + ":20",
+                                                "--difference"}),
+              0);
+
+    // Another file, on a log axis.
+    test::TempDir dir;
+    const std::string otherPath = dir.file("other.wav");
+    test::WriteBytes(otherPath, test::ToneWave16(44100, 1, 44100, {{3000.0, 9000.0}}));
+    View()->LoadWaveNamed(otherPath.c_str());
+    ASSERT_TRUE(View()->GetHeldTrace());
+    struct Restore {
+        ViewExplorer* explorer;
+        ~Restore() { explorer->SetLogFrequency(false); }
+    } restore{Explorer()};
+    Explorer()->SetLogFrequency(true);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(otherPath), "--window", "1", "--pos", "70", "--overlay",
+                                                path + ":20", "--difference", "--log-freq"}),
+              0);
+    // Let go: the plain plot again.
+    OpenByRightButton()->hide();
+    hold->trigger();
+    EXPECT_FALSE(View()->GetHeldTrace());
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(otherPath), "--window", "1", "--pos", "70", "--log-freq"}), 0);
+    View()->SetOverlayDifference(false);
+}
+
+// A long frame's trace held over another: the same picture as render with the frame options.
+TEST_F(ContextMenuTest, AHeldLongFrameIsRenderOverlayWithTheFrameOptions)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_1);
+    const QString path = test::Q(wave->path());
+    analysis::LongAnalysisSettings settings;
+    settings.length = 8192;
+    Explorer()->ApplyAnalysisSettings(settings);
+    View()->HoldTrace();
+    ASSERT_TRUE(View()->GetHeldTrace());
+    EXPECT_FALSE(View()->GetHeldTrace()->IsPlainFrame());
+    View()->SetFftPos(60);
+    View()->SetOverlayDifference(true);
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--length", "8192", "--pos", "60", "--overlay",
+                                                path + ":20", "--difference"}),
+              0);
+    View()->SetHeldTrace(std::nullopt);
+    View()->SetOverlayDifference(false);
+    Explorer()->ApplyAnalysisSettings(analysis::LongAnalysisSettings{});
+}
+
 TEST_F(ContextMenuTest, TheComparisonIsSonalyxCliComparesAndFollowsThePosition)
 {
     Load(ToneFile());
@@ -740,8 +1148,7 @@ TEST_F(ContextMenuTest, TheFiguresAreSonalyxCliWindowsTableWithTheCurrentKindMar
     const test::CliResult r = test::RunCli({"window", "--figures", "--all"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> lines = test::Lines(r.out);
-    // The six of the window dialog first, then the kinds of long frames, which the
-    // figures window does not list.
+    // The six of the window dialog first, then the kinds of long frames.
     ASSERT_EQ(lines.size(), 1u + analysis::kWindowKindCount);
 
     QTest::keyClick(Widget(), Qt::Key_3);
@@ -751,8 +1158,8 @@ TEST_F(ContextMenuTest, TheFiguresAreSonalyxCliWindowsTableWithTheCurrentKindMar
     ASSERT_NE(figures, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(figures));
     QTableWidget* table = figures->Table();
-    ASSERT_EQ(table->rowCount(), WindowKind::kCount);
-    // The CLI's numbers; the kinds named as the window dialog names them.
+    ASSERT_EQ(table->rowCount(), analysis::kWindowKindCount);
+    // The CLI's numbers; the six named as the window dialog names them, the others by their captions.
     const DialogTemplateResource* winSel = FindDialogTemplate(IDD_DLG_WINSEL);
     ASSERT_NE(winSel, nullptr);
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -761,7 +1168,8 @@ TEST_F(ContextMenuTest, TheFiguresAreSonalyxCliWindowsTableWithTheCurrentKindMar
             cells << table->item(row, c)->text();
         QStringList expected = QString::fromStdString(lines[static_cast<std::size_t>(row) + 1]).split(' ', Qt::SkipEmptyParts);
         ASSERT_EQ(expected.size(), table->columnCount());
-        expected[1] = QString::fromUtf8(winSel->controls[static_cast<std::size_t>(row) + 2].text);
+        expected[1] = row < WindowKind::kCount ? QString::fromUtf8(winSel->controls[static_cast<std::size_t>(row) + 2].text)
+                                               : QString::fromUtf8(analysis_texts::kLongKindCaptions[row - WindowKind::kCount]);
         EXPECT_EQ(cells, expected);
     }
     auto marked = [table] {
@@ -774,6 +1182,11 @@ TEST_F(ContextMenuTest, TheFiguresAreSonalyxCliWindowsTableWithTheCurrentKindMar
     EXPECT_EQ(marked(), std::vector<int>{3});
     QTest::keyClick(Widget(), Qt::Key_Down);
     EXPECT_TRUE(QTest::qWaitFor([&] { return marked() == std::vector<int>{4}; }, 2000)) << "the mark did not follow";
+    // A kind of long frames chosen in the analysis settings marks its own row.
+    analysis::LongAnalysisSettings kaiser;
+    kaiser.kind = analysis::kKaiserWindow;
+    View()->SetLongAnalysis(kaiser);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marked() == std::vector<int>{analysis::kKaiserWindow}; }, 2000));
 }
 
 class SaveTest : public ContextMenuTest {
@@ -1281,6 +1694,105 @@ TEST_F(DropTest, ARecordingCutShortIsToldInTheStatusBarUntilAWholeOneIsLoaded)
     }
 }
 
+TEST_F(DropTest, ARecordingCutShortIsToldTheSameWayForEveryFormatAndOutlastsTheMenusPrompts)
+{
+    test::TempDir dir;
+    const std::string cutWave = dir.file("cut.wav");
+    test::WriteBytes(cutWave, test::CutShortWave16(3400, 10000));
+    const std::string flac = StereoFlac(dir);
+    ASSERT_FALSE(flac.empty());
+    const std::string cutFlac = dir.file("cut.flac");
+    std::filesystem::copy_file(flac, cutFlac);
+    std::filesystem::resize_file(cutFlac, std::filesystem::file_size(flac) / 2);
+    const QString idle = Window()->Panes()[0]->text();
+    for (const std::string& path : {cutWave, cutFlac}) {
+        SCOPED_TRACE(path);
+        nextFile = path;
+        Window()->RunCommand(ID_WAVE_LOAD);
+        ASSERT_TRUE(View()->m_bLoaded);
+        EXPECT_EQ(View()->m_strLoadedPath, path);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        const QString notice = Window()->Panes()[0]->text();
+        EXPECT_TRUE(notice.startsWith(QString::fromStdString(path + " "))) << notice.toStdString();
+        EXPECT_TRUE(notice.endsWith(QStringLiteral("。"))) << notice.toStdString();
+        // A menu's prompt stands in for it only while the menu is open.
+        app->m_pMainWnd->OnMenuSelect(ID_WAVE_LOAD);
+        EXPECT_NE(Window()->Panes()[0]->text(), notice);
+        app->m_pMainWnd->OnExitMenuLoop();
+        EXPECT_EQ(Window()->Panes()[0]->text(), notice);
+    }
+    nextFile = flac;
+    Window()->RunCommand(ID_WAVE_LOAD);
+    EXPECT_EQ(Window()->Panes()[0]->text(), idle);
+}
+
+TEST_F(DropTest, TheLoadDialogOpensOnTheSoundFilesInTheFolderOfTheLastLoad)
+{
+    QString filter;
+    std::string folder;
+    platform.fileDialog = [&](CFileDialog& dlg) {
+        filter = QtFileDialogRunner::InitialNameFilterOf(dlg);
+        folder = dlg.GetInitialDir().str();
+        if (nextFile.empty())
+            return IDCANCEL;
+        dlg.SetPathName(nextFile);
+        return IDOK;
+    };
+    test::TempDir first;
+    test::TempDir second;
+    const std::string inFirst = first.file("a.wav");
+    test::WriteBytes(inFirst, ToneFile());
+    nextFile = inFirst;
+    Window()->RunCommand(ID_WAVE_LOAD);
+    ASSERT_TRUE(View()->m_bLoaded);
+    EXPECT_TRUE(filter.startsWith(QStringLiteral("音声ファイル (*.wav *.flac *.mp3 "))) << filter.toStdString();
+
+    nextFile.clear();
+    Window()->RunCommand(ID_WAVE_LOAD);
+    EXPECT_EQ(std::filesystem::path(folder), std::filesystem::absolute(first.path()));
+    // A drop is a load too; a refused file leaves the folder as it was.
+    const std::string inSecond = second.file("b.wav");
+    test::WriteBytes(inSecond, ToneFile());
+    ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(inSecond))}));
+    Window()->RunCommand(ID_WAVE_LOAD);
+    EXPECT_EQ(std::filesystem::path(folder), std::filesystem::absolute(second.path()));
+    const std::string bad = first.file("bad.wav");
+    test::WriteBytes(bad, test::Bytes{'R', 'I', 'F', 'F'});
+    nextFile = bad;
+    Window()->RunCommand(ID_WAVE_LOAD);
+    ASSERT_EQ(messages.size(), 1u);
+    nextFile.clear();
+    Window()->RunCommand(ID_WAVE_LOAD);
+    EXPECT_EQ(std::filesystem::path(folder), std::filesystem::absolute(second.path()));
+}
+
+TEST_F(DropTest, ARememberedChannelTheFileLacksIsSaidInTheStatusBar)
+{
+    struct Row {
+        ChannelChoice channel;
+        int channels;
+        std::string notice;  // empty: the idle text
+    };
+    const Row rows[] = {
+        {{ChannelChoice::Kind::Index, 2}, 1, "このファイルには選んだチャンネル「チャンネル 3」がありません。左のチャンネルを表示しています。"},
+        {{ChannelChoice::Kind::Index, 2}, 2, "このファイルには選んだチャンネル「チャンネル 3」がありません。左のチャンネルを表示しています。"},
+        {{ChannelChoice::Kind::Index, 1}, 1, "このファイルには選んだチャンネル「右」がありません。左のチャンネルを表示しています。"},
+        {{ChannelChoice::Kind::Mid, 0}, 1, "このファイルには選んだチャンネル「ミッド」がありません。左のチャンネルを表示しています。"},
+        {{ChannelChoice::Kind::Index, 1}, 2, ""},
+        {{ChannelChoice::Kind::Index, 2}, 3, ""},
+    };
+    const QString idle = Window()->Panes()[0]->text();
+    test::TempDir dir;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(ChannelToName(row.channel) + " of " + std::to_string(row.channels));
+        const std::string path = dir.file(std::to_string(row.channels) + ".wav");
+        test::WriteBytes(path, test::ToneWave(16, row.channels, 4096));
+        (void)View()->SetChannel(row.channel);
+        ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(path))}));
+        EXPECT_EQ(Window()->Panes()[0]->text(), row.notice.empty() ? idle : QString::fromStdString(row.notice));
+    }
+}
+
 TEST_F(DropTest, ADroppedFlacFileIsLoadedAsItsWaveAndAPictureIsNamed)
 {
     test::TempDir dir;
@@ -1353,6 +1865,49 @@ TEST_F(ExploreTest, HoveringThePlotShowsTheBinUnderThePointer)
     EXPECT_TRUE(hidesAt(QPoint(30, 150)));   // left of the plot
     EXPECT_EQ(hover(QPoint(72, 150)), reading);
     EXPECT_TRUE(hidesAt(QPoint(200, 280)));  // below it
+}
+
+// Under an average the reading names its span and kind instead of a frame's place, and
+// a channel other than the left by its name; render draws what the window shows.
+TEST_F(ContextMenuTest, TheReadingNamesTheAverageAndTheChannel)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("stereo.wav");
+    test::WriteBytes(path, test::ToneWave(16, 2, 20000));
+    ASSERT_TRUE(View()->LoadSound(path.c_str()));
+    struct Restore {
+        ViewExplorer* explorer;
+        ~Restore() { explorer->SetChannel("left"); }
+    } restore{Explorer()};
+    QTest::keyClick(Widget(), Qt::Key_1);
+    Explorer()->SetChannel("right");
+    auto hover = [this] {
+        const QPoint at(72, 150);
+        QHelpEvent event(QEvent::ToolTip, at, Widget()->mapToGlobal(at));
+        QApplication::sendEvent(Widget(), &event);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    EXPECT_TRUE(hover().ends_with("\nstereo.wav\n位置 20 %  開始 0.0907 秒 (4000 サンプル目)  Hanning窓  右")) << hover();
+
+    analysis::LongAnalysisSettings settings;
+    settings.length = 1024;
+    settings.span = analysis::SpanKind::Whole;
+    Explorer()->ApplyAnalysisSettings(settings);
+    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    EXPECT_TRUE(hover().ends_with("\nstereo.wav\n全体の平均  Hanning窓  N=1024  右")) << hover();
+    Widget()->repaint();
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(path), "--window", "1", "--length", "1024", "--whole",
+                                                "--channel", "right"}),
+              0);
+    settings.span = analysis::SpanKind::Range;
+    settings.fromSeconds = 0.1;
+    settings.toSeconds = 0.4;
+    settings.average = analysis::AverageKind::Median;
+    Explorer()->ApplyAnalysisSettings(settings);
+    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    Explorer()->SetChannel("mid");
+    EXPECT_TRUE(hover().ends_with("\nstereo.wav\n0.1～0.4秒の中央値  Hanning窓  N=1024  ミッド")) << hover();
+    Explorer()->ApplyAnalysisSettings(analysis::LongAnalysisSettings{});
 }
 
 // With the pointer still, every change of the plot is read again at the same place.

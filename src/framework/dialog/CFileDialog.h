@@ -25,6 +25,13 @@ public:
     CWnd* GetParentWnd() const { return m_pParentWnd; }
     // The platform's dialog gives the chosen path here.
     void SetPathName(const CString& path) { m_strPathName = path; }
+    // The filter of the filter string the dialog opens on, counted from 1 (OPENFILENAME's
+    // nFilterIndex); 0, the default, opens on the first filter shown.
+    void SetFilterIndex(DWORD index) { m_nFilterIndex = index; }
+    DWORD GetFilterIndex() const { return m_nFilterIndex; }
+    // The folder the dialog opens in when the initial name has none; empty: the platform's choice.
+    void SetInitialDir(const CString& folder) { m_strInitialDir = folder; }
+    const CString& GetInitialDir() const { return m_strInitialDir; }
 
 private:
     BOOL m_bOpenFileDialog;
@@ -34,4 +41,6 @@ private:
     CString m_strFilter;
     CWnd* m_pParentWnd;
     CString m_strPathName;
+    DWORD m_nFilterIndex = 0;
+    CString m_strInitialDir;
 };

@@ -240,11 +240,19 @@ void CFrameWnd::SetMessageText(const CString& text)
 void CFrameWnd::SetMessageText(UINT nID)
 {
     CString text;
-    if (nID == AFX_IDS_IDLEMESSAGE)
+    if (nID == AFX_IDS_IDLEMESSAGE && !m_strIdleNotice.IsEmpty())
+        text = m_strIdleNotice;
+    else if (nID == AFX_IDS_IDLEMESSAGE)
         AfxLoadString(AFX_IDS_IDLEMESSAGE, text);
     else if (nID != 0)
         GetMessageString(nID, text);
     SetMessageText(text);
+}
+
+void CFrameWnd::SetIdleNotice(const CString& text)
+{
+    m_strIdleNotice = text;
+    SetMessageText(static_cast<UINT>(AFX_IDS_IDLEMESSAGE));
 }
 
 void CFrameWnd::GetMessageString(UINT nID, CString& rMessage) const

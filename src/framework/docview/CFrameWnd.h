@@ -70,6 +70,10 @@ public:
     void SetMessageText(const CString& text);
     // The long prompt of command nID; the idle text for AFX_IDS_IDLEMESSAGE; empty for 0.
     void SetMessageText(UINT nID);
+    // A notice shown now and wherever the idle text would come back (after a menu's
+    // prompts), until another notice or an empty one brings the idle text back.
+    void SetIdleNotice(const CString& text);
+    const CString& GetIdleNotice() const { return m_strIdleNotice; }
     // The part of string nID before its line feed; empty when there is no such string.
     virtual void GetMessageString(UINT nID, CString& rMessage) const;
     // A menu item was highlighted (0: a pop-up or a separator) / the menu closed.
@@ -92,6 +96,7 @@ private:
     void OnBarCheck(UINT nID);
 
     std::unique_ptr<CFrameWndHost> m_pHost;
+    CString m_strIdleNotice;
     std::unique_ptr<CView> m_pView;
     CDocument* m_pDocument = nullptr;
     const CRuntimeClass* m_pNewViewClass = nullptr;

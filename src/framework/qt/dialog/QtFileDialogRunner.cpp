@@ -38,6 +38,17 @@ QStringList NameFiltersOf(const CFileDialog& dlg)
     return filters;
 }
 
+QString InitialNameFilterOf(const CFileDialog& dlg)
+{
+    const QStringList filters = NameFiltersOf(dlg);
+    // The wildcard initial name's filter stands before the filter string's.
+    const qsizetype first = HasWildcard(QString::fromUtf8(dlg.GetInitialFileName().GetString())) ? 1 : 0;
+    const qsizetype index = first + static_cast<qsizetype>(dlg.GetFilterIndex()) - 1;
+    if (dlg.GetFilterIndex() == 0 || index >= filters.size())
+        return {};
+    return filters[index];
+}
+
 int Run(CFileDialog& dlg)
 {
     QWidget* parent = QApplication::activeWindow();
@@ -48,6 +59,10 @@ int Run(CFileDialog& dlg)
     const QStringList filters = NameFiltersOf(dlg);
     if (!filters.isEmpty())
         fd.setNameFilters(filters);
+    if (const QString initialFilter = InitialNameFilterOf(dlg); !initialFilter.isEmpty())
+        fd.selectNameFilter(initialFilter);
+    if (const QString folder = QString::fromUtf8(dlg.GetInitialDir().GetString()); !folder.isEmpty())
+        fd.setDirectory(folder);
     const QString initial = QString::fromUtf8(dlg.GetInitialFileName().GetString());
     if (!initial.isEmpty() && !HasWildcard(initial))
         fd.selectFile(initial);

@@ -19,5 +19,8 @@ int Run(CFileDialog& dlg);
 // The Qt name filters of a dialog: from its filter string, else from a wildcard initial
 // name (which also matches its upper-case spelling). Empty: every file.
 QStringList NameFiltersOf(const CFileDialog& dlg);
+// The one of NameFiltersOf the dialog opens on: the filter string's entry its filter
+// index names; empty for the first.
+QString InitialNameFilterOf(const CFileDialog& dlg);
 
 } // namespace QtFileDialogRunner
