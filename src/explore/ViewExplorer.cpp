@@ -507,25 +507,33 @@ void ViewExplorer::ShowAnalysisSettings()
     CSonalyxView* view = View();
     if (view == nullptr)
         return;
-    AnalysisSettingsDialog dialog(view->GetLongAnalysis(), m_pWindow);
+    const analysis::LongAnalysisSettings before = view->GetLongAnalysis();
+    AnalysisSettingsDialog dialog(before, m_pWindow);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const analysis::LongAnalysisSettings settings = dialog.Settings();
+    m_declinedLoad.reset();  // asked for again
+    // An average that is cancelled or fails leaves the screen and the settings as they
+    // were: no plot claims an average it does not hold.
+    if (!ApplyAnalysisSettings(settings)) {
+        if (CSonalyxView* shown = View())
+            shown->SetLongAnalysis(before);
+        return;
+    }
     if (AfxGetApp() != nullptr)
         SaveLongAnalysis(AfxGetApp()->GetSettingsStore(), settings);
-    m_pDeclinedSignal = nullptr;  // asked for again
-    ApplyAnalysisSettings(settings);
 }
 
-void ViewExplorer::ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings)
+bool ViewExplorer::ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings)
 {
     CSonalyxView* view = View();
     if (view == nullptr)
-        return;
+        return false;
     view->SetLongAnalysis(settings);
     if (view->ShowsLongAnalysis() && view->EffectiveLongAnalysis().IsAverage() &&
         !view->HasAverageOf(view->EffectiveLongAnalysis()))
-        RunAverage();
+        return RunAverage();
+    return true;
 }
 
 bool ViewExplorer::RunAverage()
@@ -550,7 +558,7 @@ bool ViewExplorer::RunAverage()
         });
     } catch (const std::exception&) {  // no thread to be had: as short of memory
         m_bAveraging = false;
-        m_pDeclinedSignal = view->m_pLeft;
+        m_declinedLoad = view->LoadNumber();
         QMessageBox::warning(m_pWindow, QString::fromUtf8(analysis_texts::kDialogTitle),
                              QString::fromUtf8(analysis_texts::kOutOfMemory));
         return false;
@@ -584,7 +592,7 @@ bool ViewExplorer::RunAverage()
     m_bAveraging = false;
 
     if (result->error != analysis::AverageError::None)
-        m_pDeclinedSignal = View() != nullptr ? View()->m_pLeft : nullptr;
+        m_declinedLoad = View() != nullptr ? std::optional<std::uint64_t>(View()->LoadNumber()) : std::nullopt;
     switch (result->error) {
     case analysis::AverageError::None:
         if (CSonalyxView* shown = View())
@@ -613,7 +621,7 @@ void ViewExplorer::ViewChanged()
     if (m_pOverview && m_pOverviewDock && m_pOverviewDock->isVisible())
         m_pOverview->Follow();
     // A load of another file asks for its own average; the paint shows the plot meanwhile.
-    if (CSonalyxView* view = View(); view != nullptr && !m_bAveraging && view->m_pLeft != m_pDeclinedSignal &&
+    if (CSonalyxView* view = View(); view != nullptr && !m_bAveraging && m_declinedLoad != view->LoadNumber() &&
                                      view->ShowsLongAnalysis() &&
                                      view->EffectiveLongAnalysis().IsAverage() &&
                                      !view->HasAverageOf(view->EffectiveLongAnalysis()))

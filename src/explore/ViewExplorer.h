@@ -12,6 +12,9 @@
 // opens the menu.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -74,7 +77,8 @@ public:
     void ShowAnalysisSettings();
     // Applies settings to the view and averages the span they ask for, unless the view
     // has that average already: off the UI thread, behind a progress dialog with a cancel.
-    void ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings);
+    // False when an average they ask for was cancelled or failed.
+    bool ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings);
     // Averages what the view's settings ask for; false when cancelled or failed.
     bool RunAverage();
     // While an average runs: its progress dialog, else nullptr.
@@ -115,8 +119,8 @@ private:
     QAction* m_pAnalysisAction = nullptr;
     QPointer<QWidget> m_pProgress;
     bool m_bAveraging = false;
-    // The record whose average was cancelled or failed: not started again by itself.
-    const double* m_pDeclinedSignal = nullptr;
+    // The load whose average was cancelled or failed: not started again by itself.
+    std::optional<std::uint64_t> m_declinedLoad;
     QAction* m_pSavePictureAction = nullptr;
     QAction* m_pSaveCsvAction = nullptr;
     QPointer<ComparisonWindow> m_pComparison;

@@ -67,6 +67,9 @@ void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers
     TakeBuffers(buffers);
     m_pShownSource = nullptr;
     m_bLoaded = TRUE;
+    ++m_nLoadNumber;
+    // A frame set to a sample belongs to the old file: the new one starts at the percent.
+    m_longAnalysis.atSample.reset();
     m_longTraceKey.reset();
     m_average.reset();  // of the signal shown before
     m_averageSettings.reset();

@@ -129,6 +129,9 @@ public:
         visit("m_bLoaded", &CSonalyxView::m_bLoaded);
     }
 
+    // Grows with every accepted load (0 before the first): what caches of a signal are keyed by.
+    std::uint64_t LoadNumber() const { return m_nLoadNumber; }
+
     // ---- Any sound file, any channel (beside the record) ----
     // Loads a sound file of any kind: a PCM WAVE through the reader above, anything else
     // through the decoder, the record then filled as the PCM WAVE of the decoded samples
@@ -251,6 +254,8 @@ public:
     void SetHarmonicMarks(bool on);
     // The count strongest tones of the frame at m_nFftPos under the window m_nWinType.
     std::vector<ToneEstimate> EstimateTones(int count) const;
+    // The rounding step of the analysed samples: what the tone estimator takes for no tone.
+    double AnalysedQuantum() const;
     // The frame's distortion measurement and its marks on the plot.
     analysis::DistortionResult MeasureFrame() const;
     void DrawHarmonicMarks(CDC* pDC) const;
@@ -304,12 +309,8 @@ private:
         std::int32_t position = 0;
         ChannelChoice::Kind channelKind = ChannelChoice::Kind::Index;
         int channelIndex = 0;
-        const SignalSource* shown = nullptr;
-        const double* left = nullptr;
-        const double* right = nullptr;
-        const double* analysed = nullptr;
-        std::int64_t frames = 0;
-        const analysis::AveragedSpectrum* average = nullptr;
+        std::uint64_t load = 0;
+        std::uint64_t average = 0;  // counts the averages adopted
         bool operator==(const LongTraceKey&) const = default;
     };
     LongTraceKey CurrentLongTraceKey() const;
@@ -317,6 +318,10 @@ private:
     mutable std::shared_ptr<const OneSidedTrace> m_longTrace;
     // Recomputes the chosen channel's samples for the loaded signal.
     SourceError RefreshChannel();
+    // Names the file the record was loaded from, and makes the channel that needed it.
+    void AdoptLoadedPath(const char* path);
+    std::uint64_t m_nLoadNumber = 0;
+    std::uint64_t m_nAverageNumber = 0;
 
     ChannelChoice m_channel;
     std::shared_ptr<const SignalSource> m_pDecoded;  // a decoded file's samples, every channel

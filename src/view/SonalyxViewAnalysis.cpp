@@ -1,6 +1,7 @@
 // The window table and the FFT of the analysed frame, into the record's two tables.
 #include "analysis/Fft256.h"
 #include "analysis/Frame.h"
+#include "analysis/SampleQuantum.h"
 #include "analysis/SpectrumLevel.h"
 #include "analysis/ToneEstimator.h"
 #include "analysis/WindowTable.h"
@@ -67,23 +68,28 @@ analysis::Spectrum CSonalyxView::AnalysedSpectrum() const
     return analysis::SpectrumOf(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength));
 }
 
+double CSonalyxView::AnalysedQuantum() const
+{
+    // The rounding step of the samples as the file holds them, as sonalyx-cli takes it:
+    // wider samples arrive scaled, so a step of 1.0 would hide their quiet tones.
+    return analysis::SampleQuantum(ShownSource().Facts());
+}
+
 std::vector<ToneEstimate> CSonalyxView::EstimateTones(int count) const
 {
     if (!m_bLoaded || count <= 0)
         return {};
     // Its own window table and spectrum: the record's two tables may not hold this frame's yet.
-    // The record holds integer samples: their rounding is no tone.
     return ToneEstimator::Estimate(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength),
-                                   count, 1.0);
+                                   count, AnalysedQuantum());
 }
 
 analysis::DistortionResult CSonalyxView::MeasureFrame() const
 {
     if (!m_bLoaded)
         return {analysis::DistortionError::TooShort, {}};
-    // The record holds integer samples: their rounding is no tone.
     return analysis::MeasureFrameDistortion(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength),
-                                            HarmonicMarks::kHarmonics, 1.0);
+                                            HarmonicMarks::kHarmonics, AnalysedQuantum());
 }
 
 void CSonalyxView::DrawHarmonicMarks(CDC* pDC) const

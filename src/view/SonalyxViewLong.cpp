@@ -73,6 +73,7 @@ void CSonalyxView::AdoptAverage(const analysis::LongAnalysisSettings& settings, 
 {
     m_averageSettings = settings;
     m_average = std::make_shared<const analysis::AveragedSpectrum>(std::move(average));
+    ++m_nAverageNumber;
     Changed();
 }
 
@@ -102,12 +103,8 @@ CSonalyxView::LongTraceKey CSonalyxView::CurrentLongTraceKey() const
     key.position = m_nFftPos;
     key.channelKind = m_channel.kind;
     key.channelIndex = m_channel.index;
-    key.shown = m_pShownSource;
-    key.left = m_pLeft;
-    key.right = m_pRight;
-    key.analysed = AnalysedSignal();
-    key.frames = m_nFrames;
-    key.average = m_average.get();
+    key.load = m_nLoadNumber;
+    key.average = m_nAverageNumber;
     return key;
 }
 

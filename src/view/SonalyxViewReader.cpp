@@ -89,7 +89,7 @@ WaveLoadResult CSonalyxView::LoadWave(const char* path)
     const WaveLoadResult result = LoadWave(fp);
     std::fclose(fp);
     if (result)
-        m_strLoadedPath = path;
+        AdoptLoadedPath(path);
     return result;
 }
 

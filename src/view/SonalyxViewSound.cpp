@@ -57,7 +57,7 @@ WaveLoadResult CSonalyxView::LoadSound(const char* path, const MemorySources& me
         const WaveLoadResult result = LoadWave(fp, memory);
         std::fclose(fp);
         if (result && path != nullptr)
-            m_strLoadedPath = path;  // also where channels beyond two are decoded when chosen
+            AdoptLoadedPath(path);
         return result;
     }
     std::fclose(fp);
@@ -78,6 +78,15 @@ WaveLoadResult CSonalyxView::LoadSound(const char* path, const MemorySources& me
         m_strLoadedPath = path;
     (void)RefreshChannel();
     return opening.result;
+}
+
+void CSonalyxView::AdoptLoadedPath(const char* path)
+{
+    m_strLoadedPath = path;
+    // The path is also where channels beyond the record's two are decoded from: a channel
+    // the load could not make without it is made now.
+    if (!m_bChosenValid && m_channel.kind == ChannelChoice::Kind::Index && m_channel.index >= 2)
+        (void)RefreshChannel();
 }
 
 void CSonalyxView::ShowSoundSource(const WaveHeader& header, const SignalSource& source, const std::string& decodedFormat)

@@ -1633,7 +1633,7 @@ TEST_F(AnalysisSettingsTest, AKindOfLongFramesWithItsParameterDrawsAsTheCliDraws
     EXPECT_EQ(View()->GetLongAnalysis().length, 1000);
 }
 
-TEST_F(AnalysisSettingsTest, ACancelledAverageLeavesThePlotWithoutATraceAndTheViewResponsive)
+TEST_F(AnalysisSettingsTest, ACancelledAverageLeavesTheScreenAndTheSettingsAsTheyWereAndTheViewResponsive)
 {
     // Long enough that the cancel comes first: 2 minutes at 48 kHz, frames of 2^20 points
     // stepping by a hundredth of their length.
@@ -1666,17 +1666,53 @@ TEST_F(AnalysisSettingsTest, ACancelledAverageLeavesThePlotWithoutATraceAndTheVi
         watch.stop();
     });
     watch.start();
+    const std::string storedBefore(AfxGetApp()->GetSettingsStore().GetString("Analysis", "Length", "none").GetString());
     OpenByRightButton();
     Explorer()->Action(ViewExplorer::Item::AnalysisSettings)->trigger();
     EXPECT_EQ(paintsWhileAveraging, 1);
-    EXPECT_TRUE(View()->ShowsLongAnalysis());
-    EXPECT_FALSE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    // No plot claims the average it never got: the plain frame as before, with its settings.
+    EXPECT_FALSE(View()->ShowsLongAnalysis());
+    EXPECT_EQ(View()->GetLongAnalysis(), analysis::LongAnalysisSettings{});
     EXPECT_EQ(Explorer()->AverageProgressDialog(), nullptr);
+    EXPECT_EQ(std::string(AfxGetApp()->GetSettingsStore().GetString("Analysis", "Length", "none").GetString()), storedBefore);
     // Not started again by the next paint.
     Widget()->repaint();
     QTest::qWait(50);
     EXPECT_EQ(Explorer()->AverageProgressDialog(), nullptr);
-    EXPECT_FALSE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(path)}), 0);
+    // The dialog opens on the settings that are shown.
+    UseDialog([](AnalysisSettingsDialog* dialog) {
+        EXPECT_EQ(dialog->LengthBox()->value(), 256);
+        EXPECT_TRUE(dialog->FrameButton()->isChecked());
+        dialog->reject();
+    });
+}
+
+// The dialog offers the values sonalyx-cli and the settings store take, from one table.
+TEST_F(AnalysisSettingsTest, TheParameterBoxesOfferTheRangesTheCliTakes)
+{
+    struct Row {
+        int comboIndex;
+        const analysis::ParameterRange* range;
+    };
+    for (const Row& row : {Row{2, &analysis::kKaiserBetaRange}, Row{3, &analysis::kGaussianSigmaRange},
+                           Row{4, &analysis::kTukeyAlphaRange}}) {
+        UseDialog([&](AnalysisSettingsDialog* dialog) {
+            dialog->KindBox()->setCurrentIndex(row.comboIndex);
+            const double place = 0.001;
+            EXPECT_DOUBLE_EQ(dialog->ParameterBox()->minimum(), row.range->lowOpen ? row.range->low + place : row.range->low);
+            EXPECT_DOUBLE_EQ(dialog->ParameterBox()->maximum(), row.range->high);
+            EXPECT_TRUE(row.range->Accepts(dialog->ParameterBox()->minimum()));
+            dialog->reject();
+        });
+    }
+    // A gaussian of sigma 20 (a near rectangle) is the CLI's --sigma 20.
+    UseDialog([](AnalysisSettingsDialog* dialog) {
+        dialog->KindBox()->setCurrentIndex(3);
+        dialog->ParameterBox()->setValue(20.0);
+        EXPECT_DOUBLE_EQ(dialog->ParameterBox()->value(), 20.0);
+        dialog->reject();
+    });
 }
 
 } // namespace
