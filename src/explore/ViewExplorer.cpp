@@ -543,17 +543,16 @@ bool ViewExplorer::RunAverage()
         return false;
     m_bAveraging = true;
     const analysis::LongAnalysisSettings settings = view->EffectiveLongAnalysis();
-    // The worker reads the record through its own copy of the source; the progress
-    // dialog is modal to the window, so no load frees the record while it reads.
-    const RecordSignalSource source = view->AnalysedRecordSource().source;
+    // The worker reads the record through its own copy of the source, and keeps the samples it reads.
+    const CSonalyxView::AnalysedRecord record = view->AnalysedRecordSource();
     const analysis::AverageRequest request = view->LongAverageRequest();
     auto progress = std::make_shared<analysis::AverageProgress>();
     auto result = std::make_shared<analysis::AveragedSpectrum>();
     auto finished = std::make_shared<std::atomic<bool>>(false);
     std::thread worker;
     try {
-        worker = std::thread([source, request, progress, result, finished] {
-            *result = analysis::AverageSpectrum(source, request, progress.get());
+        worker = std::thread([record, request, progress, result, finished] {
+            *result = analysis::AverageSpectrum(record.source, request, progress.get());
             finished->store(true);
         });
     } catch (const std::exception&) {  // no thread to be had: as short of memory

@@ -1,6 +1,7 @@
-// The program's one view. It holds the signal record of the loaded WAVE file and the
-// analysis settings, reads files into it, computes the windowed FFT of one frame and
-// draws the header and the spectrum plot on screen, on paper and in print preview.
+// The program's one view. It holds the signal record of the loaded file, copied from
+// the document's loaded signal after each load, and the analysis settings; it computes
+// the windowed FFT of one frame and draws the header and the spectrum plot on screen,
+// on paper and in print preview.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include "wave/WaveHeader.h"
 #include "wave/WaveLoadResult.h"
 #include "plot/WindowKind.h"
+#include "view/LoadedSignal.h"
 
 class CDC;
 class CPrintInfo;
@@ -95,6 +97,11 @@ public:
     // Takes over an accepted header's fields and the buffers of its samples, and shows
     // the signal. Every member a load writes is written here.
     void AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers);
+    // The loaded signal: the document's, or the view's own without a document.
+    LoadedSignal& Signal() const;
+    // After the loaded signal changed: copies the record's fields from it and drops what
+    // belonged to the old file (a frame at a sample, averages, traces).
+    void ShowLoaded();
 
     // The members a load writes, each with the header field it comes from, by name:
     // visit(name, member pointer, header field pointer).
@@ -130,7 +137,7 @@ public:
     }
 
     // Grows with every accepted load (0 before the first): what caches of a signal are keyed by.
-    std::uint64_t LoadNumber() const { return m_nLoadNumber; }
+    std::uint64_t LoadNumber() const { return Signal().LoadNumber(); }
 
     // ---- Any sound file, any channel (beside the record) ----
     // Loads a sound file of any kind: a PCM WAVE through the reader above, anything else
@@ -141,7 +148,7 @@ public:
     // "raw FLAC, FLAC (Free Lossless Audio Codec)" for a decoded file; empty for a PCM WAVE.
     std::string m_sDecodedFormat;
     // The channel the analysis reads; the left (or only) one unless chosen otherwise.
-    const ChannelChoice& Channel() const { return m_channel; }
+    const ChannelChoice& Channel() const { return Signal().Channel(); }
     // NoSuchChannel when the loaded signal has no such channel: the analysis then reads
     // the left one, and the choice stays for the next file.
     SourceError SetChannel(const ChannelChoice& choice);
@@ -157,6 +164,7 @@ public:
     struct AnalysedRecord {
         RecordSignalSource source;
         ChannelChoice channel;
+        std::shared_ptr<const void> keep;  // the samples source reads, for a worker past the next load
     };
     AnalysedRecord AnalysedRecordSource() const;
     // Shows a signal read in place instead of the record's buffers: the header's facts
@@ -316,24 +324,11 @@ private:
     LongTraceKey CurrentLongTraceKey() const;
     mutable std::optional<LongTraceKey> m_longTraceKey;
     mutable std::shared_ptr<const OneSidedTrace> m_longTrace;
-    // Recomputes the chosen channel's samples for the loaded signal.
-    SourceError RefreshChannel();
-    // Names the file the record was loaded from, and makes the channel that needed it.
-    void AdoptLoadedPath(const char* path);
-    std::uint64_t m_nLoadNumber = 0;
+    mutable std::shared_ptr<LoadedSignal> m_pSignal;
+    mutable bool m_bSignalHooked = false;
     std::uint64_t m_nAverageNumber = 0;
-
-    ChannelChoice m_channel;
-    std::shared_ptr<const SignalSource> m_pDecoded;  // a decoded file's samples, every channel
-    std::vector<double> m_chosen;                    // the chosen mix or channel, when not a buffer
-    bool m_bChosenValid = false;
     int m_nPeakMarks = 0;
     bool m_bHarmonicMarks = false;
-    bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
-    const SignalSource* m_pShownSource = nullptr;  // read in place of the buffers; not owned
     std::function<void()> m_changeListener;
 
-    void ReleaseBuffers();
-    // Frees the record's buffers and takes over those of buffers.
-    void TakeBuffers(SampleBuffers& buffers);
 };

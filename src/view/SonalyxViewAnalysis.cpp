@@ -45,8 +45,8 @@ void CSonalyxView::Fft(const double* pSignal, double* pSpectrum)
 analysis::Frame CSonalyxView::AnalysedFrame() const
 {
     const std::int32_t start = FrameStart(m_nFrames, m_nFftPos);
-    if (m_pShownSource != nullptr)
-        return analysis::ReadFrame(*m_pShownSource, HasChannel(m_channel) ? m_channel : ChannelChoice{}, start, kFftLength).frame;
+    if (const SignalSource* shown = Signal().Shown())
+        return analysis::ReadFrame(*shown, HasChannel(Channel()) ? Channel() : ChannelChoice{}, start, kFftLength).frame;
     analysis::Frame frame;
     frame.samples.resize(kFftLength);
     frame.start = start;

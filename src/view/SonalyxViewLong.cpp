@@ -54,8 +54,8 @@ analysis::LongAnalysisSettings CSonalyxView::EffectiveLongAnalysis() const
 
 const SignalSource& CSonalyxView::ShownSource() const
 {
-    if (m_pShownSource != nullptr)
-        return *m_pShownSource;
+    if (const SignalSource* shown = Signal().Shown())
+        return *shown;
     // Rebuilt on each call: the record's buffers change with every load.
     m_recordSource = AnalysedRecordSource().source;
     return m_recordSource;
@@ -64,7 +64,7 @@ const SignalSource& CSonalyxView::ShownSource() const
 analysis::AverageRequest CSonalyxView::LongAverageRequest() const
 {
     // The channel the plain frame reads too: the chosen one where the signal has it.
-    const ChannelChoice channel = m_pShownSource != nullptr ? (HasChannel(m_channel) ? m_channel : ChannelChoice{})
+    const ChannelChoice channel = Signal().Shown() != nullptr ? (HasChannel(Channel()) ? Channel() : ChannelChoice{})
                                                             : AnalysedRecordSource().channel;
     return analysis::MakeAverageRequest(EffectiveLongAnalysis(), ShownSource().Facts(), m_nFftPos, channel);
 }
@@ -101,9 +101,9 @@ CSonalyxView::LongTraceKey CSonalyxView::CurrentLongTraceKey() const
     LongTraceKey key;
     key.settings = EffectiveLongAnalysis();
     key.position = m_nFftPos;
-    key.channelKind = m_channel.kind;
-    key.channelIndex = m_channel.index;
-    key.load = m_nLoadNumber;
+    key.channelKind = Channel().kind;
+    key.channelIndex = Channel().index;
+    key.load = LoadNumber();
     key.average = m_nAverageNumber;
     return key;
 }

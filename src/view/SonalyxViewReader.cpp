@@ -35,7 +35,12 @@ BOOL CSonalyxView::AllocBuffers()
     SampleBuffers buffers;
     if (!buffers.Allocate(static_cast<std::size_t>(m_nFrames > 0 ? m_nFrames : 0)))
         return FALSE;
-    TakeBuffers(buffers);
+    WaveHeader header;
+    ForEachLoadedMember([&](const char*, auto member, auto field) { header.*field = this->*member; });
+    Signal().ReplaceRecord(header, std::move(buffers));
+    m_pLeft = Signal().Left();
+    m_pRight = Signal().Right();
+    m_bAllocated = TRUE;
     return TRUE;
 }
 
@@ -83,13 +88,10 @@ void CSonalyxView::ShowLoadStatus(const char* path, const WaveLoadResult& result
 
 WaveLoadResult CSonalyxView::LoadWave(const char* path)
 {
-    FILE* fp = nullptr;
-    if (const WaveLoadResult opened = WaveFileReader::Open(path, &fp); !opened)
-        return opened;
-    const WaveLoadResult result = LoadWave(fp);
-    std::fclose(fp);
-    if (result)
-        AdoptLoadedPath(path);
+    LoadedSignal::Contents read = LoadedSignal::Read(path, MemorySources{}, false);
+    const WaveLoadResult result = read.result;
+    if (Signal().Adopt(std::move(read)))
+        ShowLoaded();
     return result;
 }
 
@@ -98,26 +100,9 @@ WaveLoadResult CSonalyxView::LoadWave(FILE* fp) { return LoadWave(fp, MemorySour
 WaveLoadResult CSonalyxView::LoadWave(FILE* fp, const MemorySources& memory)
 {
     // The view's record changes only once the file is accepted and its samples are read.
-    WaveFileReader reader(fp);
-    WaveHeader header;
-    const WaveLoadResult facts = reader.ReadFacts(header);
-    if (!facts)
-        return facts;
-
-    // Two buffers of doubles, the right one also for mono.
-    const std::int64_t needBytes = 2 * static_cast<std::int64_t>(sizeof(double)) * header.frames;
-    if (const MemoryCheck room = MemoryBudget::Check(needBytes, MemoryBudget::Measure(memory)); !room)
-        return {.error = WaveError::NotEnoughMemory,
-                .value = room.needBytes,
-                .availableBytes = room.availableBytes,
-                .limit = room.limit};
-    SampleBuffers buffers;
-    if (!buffers.Allocate(static_cast<std::size_t>(header.frames)))
-        return {WaveError::OutOfMemory, header.frames};
-    if (const WaveLoadResult r = reader.ReadSamples(header, buffers.Left(), buffers.Right()); !r)
-        return r;
-
-    AdoptSignal(header, std::move(buffers));
-    m_strLoadedPath.clear();
-    return facts;
+    LoadedSignal::Contents read = LoadedSignal::ReadStream(fp, memory);
+    const WaveLoadResult result = read.result;
+    if (Signal().Adopt(std::move(read)))
+        ShowLoaded();
+    return result;
 }

@@ -19,6 +19,7 @@
 #include "support/VectorSignalSource.h"
 #include "support/WaveBuilder.h"
 #include "view/LongAnalysisStore.h"
+#include "view/SonalyxDoc.h"
 #include "view/SonalyxView.h"
 
 namespace {
@@ -200,6 +201,37 @@ TEST(LoadedSignal, TheStoreTakesTheParameterRangesOfTheTable)
     EXPECT_EQ(defaults.gaussianSigma, analysis::kGaussianSigmaRange.defaultValue);
     EXPECT_EQ(analysis::WindowParameterRange(analysis::kGaussianWindow), &analysis::kGaussianSigmaRange);
     EXPECT_EQ(analysis::WindowParameterRange(1), nullptr);
+}
+
+// The document holds the signal; the view copies the record's fields from it. A worker
+// that kept the samples of one load reads them whole after the next.
+TEST(LoadedSignal, TheDocumentHoldsTheSignalAndAWorkerKeepsWhatItReads)
+{
+    const test::TempFile first(test::ToneWave16(8000, 2, 4000, {{500.0, 1000.0}}), "first.wav");
+    const test::TempFile second(test::ToneWave16(8000, 1, 2000, {{700.0, 3000.0}}), "second.wav");
+    CSonalyxDoc doc;
+    CSonalyxView view;
+    view.SetDocument(&doc);
+    const std::shared_ptr<LoadedSignal> signal = doc.Signal();
+    EXPECT_EQ(signal->LoadNumber(), 0u);
+    ASSERT_TRUE(view.LoadSound(first.path().c_str()));
+    EXPECT_EQ(signal->LoadNumber(), 1u);
+    EXPECT_EQ(&view.Signal(), signal.get());
+    EXPECT_EQ(view.m_pLeft, signal->Left());
+    EXPECT_EQ(view.m_nFrames, signal->Header().frames);
+    EXPECT_EQ(view.m_strLoadedPath, signal->Path());
+    (void)view.SetChannel(ChannelChoice{ChannelChoice::Kind::Mid, 0});
+
+    const CSonalyxView::AnalysedRecord kept = view.AnalysedRecordSource();
+    std::vector<double> before(4000);
+    ASSERT_EQ(kept.source.Read(kept.channel, 0, before.size(), before.data()), SourceError::None);
+    ASSERT_TRUE(view.LoadSound(second.path().c_str()));
+    EXPECT_EQ(signal->LoadNumber(), 2u);
+    EXPECT_EQ(view.m_nFrames, 2000);
+    EXPECT_EQ(signal->Channel().kind, ChannelChoice::Kind::Mid) << "the choice stays for the next file";
+    std::vector<double> after(4000);
+    ASSERT_EQ(kept.source.Read(kept.channel, 0, after.size(), after.data()), SourceError::None);
+    EXPECT_EQ(after, before);
 }
 
 } // namespace

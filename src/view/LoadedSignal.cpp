@@ -1,0 +1,248 @@
+#include "view/LoadedSignal.h"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "analysis/ChannelMix.h"
+#include "decode/SoundFileDecoder.h"
+#include "decode/SoundFileOpening.h"
+#include "wave/SampleBuffers.h"
+#include "wave/WaveFileReader.h"
+
+namespace {
+
+// The record's two buffers from the decoded samples, in slices on a few threads: the copy
+// and the first touch of hundreds of MB of fresh pages are most of a load beside the decode.
+void FillRecord(const DecodedSignal& decoded, const WaveHeader& header, SampleBuffers& buffers)
+{
+    const auto frames = static_cast<std::size_t>(header.frames);
+    constexpr std::size_t kMinSlice = std::size_t{1} << 20;
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t slices = std::clamp<std::size_t>(frames / kMinSlice, 1, std::min(4U, cores));
+    const std::size_t step = (frames + slices - 1) / slices;
+    auto fill = [&](std::size_t first) {
+        const std::size_t count = std::min(step, frames - first);
+        decoded.CopyChannel(0, static_cast<std::int64_t>(first), count, buffers.Left() + first);
+        if (header.channels >= 2)
+            decoded.CopyChannel(1, static_cast<std::int64_t>(first), count, buffers.Right() + first);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t first = step; first < frames; first += step) {
+        try {
+            helpers.emplace_back(fill, first);
+        } catch (const std::exception&) {
+            fill(first);  // no thread to be had: this one does the slice
+        }
+    }
+    fill(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Everything a worker may still read of one load.
+struct Kept {
+    std::shared_ptr<const SampleBuffers> record;
+    std::shared_ptr<const SignalSource> decoded;
+    std::shared_ptr<const std::vector<double>> chosen;
+};
+
+} // namespace
+
+LoadedSignal::~LoadedSignal()
+{
+    if (m_contents.record != nullptr || m_chosen != nullptr)
+        AnnounceFree();
+}
+
+void LoadedSignal::AnnounceFree()
+{
+    if (beforeFreed)
+        beforeFreed();
+}
+
+LoadedSignal::Contents LoadedSignal::ReadStream(FILE* fp, const MemorySources& memory)
+{
+    Contents read;
+    WaveFileReader reader(fp);
+    read.result = reader.ReadFacts(read.header);
+    if (!read.result)
+        return read;
+    // Two buffers of doubles, the right one also for mono.
+    const std::int64_t needBytes = 2 * static_cast<std::int64_t>(sizeof(double)) * read.header.frames;
+    if (const MemoryCheck room = MemoryBudget::Check(needBytes, MemoryBudget::Measure(memory)); !room) {
+        read.result = {.error = WaveError::NotEnoughMemory,
+                       .value = room.needBytes,
+                       .availableBytes = room.availableBytes,
+                       .limit = room.limit};
+        return read;
+    }
+    auto buffers = std::make_shared<SampleBuffers>();
+    if (!buffers->Allocate(static_cast<std::size_t>(read.header.frames))) {
+        read.result = {WaveError::OutOfMemory, read.header.frames};
+        return read;
+    }
+    if (const WaveLoadResult r = reader.ReadSamples(read.header, buffers->Left(), buffers->Right()); !r) {
+        read.result = r;
+        return read;
+    }
+    read.record = std::move(buffers);
+    return read;
+}
+
+LoadedSignal::Contents LoadedSignal::Read(const char* path, const MemorySources& memory, bool decode, ReadProgress* progress)
+{
+    (void)progress;
+    Contents read;
+    FILE* fp = nullptr;
+    if (read.result = WaveFileReader::Open(path, &fp); !read.result)
+        return read;
+    if (!decode) {
+        read = ReadStream(fp, memory);
+        std::fclose(fp);
+        if (read.result)
+            read.path = path;
+        return read;
+    }
+    SoundFileOpening opening = SoundFileOpening::Open(fp, MemoryBudget::Measure(memory), SoundFileDecoder::kRecordBytesPerFrame);
+    if (opening.useReader) {
+        read = ReadStream(fp, memory);
+        std::fclose(fp);
+        if (read.result)
+            read.path = path;
+        return read;
+    }
+    std::fclose(fp);
+    read.result = opening.result;
+    if (opening.decoded == nullptr)
+        return read;
+    read.header = opening.header;
+    auto buffers = std::make_shared<SampleBuffers>();
+    if (!buffers->Allocate(static_cast<std::size_t>(read.header.frames))) {
+        read.result = {WaveError::OutOfMemory, read.header.frames};
+        return read;
+    }
+    FillRecord(*opening.decoded, read.header, *buffers);
+    read.record = std::move(buffers);
+    read.decodedFormat = DecodedFormatLine(opening.facts);
+    // Channels beyond the record's two stay with the decoded samples.
+    if (read.header.channels > 2)
+        read.decoded = std::move(opening.decoded);
+    read.path = path;
+    return read;
+}
+
+bool LoadedSignal::Adopt(Contents&& contents)
+{
+    if (!contents.result || contents.record == nullptr)
+        return false;
+    if (m_contents.record != nullptr || m_chosen != nullptr)
+        AnnounceFree();
+    m_chosen.reset();
+    m_contents = std::move(contents);
+    m_pShown = nullptr;
+    m_loaded = true;
+    ++m_loadNumber;
+    (void)RefreshChannel();
+    return true;
+}
+
+void LoadedSignal::Show(const WaveHeader& header, const SignalSource& source, std::string decodedFormat)
+{
+    if (m_contents.record != nullptr || m_chosen != nullptr)
+        AnnounceFree();
+    m_chosen.reset();
+    m_contents = Contents{};
+    m_contents.header = header;
+    m_contents.decodedFormat = std::move(decodedFormat);
+    m_pShown = &source;
+    m_loaded = true;
+    ++m_loadNumber;
+}
+
+void LoadedSignal::ReplaceRecord(const WaveHeader& header, SampleBuffers&& buffers)
+{
+    if (m_contents.record != nullptr || m_chosen != nullptr)
+        AnnounceFree();
+    m_chosen.reset();
+    m_contents.header = header;
+    m_contents.record = std::make_shared<const SampleBuffers>(std::move(buffers));
+    m_contents.decoded.reset();
+    m_pShown = nullptr;
+    ++m_loadNumber;
+}
+
+double* LoadedSignal::Left() const { return m_contents.record != nullptr ? m_contents.record->Left() : nullptr; }
+double* LoadedSignal::Right() const { return m_contents.record != nullptr ? m_contents.record->Right() : nullptr; }
+
+std::shared_ptr<const void> LoadedSignal::KeepAlive() const
+{
+    return std::make_shared<const Kept>(Kept{m_contents.record, m_contents.decoded, m_chosen});
+}
+
+bool LoadedSignal::HasChannel(const ChannelChoice& choice) const
+{
+    if (!m_loaded)
+        return false;
+    if (choice.kind != ChannelChoice::Kind::Index)
+        return m_contents.header.channels >= 2;
+    return choice.index >= 0 && choice.index < m_contents.header.channels;
+}
+
+SourceError LoadedSignal::SetChannel(const ChannelChoice& choice)
+{
+    m_channel = choice;
+    return RefreshChannel();
+}
+
+const double* LoadedSignal::ChosenSamples() const { return m_chosen != nullptr ? m_chosen->data() : nullptr; }
+
+SourceError LoadedSignal::RefreshChannel()
+{
+    if (m_chosen != nullptr) {
+        AnnounceFree();
+        m_chosen.reset();
+    }
+    if (!HasChannel(m_channel))
+        return m_loaded ? SourceError::NoSuchChannel : SourceError::None;
+    // A signal read in place gives each frame's channel itself; the buffers hold the first two.
+    const bool buffer = m_channel.kind == ChannelChoice::Kind::Index && m_channel.index < 2;
+    const double* left = Left();
+    const double* right = Right();
+    if (buffer || m_pShown != nullptr || left == nullptr)
+        return SourceError::None;
+    const auto frames = static_cast<std::size_t>(m_contents.header.frames > 0 ? m_contents.header.frames : 0);
+    auto chosen = std::make_shared<std::vector<double>>();
+    try {
+        chosen->resize(frames);
+    } catch (const std::bad_alloc&) {
+        return SourceError::ReadError;
+    }
+    if (m_channel.kind != ChannelChoice::Kind::Index) {
+        for (std::size_t i = 0; i < frames; ++i)
+            (*chosen)[i] = analysis::MixSample(m_channel.kind, left[i], right[i]);
+        m_chosen = std::move(chosen);
+        return SourceError::None;
+    }
+    // A channel beyond the second: from the decoded samples, or the WAVE file decoded
+    // once more for it (the record keeps two channels).
+    if (m_contents.decoded == nullptr && !m_contents.path.empty()) {
+        FILE* fp = nullptr;
+        if (WaveFileReader::Open(m_contents.path.c_str(), &fp)) {
+            SoundFileFacts facts;
+            std::unique_ptr<DecodedSignal> signal;
+            if (SoundFileDecoder::Decode(fp, MemoryBudget::Measure(MemorySources{}), 0, facts, signal) &&
+                signal->Facts().channels == m_contents.header.channels)
+                m_contents.decoded = std::move(signal);
+            std::fclose(fp);
+        }
+    }
+    if (m_contents.decoded == nullptr)
+        return SourceError::ReadError;
+    const SourceError read = m_contents.decoded->Read(m_channel, 0, frames, chosen->data());
+    if (read == SourceError::None)
+        m_chosen = std::move(chosen);
+    return read;
+}
