@@ -32,6 +32,7 @@
 #include "docview/CWinApp.h"
 #include "explore/AnalysisSettingsDialog.h"
 #include "explore/AttachViewExplorer.h"
+#include "explore/BackgroundLoad.h"
 #include "explore/ComparisonWindow.h"
 #include "explore/DialogPlacement.h"
 #include "explore/FiguresWindow.h"
@@ -113,6 +114,12 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
             if (self)
                 self->ViewChanged();
         });
+    // Loads of the load command, a drop and --load are read off the UI thread.
+    m_pLoad = new BackgroundLoad([self = QPointer<ViewExplorer>(this)] { return self ? self->View() : nullptr; }, m_pWindow, this);
+    if (CSonalyxView* view = View())
+        view->m_fnStartLoad = [load = QPointer<BackgroundLoad>(m_pLoad)](const char* path, bool reportCannotOpen) {
+            return load && load->Start(path, reportCannotOpen);
+        };
     // The settings the dialog stored last time; none stored leaves the plain frame.
     if (CSonalyxView* view = View(); view != nullptr && AfxGetApp() != nullptr)
         view->SetLongAnalysis(LoadLongAnalysis(AfxGetApp()->GetSettingsStore()));
@@ -216,6 +223,10 @@ bool ViewExplorer::HandleKey(QKeyEvent* event)
     }
     CSonalyxView* view = View();
     const int key = event->key();
+    if (key == Qt::Key_Escape && m_pLoad->IsLoading()) {
+        m_pLoad->Cancel();
+        return true;
+    }
     const int digit = key - static_cast<int>(Qt::Key_0);
     if (digit >= 0 && digit < static_cast<int>(WindowKind::kCount)) {
         view->SetWindowKind(digit);
@@ -546,6 +557,7 @@ bool ViewExplorer::RunAverage()
     // The worker reads the record through its own copy of the source, and keeps the samples it reads.
     const CSonalyxView::AnalysedRecord record = view->AnalysedRecordSource();
     const analysis::AverageRequest request = view->LongAverageRequest();
+    const std::uint64_t load = view->LoadNumber();
     auto progress = std::make_shared<analysis::AverageProgress>();
     auto result = std::make_shared<analysis::AveragedSpectrum>();
     auto finished = std::make_shared<std::atomic<bool>>(false);
@@ -594,7 +606,8 @@ bool ViewExplorer::RunAverage()
         m_declinedLoad = View() != nullptr ? std::optional<std::uint64_t>(View()->LoadNumber()) : std::nullopt;
     switch (result->error) {
     case analysis::AverageError::None:
-        if (CSonalyxView* shown = View())
+        // The average of a signal another load has replaced meanwhile is dropped.
+        if (CSonalyxView* shown = View(); shown != nullptr && shown->LoadNumber() == load)
             shown->AdoptAverage(settings, std::move(*result));
         return true;
     case analysis::AverageError::Cancelled:

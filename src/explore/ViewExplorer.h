@@ -22,6 +22,7 @@
 #include "analysis/LongAnalysis.h"
 
 class CSonalyxView;
+class BackgroundLoad;
 class ComparisonWindow;
 class FiguresWindow;
 class OverviewPane;
@@ -83,6 +84,8 @@ public:
     bool RunAverage();
     // While an average runs: its progress dialog, else nullptr.
     QWidget* AverageProgressDialog() const { return m_pProgress; }
+    // The loads read off the UI thread.
+    BackgroundLoad* Loads() const { return m_pLoad; }
 
     // Wheel notches (angle delta 120 each) move the position by one; finer wheels add up.
     static constexpr int kWheelNotch = 120;
@@ -118,6 +121,7 @@ private:
     QAction* m_pFiguresAction = nullptr;
     QAction* m_pAnalysisAction = nullptr;
     QPointer<QWidget> m_pProgress;
+    BackgroundLoad* m_pLoad = nullptr;
     bool m_bAveraging = false;
     // The load whose average was cancelled or failed: not started again by itself.
     std::optional<std::uint64_t> m_declinedLoad;

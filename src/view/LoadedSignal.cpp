@@ -1,6 +1,7 @@
 #include "view/LoadedSignal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -12,7 +13,65 @@
 #include "wave/SampleBuffers.h"
 #include "wave/WaveFileReader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// A stream over an open file that counts the bytes read into a progress and fails every
+// read once the progress is told to stop: the reader and the decoder, which read through
+// a stream, then end as at a read error, at once.
+struct Watched {
+    int fd;
+    LoadedSignal::ReadProgress* progress;
+};
+
+ssize_t WatchedRead(void* cookie, char* buffer, size_t size)
+{
+    auto* w = static_cast<Watched*>(cookie);
+    if (w->progress->cancel.load()) {
+        errno = ECANCELED;
+        return -1;
+    }
+    const ssize_t got = read(w->fd, buffer, size);
+    if (got > 0)
+        w->progress->done.fetch_add(got);
+    return got;
+}
+
+int WatchedSeek(void* cookie, off64_t* offset, int whence)
+{
+    const off64_t to = lseek64(static_cast<Watched*>(cookie)->fd, *offset, whence);
+    if (to < 0)
+        return -1;
+    *offset = to;
+    return 0;
+}
+
+int WatchedClose(void* cookie)
+{
+    delete static_cast<Watched*>(cookie);
+    return 0;
+}
+
+// The watched stream over fp's file, which stays open beneath it; fp itself when none can be made.
+FILE* Watch(FILE* fp, LoadedSignal::ReadProgress* progress)
+{
+    const int fd = fileno(fp);
+    struct stat st {};
+    if (progress == nullptr || fd < 0 || fstat(fd, &st) != 0)
+        return fp;
+    progress->total.store(static_cast<std::int64_t>(st.st_size));
+    auto* cookie = new (std::nothrow) Watched{fd, progress};
+    if (cookie == nullptr)
+        return fp;
+    FILE* watched = fopencookie(cookie, "rb", cookie_io_functions_t{WatchedRead, nullptr, WatchedSeek, WatchedClose});
+    if (watched == nullptr) {
+        delete cookie;
+        return fp;
+    }
+    return watched;
+}
 
 // The record's two buffers from the decoded samples, in slices on a few threads: the copy
 // and the first touch of hundreds of MB of fresh pages are most of a load beside the decode.
@@ -94,14 +153,20 @@ LoadedSignal::Contents LoadedSignal::ReadStream(FILE* fp, const MemorySources& m
 
 LoadedSignal::Contents LoadedSignal::Read(const char* path, const MemorySources& memory, bool decode, ReadProgress* progress)
 {
-    (void)progress;
     Contents read;
-    FILE* fp = nullptr;
-    if (read.result = WaveFileReader::Open(path, &fp); !read.result)
+    FILE* file = nullptr;
+    if (read.result = WaveFileReader::Open(path, &file); !read.result)
         return read;
+    FILE* fp = Watch(file, progress);
+    const auto close = [&] {
+        if (fp != file)
+            std::fclose(fp);
+        std::fclose(file);
+    };
+    const auto cancelled = [&] { return progress != nullptr && progress->cancel.load(); };
     if (!decode) {
         read = ReadStream(fp, memory);
-        std::fclose(fp);
+        close();
         if (read.result)
             read.path = path;
         return read;
@@ -109,12 +174,16 @@ LoadedSignal::Contents LoadedSignal::Read(const char* path, const MemorySources&
     SoundFileOpening opening = SoundFileOpening::Open(fp, MemoryBudget::Measure(memory), SoundFileDecoder::kRecordBytesPerFrame);
     if (opening.useReader) {
         read = ReadStream(fp, memory);
-        std::fclose(fp);
+        close();
         if (read.result)
             read.path = path;
         return read;
     }
-    std::fclose(fp);
+    close();
+    if (cancelled()) {
+        read.result = {.error = WaveError::ReadError, .osError = ECANCELED};
+        return read;
+    }
     read.result = opening.result;
     if (opening.decoded == nullptr)
         return read;

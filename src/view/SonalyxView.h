@@ -82,6 +82,13 @@ public:
     void LoadWave();
     // Reads the file chosen for the load command; tells the user why a file was refused.
     void LoadWaveAndReport(const char* path);
+    // The same for any load: a file that cannot be opened is told too when reportCannotOpen.
+    void LoadFileAndReport(const char* path, bool reportCannotOpen);
+    // Shows what a read of path gave, as LoadFileAndReport does once the read is done.
+    void FinishLoad(const char* path, LoadedSignal::Contents&& read, bool reportCannotOpen);
+    // Set by the window: takes the read of a file off the UI thread and calls FinishLoad
+    // (then Changed) when it is done; false when it does not take it. Unset, loads read here.
+    std::function<bool(const char* path, bool reportCannotOpen)> m_fnStartLoad;
     // After an accepted load: the status bar says when the file holds fewer samples than stated.
     static void ShowLoadStatus(const char* path, const WaveLoadResult& result);
     // Reads a file into the record. All or nothing: a refused file changes nothing.

@@ -63,12 +63,24 @@ void CSonalyxView::LoadWave()
     LoadWaveAndReport(path.GetString());
 }
 
-void CSonalyxView::LoadWaveAndReport(const char* path)
+void CSonalyxView::LoadWaveAndReport(const char* path) { LoadFileAndReport(path, false); }
+
+void CSonalyxView::LoadFileAndReport(const char* path, bool reportCannotOpen)
 {
-    const WaveLoadResult result = LoadSound(path);
-    // A file that cannot be opened changes nothing and says nothing; a refused one says
-    // why, and a load cut short says so.
-    if (result.error != WaveError::CannotOpen)
+    // The window reads the file off its thread and comes back to FinishLoad.
+    if (m_fnStartLoad && path != nullptr && m_fnStartLoad(path, reportCannotOpen))
+        return;
+    FinishLoad(path, LoadedSignal::Read(path, MemorySources{}), reportCannotOpen);
+}
+
+void CSonalyxView::FinishLoad(const char* path, LoadedSignal::Contents&& read, bool reportCannotOpen)
+{
+    const WaveLoadResult result = read.result;
+    if (Signal().Adopt(std::move(read)))
+        ShowLoaded();
+    // A file that cannot be opened changes nothing and says nothing (unless asked, as for
+    // a name typed on the command line); a refused one says why, and a load cut short says so.
+    if (reportCannotOpen || result.error != WaveError::CannotOpen)
         if (const CString text = WaveLoadMessageText(path, result); !text.IsEmpty())
             AfxMessageBox(text);
     ShowLoadStatus(path, result);
