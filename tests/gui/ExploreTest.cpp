@@ -50,10 +50,14 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <iostream>
+
 #include <gtest/gtest.h>
 
 #include "analysis/WindowTable.h"
 #include "explore/AnalysisSettingsDialog.h"
+#include "explore/BackgroundLoad.h"
 #include "view/LongAnalysisStore.h"
 #include "docview/CSettingsStore.h"
 #include "docview/CWinApp.h"
@@ -1260,6 +1264,68 @@ TEST_F(DropTest, TheDropReturnsBeforeTheFileIsRead)
     EXPECT_FALSE(View()->m_bLoaded);
     QCoreApplication::processEvents();
     EXPECT_TRUE(View()->m_bLoaded);
+}
+
+// A load that takes long runs beside the window: the busy cursor at once, the keys
+// answered on the old signal meanwhile, Esc stops it and the old signal stays; let run,
+// the new signal is shown whole, with the progress once it took half a second.
+TEST_F(DropTest, ALongLoadLeavesTheWindowAnsweringAndACancelKeepsTheOldSignal)
+{
+    Load(ToneFile());
+    // 40 million frames of silence, 80 MB on disk and sparse: a record of 640 MB to make.
+    test::TempDir dir;
+    test::WaveSpec spec;
+    spec.sampleRate = 8000;
+    const std::int64_t frames = 40'000'000;
+    spec.dataSizeOverride = frames * 2;
+    const std::string big = dir.file("long.wav");
+    test::WriteSparseFile(big, test::MakeWave(spec), 44 + frames * 2);
+    BackgroundLoad* loads = ViewExplorer::Of(Window())->Loads();
+    ASSERT_NE(loads, nullptr);
+
+    nextFile = big;
+    const auto started = std::chrono::steady_clock::now();
+    Window()->RunCommand(ID_WAVE_LOAD);
+    if (!loads->IsLoading())
+        GTEST_SKIP() << "the load was done within " << BackgroundLoad::kQuickLoad.count() << " ms: nothing ran beside the window";
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    const int position = View()->m_nFftPos;
+    QTest::keyClick(Widget(), Qt::Key_Right);
+    EXPECT_EQ(View()->m_nFftPos, position + 1) << "the key waited for the load";
+    EXPECT_EQ(View()->m_nFrames, 44100) << "the old signal stays until the new one is whole";
+    const bool stillLoading = loads->IsLoading();
+    QTest::keyClick(Widget(), Qt::Key_Escape);
+    EXPECT_FALSE(loads->IsLoading());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QTest::qWait(20);  // the worker's own word of its end comes after the cancel
+    EXPECT_EQ(View()->m_nFrames, 44100);
+    EXPECT_EQ(View()->m_strLoadedPath, wave->path());
+    EXPECT_TRUE(messages.empty());
+    if (stillLoading) {
+        EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--pos", QString::number(position + 1)}), 0);
+    }
+
+    // Let run: whole, and told by the progress once it took half a second.
+    Window()->RunCommand(ID_WAVE_LOAD);
+    bool progressShown = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            progressShown = progressShown || (loads->ProgressDialog() != nullptr && loads->ProgressDialog()->isVisible());
+            return !loads->IsLoading();
+        },
+        60000));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(View()->m_nFrames, frames);
+    EXPECT_EQ(View()->m_strLoadedPath, big);
+    if (took > 2 * BackgroundLoad::kProgressAfter + std::chrono::milliseconds(200)) {
+        EXPECT_TRUE(progressShown);
+    }
+    EXPECT_EQ(loads->ProgressDialog(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    std::cerr << "load of " << frames << " frames: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+    Load(ToneFile());  // the record's 640 MB go
 }
 
 TEST_F(DropTest, SeveralFilesOrARemoteOneAreNotTaken)
