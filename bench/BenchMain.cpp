@@ -15,6 +15,7 @@
 #include "AverageBench.h"
 #include "BenchWaveFiles.h"
 #include "DecodeBench.h"
+#include "HourLoadBench.h"
 #include "ExploreBench.h"
 #include "LoadBench.h"
 #include "DistortionBench.h"
@@ -218,6 +219,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::string(argv[1]) == "--child-rusage")
         return RunChildForRusage(argv + 2);
+    if (argc == 3 && std::string(argv[1]) == "--load-sound")
+        return RunLoadSoundChild(argv[2]);
     // The paint needs fonts but no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
@@ -259,6 +262,8 @@ int main(int argc, char** argv)
     if (!VerifyAverages(hour))
         return 1;
     RegisterAverageBenchmarks(hour);
+    HourLoadBenchFile hourFlac(hour.Path());
+    RegisterHourLoadBenchmarks(hourFlac);
     if (!RegisterViewBenchmarks(files)) {
         std::fprintf(stderr, "the short file cannot be loaded\n");
         return 1;
@@ -283,6 +288,7 @@ int main(int argc, char** argv)
     PrintSummary(reporter, files, refusals, hour);
     PrintDecodeSummary(ReporterMedians(reporter), decodes, kDurationS);
     PrintSpectrogramSummary(reporter, pictures);
+    PrintHourLoadSummary(reporter.MedianMs("load/flac_hour/ours"), reporter.MedianMs("load/flac_hour/ffmpeg"), hourFlac);
     ReleaseOverviewBenchmarks();
     ReleaseExploreBenchmarks();
     benchmark::Shutdown();

@@ -48,10 +48,10 @@ bool BackgroundLoad::Start(const std::string& path, bool reportCannotOpen)
     QPointer<BackgroundLoad> self(this);
     const std::uint64_t number = j->number;
     try {
-        j->worker = std::thread([j, self, number] {
+        j->worker = std::thread([j, self, number, reader = m_reader] {
             LoadedSignal::Contents read;
             try {
-                read = LoadedSignal::Read(j->path.c_str(), MemorySources{}, true, &j->progress);
+                read = reader ? reader(j->path, &j->progress) : LoadedSignal::Read(j->path.c_str(), MemorySources{}, true, &j->progress);
             } catch (const std::exception&) {  // bad_alloc, or no thread for the decoder's helpers
                 read = LoadedSignal::Contents{};
                 read.result = {WaveError::OutOfMemory, 0};

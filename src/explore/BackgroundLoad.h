@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "view/LoadedSignal.h"
+
 class CSonalyxView;
 class QProgressDialog;
 class QTimer;
@@ -35,6 +37,10 @@ public:
     void Cancel();
     // While a load shows its progress: the dialog, else nullptr.
     QWidget* ProgressDialog() const;
+    // What reads a file on the worker; LoadedSignal::Read unless another is set (a source
+    // that takes its time, in the tests).
+    using Reader = std::function<LoadedSignal::Contents(const std::string& path, LoadedSignal::ReadProgress* progress)>;
+    void SetReader(Reader reader) { m_reader = std::move(reader); }
 
 private:
     struct Job;
@@ -44,6 +50,7 @@ private:
     void EndJob();
 
     std::function<CSonalyxView*()> m_view;
+    Reader m_reader;
     QPointer<QWidget> m_pDialogParent;
     std::unique_ptr<Job> m_job;
     std::uint64_t m_nStarted = 0;

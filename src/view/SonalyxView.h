@@ -15,6 +15,7 @@
 
 #include "analysis/SignalSource.h"
 #include "analysis/Frame.h"
+#include "analysis/AnalysisRequest.h"
 #include "analysis/LongAnalysis.h"
 #include "analysis/RecordSignalSource.h"
 #include "analysis/Spectrum.h"
@@ -271,6 +272,12 @@ public:
     std::vector<ToneEstimate> EstimateTones(int count) const;
     // The rounding step of the analysed samples: what the tone estimator takes for no tone.
     double AnalysedQuantum() const;
+    // What the plain frame asks of the analysis (its kind, position and channel), and what
+    // the settings beyond it ask: the requests the front door (AnalysisProducts.h) takes.
+    analysis::AnalysisRequest PlainFrameRequest() const;
+    analysis::AnalysisRequest LongAnalysisRequest() const;
+    // The channel of ShownSource the analysis reads.
+    ChannelChoice AnalysedChannel() const;
     // The frame's distortion measurement and its marks on the plot.
     analysis::DistortionResult MeasureFrame() const;
     void DrawHarmonicMarks(CDC* pDC) const;

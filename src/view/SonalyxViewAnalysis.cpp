@@ -1,4 +1,5 @@
 // The window table and the FFT of the analysed frame, into the record's two tables.
+#include "analysis/AnalysisProducts.h"
 #include "analysis/Fft256.h"
 #include "analysis/Frame.h"
 #include "analysis/SampleQuantum.h"
@@ -68,28 +69,32 @@ analysis::Spectrum CSonalyxView::AnalysedSpectrum() const
     return analysis::SpectrumOf(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength));
 }
 
-double CSonalyxView::AnalysedQuantum() const
+double CSonalyxView::AnalysedQuantum() const { return analysis::SampleQuantum(ShownSource().Facts()); }
+
+analysis::AnalysisRequest CSonalyxView::PlainFrameRequest() const
 {
-    // The rounding step of the samples as the file holds them, as sonalyx-cli takes it:
-    // wider samples arrive scaled, so a step of 1.0 would hide their quiet tones.
-    return analysis::SampleQuantum(ShownSource().Facts());
+    analysis::AnalysisRequest request;
+    request.settings.kind = WindowKind::Normal(m_nWinType);
+    request.percent = m_nFftPos;
+    request.channel = AnalysedChannel();
+    request.harmonics = HarmonicMarks::kHarmonics;
+    return request;
 }
 
 std::vector<ToneEstimate> CSonalyxView::EstimateTones(int count) const
 {
     if (!m_bLoaded || count <= 0)
         return {};
-    // Its own window table and spectrum: the record's two tables may not hold this frame's yet.
-    return ToneEstimator::Estimate(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength),
-                                   count, AnalysedQuantum());
+    // Of the frame read anew: the record's two tables may not hold this frame's yet. The
+    // rounding step is that of the file's samples, as sonalyx-cli takes it.
+    return analysis::TonesOf(ShownSource(), PlainFrameRequest(), count).tones;
 }
 
 analysis::DistortionResult CSonalyxView::MeasureFrame() const
 {
     if (!m_bLoaded)
         return {analysis::DistortionError::TooShort, {}};
-    return analysis::MeasureFrameDistortion(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength),
-                                            HarmonicMarks::kHarmonics, AnalysedQuantum());
+    return analysis::DistortionOf(ShownSource(), PlainFrameRequest());
 }
 
 void CSonalyxView::DrawHarmonicMarks(CDC* pDC) const

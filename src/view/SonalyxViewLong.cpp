@@ -1,6 +1,7 @@
 // Long frames and averages: the settings beyond the plain frame and their plot.
 #include <string>
 
+#include "analysis/AnalysisProducts.h"
 #include "analysis/SampleFullScale.h"
 #include "plot/NumberFormat.h"
 #include "plot/OneSidedPlot.h"
@@ -61,12 +62,26 @@ const SignalSource& CSonalyxView::ShownSource() const
     return m_recordSource;
 }
 
+ChannelChoice CSonalyxView::AnalysedChannel() const
+{
+    // The channel the plain frame reads too: the chosen one where the signal has it, as
+    // ShownSource gives it.
+    return Signal().Shown() != nullptr ? (HasChannel(Channel()) ? Channel() : ChannelChoice{}) : AnalysedRecordSource().channel;
+}
+
+analysis::AnalysisRequest CSonalyxView::LongAnalysisRequest() const
+{
+    analysis::AnalysisRequest request;
+    request.settings = EffectiveLongAnalysis();
+    request.percent = m_nFftPos;
+    request.channel = AnalysedChannel();
+    return request;
+}
+
 analysis::AverageRequest CSonalyxView::LongAverageRequest() const
 {
-    // The channel the plain frame reads too: the chosen one where the signal has it.
-    const ChannelChoice channel = Signal().Shown() != nullptr ? (HasChannel(Channel()) ? Channel() : ChannelChoice{})
-                                                            : AnalysedRecordSource().channel;
-    return analysis::MakeAverageRequest(EffectiveLongAnalysis(), ShownSource().Facts(), m_nFftPos, channel);
+    const analysis::AnalysisRequest request = LongAnalysisRequest();
+    return analysis::MakeAverageRequest(request.settings, ShownSource().Facts(), request.percent, request.channel);
 }
 
 void CSonalyxView::AdoptAverage(const analysis::LongAnalysisSettings& settings, analysis::AveragedSpectrum average)
@@ -90,7 +105,7 @@ std::optional<analysis::AveragedSpectrum> CSonalyxView::LongSpectrum() const
             return std::nullopt;
         return *m_average;
     }
-    analysis::AveragedSpectrum frame = analysis::AverageSpectrum(ShownSource(), LongAverageRequest());
+    analysis::AveragedSpectrum frame = analysis::SpanAverageOf(ShownSource(), LongAnalysisRequest());
     if (frame.error != analysis::AverageError::None)
         return std::nullopt;
     return frame;

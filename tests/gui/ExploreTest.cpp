@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QShortcut>
@@ -50,6 +51,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
 #include <chrono>
 #include <iostream>
 
@@ -1267,65 +1270,69 @@ TEST_F(DropTest, TheDropReturnsBeforeTheFileIsRead)
 }
 
 // A load that takes long runs beside the window: the busy cursor at once, the keys
-// answered on the old signal meanwhile, Esc stops it and the old signal stays; let run,
-// the new signal is shown whole, with the progress once it took half a second.
+// answered on the old signal meanwhile, the progress after half a second, Esc or
+// キャンセル stops it and the old signal stays; let run, the new signal is shown whole.
+// The file is read as always, after a gate the test opens: a source as slow as it likes.
 TEST_F(DropTest, ALongLoadLeavesTheWindowAnsweringAndACancelKeepsTheOldSignal)
 {
     Load(ToneFile());
-    // 40 million frames of silence, 80 MB on disk and sparse: a record of 640 MB to make.
-    test::TempDir dir;
-    test::WaveSpec spec;
-    spec.sampleRate = 8000;
-    const std::int64_t frames = 40'000'000;
-    spec.dataSizeOverride = frames * 2;
-    const std::string big = dir.file("long.wav");
-    test::WriteSparseFile(big, test::MakeWave(spec), 44 + frames * 2);
+    const test::TempFile other(test::ToneWave16(8000, 2, 12000, {{700.0, 3000.0}}), "other.wav");
     BackgroundLoad* loads = ViewExplorer::Of(Window())->Loads();
     ASSERT_NE(loads, nullptr);
+    std::atomic<bool> open{false};
+    std::atomic<int> reads{0};
+    loads->SetReader([&](const std::string& path, LoadedSignal::ReadProgress* progress) {
+        ++reads;
+        while (!open.load() && !progress->cancel.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return LoadedSignal::Read(path.c_str(), MemorySources{}, true, progress);
+    });
 
-    nextFile = big;
-    const auto started = std::chrono::steady_clock::now();
-    Window()->RunCommand(ID_WAVE_LOAD);
-    if (!loads->IsLoading())
-        GTEST_SKIP() << "the load was done within " << BackgroundLoad::kQuickLoad.count() << " ms: nothing ran beside the window";
-    ASSERT_NE(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
-    const int position = View()->m_nFftPos;
-    QTest::keyClick(Widget(), Qt::Key_Right);
-    EXPECT_EQ(View()->m_nFftPos, position + 1) << "the key waited for the load";
-    EXPECT_EQ(View()->m_nFrames, 44100) << "the old signal stays until the new one is whole";
-    const bool stillLoading = loads->IsLoading();
-    QTest::keyClick(Widget(), Qt::Key_Escape);
-    EXPECT_FALSE(loads->IsLoading());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    QTest::qWait(20);  // the worker's own word of its end comes after the cancel
-    EXPECT_EQ(View()->m_nFrames, 44100);
-    EXPECT_EQ(View()->m_strLoadedPath, wave->path());
-    EXPECT_TRUE(messages.empty());
-    if (stillLoading) {
+    for (const bool byEsc : {true, false}) {
+        nextFile = other.path();
+        Window()->RunCommand(ID_WAVE_LOAD);
+        ASSERT_TRUE(loads->IsLoading());
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        const int position = View()->m_nFftPos;
+        QTest::keyClick(Widget(), Qt::Key_Right);
+        EXPECT_EQ(View()->m_nFftPos, position + 1) << "the key waited for the load";
+        EXPECT_EQ(View()->m_nFrames, 44100) << "the old signal stays until the new one is whole";
+        EXPECT_EQ(loads->ProgressDialog(), nullptr) << "no progress for what may end in a moment";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loads->ProgressDialog() != nullptr && loads->ProgressDialog()->isVisible(); },
+                                    5000));
+        if (byEsc) {
+            QTest::keyClick(Widget(), Qt::Key_Escape);
+        } else {
+            auto* progress = qobject_cast<QProgressDialog*>(loads->ProgressDialog());
+            ASSERT_NE(progress, nullptr);
+            EXPECT_EQ(progress->findChild<QPushButton*>()->text(), QStringLiteral("キャンセル"));
+            progress->findChild<QPushButton*>()->click();
+        }
+        EXPECT_FALSE(loads->IsLoading());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        QTest::qWait(20);  // the worker's own word of its end comes after the cancel
+        EXPECT_EQ(View()->m_nFrames, 44100);
+        EXPECT_EQ(View()->m_strLoadedPath, wave->path());
+        EXPECT_TRUE(messages.empty());
+        Widget()->repaint();
         EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--pos", QString::number(position + 1)}), 0);
     }
 
-    // Let run: whole, and told by the progress once it took half a second.
+    // Let run: whole once it is read, and the window says nothing more of it.
+    nextFile = other.path();
     Window()->RunCommand(ID_WAVE_LOAD);
-    bool progressShown = false;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            progressShown = progressShown || (loads->ProgressDialog() != nullptr && loads->ProgressDialog()->isVisible());
-            return !loads->IsLoading();
-        },
-        60000));
-    const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(View()->m_nFrames, frames);
-    EXPECT_EQ(View()->m_strLoadedPath, big);
-    if (took > 2 * BackgroundLoad::kProgressAfter + std::chrono::milliseconds(200)) {
-        EXPECT_TRUE(progressShown);
-    }
+    ASSERT_TRUE(loads->IsLoading());
+    const int before = paints->count;
+    open = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loads->IsLoading(); }, 5000));
+    EXPECT_EQ(View()->m_nFrames, 12000);
+    EXPECT_EQ(View()->m_strLoadedPath, other.path());
     EXPECT_EQ(loads->ProgressDialog(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    std::cerr << "load of " << frames << " frames: "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
-    Load(ToneFile());  // the record's 640 MB go
+    ExpectRepaintAfter(before, "a load done in the background");
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(other.path()), "--pos", QString::number(View()->m_nFftPos)}), 0);
+    EXPECT_EQ(reads.load(), 3);
 }
 
 TEST_F(DropTest, SeveralFilesOrARemoteOneAreNotTaken)
