@@ -369,13 +369,18 @@ std::optional<analysis::Frame> ReadFrameAtOrReport(const QString& path, const Si
 {
     analysis::FrameRead read = analysis::ReadFrame(source, channel, start, length);
     if (read.error != SourceError::None) {
-        WaveLoadResult failed;
-        failed.error = WaveError::ReadError;
-        failed.osError = source.OsError();
-        ReportLoad(path, failed);
+        ReportReadError(path, source);
         return std::nullopt;
     }
     return std::move(read.frame);
+}
+
+void ReportReadError(const QString& path, const SignalSource& source)
+{
+    WaveLoadResult failed;
+    failed.error = WaveError::ReadError;
+    failed.osError = source.OsError();
+    ReportLoad(path, failed);
 }
 
 void ShowInView(CSonalyxView& view, const SoundFileSource& source, const ChannelChoice& channel)

@@ -80,6 +80,8 @@ std::optional<FrameOptions> ReadFrameOptions(const QCommandLineParser& parser, c
 // Says what a load of path gave: the reason of a refusal, or the warning of an accepted
 // load. True when the file was accepted.
 bool ReportLoad(const QString& path, const WaveLoadResult& result);
+// Prints that reading the source of path failed, with the source's errno.
+void ReportReadError(const QString& path, const SignalSource& source);
 // Opens FILE to be read as a load reads it (a PCM WAVE in place, any other sound file
 // decoded), saying what a load would say of it; null when refused, or when the file has
 // no such channel as channel names.

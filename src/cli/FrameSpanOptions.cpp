@@ -74,6 +74,15 @@ analysis::AverageRequest FrameSpanOptions::Request(const SignalFacts& facts, con
     return analysis::MakeAverageRequest(Settings(facts), facts, pos, channel);
 }
 
+analysis::AnalysisRequest FrameSpanOptions::AnalysisRequestFor(const SignalFacts& facts, const ChannelChoice& channel) const
+{
+    analysis::AnalysisRequest request;
+    request.settings = Settings(facts);
+    request.percent = pos;
+    request.channel = channel;
+    return request;
+}
+
 void AddFrameSpanOptions(QCommandLineParser& parser, unsigned features)
 {
     if (features & kFrameLength)

@@ -12,7 +12,7 @@
 
 #include "analysis/DistortionMeasurement.h"
 #include "analysis/SampleFullScale.h"
-#include "analysis/SampleQuantum.h"
+#include "analysis/AnalysisProducts.h"
 #include "cli/ChannelOption.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
@@ -153,16 +153,13 @@ int RunMeasure(const QStringList& rawArgs)
     const SignalFacts& facts = source->Facts();
     if (!CheckAgainstSignal(*options, facts, "measure"))
         return kUsageError;
-    const FrameSpanOptions::Samples samples = options->AnalysedSamples(facts);
-    request.start = samples.start;
-    request.count = samples.count;
-    request.channel = *channel;
-    if (!options->IsAverage())
-        request.window = options->Window();
-    request.fullScale = analysis::SampleFullScale(facts);
-    request.quantum = analysis::SampleQuantum(facts);
-
-    const analysis::DistortionResult result = analysis::MeasureDistortion(*source, request);
+    // The frame or span, window, full scale and rounding step as the front door takes them for the window too.
+    analysis::AnalysisRequest asked = options->AnalysisRequestFor(facts, *channel);
+    asked.fundamentalHz = request.fundamentalHz;
+    asked.harmonics = request.harmonics;
+    asked.bandLowHz = request.bandLowHz;
+    asked.bandHighHz = request.bandHighHz;
+    const analysis::DistortionResult result = analysis::DistortionOf(*source, asked);
     switch (result.error) {
     case analysis::DistortionError::None:
         break;
