@@ -83,7 +83,7 @@ void CSonalyxView::ShowLoaded()
     m_longAnalysis.atSample.reset();
     m_longTraceKey.reset();
     m_average.reset();
-    m_averageSettings.reset();
+    m_averageKey.reset();
 }
 
 void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers)

@@ -303,7 +303,8 @@ public:
     // caller (off the UI thread in the window) and handed over with AdoptAverage.
     analysis::AverageRequest LongAverageRequest() const;
     const SignalSource& ShownSource() const;
-    // The paint draws this average while the effective settings are those it was made with.
+    // The paint draws this average while the effective settings, the signal and the
+    // channel are those it was made with.
     void AdoptAverage(const analysis::LongAnalysisSettings& settings, analysis::AveragedSpectrum average);
     bool HasAverageOf(const analysis::LongAnalysisSettings& settings) const;
     // The one-sided spectrum the paint draws: the frame's, computed now, or the adopted
@@ -322,7 +323,16 @@ public:
 
 private:
     analysis::LongAnalysisSettings m_longAnalysis;
-    std::optional<analysis::LongAnalysisSettings> m_averageSettings;  // what m_average was made with
+    // What m_average was made of: its settings, the load and the channel analysed.
+    struct AverageKey {
+        analysis::LongAnalysisSettings settings;
+        std::uint64_t load = 0;
+        ChannelChoice::Kind channelKind = ChannelChoice::Kind::Index;
+        int channelIndex = 0;
+        bool operator==(const AverageKey&) const = default;
+    };
+    AverageKey AverageKeyOf(const analysis::LongAnalysisSettings& settings) const;
+    std::optional<AverageKey> m_averageKey;
     std::shared_ptr<const analysis::AveragedSpectrum> m_average;
     mutable RecordSignalSource m_recordSource{nullptr, nullptr, SignalFacts{}};  // what ShownSource gives for the record
     // What the kept trace was made from: the settings, the frame, the channel, the signal.

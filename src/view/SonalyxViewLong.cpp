@@ -86,15 +86,22 @@ analysis::AverageRequest CSonalyxView::LongAverageRequest() const
 
 void CSonalyxView::AdoptAverage(const analysis::LongAnalysisSettings& settings, analysis::AveragedSpectrum average)
 {
-    m_averageSettings = settings;
+    m_averageKey = AverageKeyOf(settings);
     m_average = std::make_shared<const analysis::AveragedSpectrum>(std::move(average));
     ++m_nAverageNumber;
     Changed();
 }
 
+CSonalyxView::AverageKey CSonalyxView::AverageKeyOf(const analysis::LongAnalysisSettings& settings) const
+{
+    const ChannelChoice channel = HasChannel(Channel()) ? Channel() : ChannelChoice{};
+    return {settings, LoadNumber(), channel.kind, channel.index};
+}
+
 bool CSonalyxView::HasAverageOf(const analysis::LongAnalysisSettings& settings) const
 {
-    return m_average != nullptr && m_averageSettings == settings;
+    // Another channel's average is not this one's, whatever its settings.
+    return m_average != nullptr && m_averageKey == AverageKeyOf(settings);
 }
 
 std::optional<analysis::AveragedSpectrum> CSonalyxView::LongSpectrum() const

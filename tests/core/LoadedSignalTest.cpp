@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/AnalysisParameterRanges.h"
+#include "analysis/AnalysisProducts.h"
 #include "analysis/SampleFullScale.h"
 #include "analysis/SpectrogramColumns.h"
 #include "analysis/WelchAverage.h"
@@ -232,6 +233,29 @@ TEST(LoadedSignal, TheDocumentHoldsTheSignalAndAWorkerKeepsWhatItReads)
     std::vector<double> after(4000);
     ASSERT_EQ(kept.source.Read(kept.channel, 0, after.size(), after.data()), SourceError::None);
     EXPECT_EQ(after, before);
+}
+
+// An average belongs to the channel and the load it was made of: another channel, or
+// another file, asks for its own even under the same settings.
+TEST(LoadedSignal, AnAverageIsNotAnotherChannelsOrFilesAverage)
+{
+    const test::TempFile file(test::ToneWave(16, 2, 8192));
+    CSonalyxView view;
+    ASSERT_TRUE(view.LoadSound(file.path().c_str()));
+    analysis::LongAnalysisSettings settings;
+    settings.length = 1024;
+    settings.span = analysis::SpanKind::Whole;
+    view.SetLongAnalysis(settings);
+    view.AdoptAverage(view.EffectiveLongAnalysis(), analysis::SpanAverageOf(view.ShownSource(), view.LongAnalysisRequest()));
+    ASSERT_TRUE(view.HasAverageOf(view.EffectiveLongAnalysis()));
+    ASSERT_TRUE(view.LongSpectrum());
+    (void)view.SetChannel(ChannelChoice{ChannelChoice::Kind::Side, 0});
+    EXPECT_FALSE(view.HasAverageOf(view.EffectiveLongAnalysis()));
+    EXPECT_FALSE(view.LongSpectrum()) << "the left channel's average shown for the side";
+    (void)view.SetChannel(ChannelChoice{});
+    EXPECT_TRUE(view.HasAverageOf(view.EffectiveLongAnalysis()));
+    ASSERT_TRUE(view.LoadSound(file.path().c_str()));
+    EXPECT_FALSE(view.HasAverageOf(view.EffectiveLongAnalysis()));
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstring>
+#include <tuple>
+#include <optional>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -23,6 +26,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QHelpEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -1618,6 +1624,159 @@ TEST(QtTranslationTest, QtsOwnTextsAreJapaneseUnderAnEnglishLocale)
         EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print").toStdString(), "印刷");
     }
     QLocale::setDefault(previous);
+}
+
+// ---- The window and sonalyx-cli on one table of files ----
+
+// A WAVE of channels channels of 44.1 kHz samples in bits (16, 24 or 32; float with isFloat):
+// channel c holds a tone of 1000 + 2000 c Hz at 0.4 of full scale, a second harmonic at
+// -60 dBc and a tone at -80 dBFS of 7000 + 500 c Hz.
+test::Bytes TableWave(int bits, bool isFloat, int channels, std::int32_t frames)
+{
+    test::WaveSpec spec;
+    spec.formatTag = isFloat ? 3 : 1;
+    spec.channels = static_cast<std::uint16_t>(channels);
+    spec.bitsPerSample = static_cast<std::uint16_t>(bits);
+    const double pi = 3.141592653589793;
+    const double full = std::ldexp(1.0, bits - 1) - 1.0;
+    for (std::int32_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const double t = static_cast<double>(i) / 44100.0;
+            const double f = 1000.0 + 2000.0 * c;
+            const double x = 0.4 * std::sin(2 * pi * f * t) + 0.0004 * std::sin(4 * pi * f * t) +
+                             1e-4 * std::sin(2 * pi * (7000.0 + 500.0 * c) * t);
+            std::uint32_t word = 0;
+            if (isFloat) {
+                const float v = static_cast<float>(x);
+                std::memcpy(&word, &v, 4);
+            } else {
+                word = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(x * full)));
+            }
+            for (int b = 0; b < bits / 8; ++b)
+                spec.data.push_back(static_cast<unsigned char>(word >> (8 * b)));
+        }
+    return test::MakeWave(spec);
+}
+
+QJsonDocument CliJson(const QStringList& args)
+{
+    const test::CliResult r = test::RunCli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(r.out));
+}
+
+// The dBFS column of `sonalyx-cli spectrum ARGS` for a bin.
+double CliSpectrumLevel(const QStringList& args, int bin, int column)
+{
+    const test::CliResult r = test::RunCli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const QStringList lines = QString::fromStdString(r.out).split('\n');
+    if (bin + 1 >= lines.size())
+        return std::nan("");
+    const QStringList cells = lines[bin + 1].split(',');
+    return cells.size() > column ? (cells[column] == "-inf" ? -HUGE_VAL : cells[column].toDouble()) : std::nan("");
+}
+
+// Every file kind the window loads, every channel it has: the marks and the averages are
+// the pictures `render` draws, the tones, figures and the reading under the pointer the
+// digits of `peaks`, `measure` and `spectrum`.
+TEST_F(ContextMenuTest, TheWindowIsTheCliOnEveryKindOfFileAndChannel)
+{
+    struct Restore {
+        ViewExplorer* explorer;
+        ~Restore() { explorer->SetChannel("left"); }
+    } restore{Explorer()};
+    test::TempDir dir;
+    constexpr std::int32_t kFrames = 16384;
+    const std::string wave16 = dir.file("s16.wav");
+    test::WriteBytes(wave16, test::ToneWave(16, 2, kFrames));
+    struct Row {
+        std::string name;
+        std::string path;
+        int channels;
+    };
+    std::vector<Row> rows = {{"16-bit", wave16, 2}};
+    for (const auto& [name, bits, isFloat] : {std::tuple{"24-bit", 24, false}, std::tuple{"32-bit", 32, false},
+                                              std::tuple{"float", 32, true}}) {
+        rows.push_back({name, dir.file(std::string(name) + ".wav"), 2});
+        test::WriteBytes(rows.back().path, TableWave(bits, isFloat, 2, kFrames));
+    }
+    rows.push_back({"4-channel WAVE", dir.file("quad.wav"), 4});
+    test::WriteBytes(rows.back().path, test::ToneWave(16, 4, kFrames));
+    if (test::Ffmpeg(wave16, {"-c:a", "flac"}, dir.file("s16.flac")))
+        rows.push_back({"FLAC", dir.file("s16.flac"), 2});
+    else
+        ADD_FAILURE() << "ffmpeg made no FLAC";
+    if (test::Ffmpeg(dir.file("24-bit.wav"), {"-c:a", "libmp3lame", "-b:a", "192k"}, dir.file("music.mp3")))
+        rows.push_back({"MP3", dir.file("music.mp3"), 2});
+    else
+        ADD_FAILURE() << "ffmpeg made no MP3";
+
+    QTest::keyClick(Widget(), Qt::Key_4);  // Blackman-Harris
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        View()->LoadWaveNamed(row.path.c_str());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Explorer()->Loads()->IsLoading(); }, 20000));
+        ASSERT_EQ(View()->m_strLoadedPath, row.path);
+        const QString file = test::Q(row.path);
+        std::vector<std::string> channels = {"left", "right", "mid", "side"};
+        for (int n = 3; n <= row.channels; ++n)
+            channels.push_back(std::to_string(n));
+        for (const std::string& name : channels) {
+            SCOPED_TRACE(name);
+            Explorer()->SetChannel(QString::fromStdString(name));
+            const QStringList same = {file, "--window", "4", "--channel", QString::fromStdString(name)};
+
+            View()->SetPeakMarks(CSonalyxView::kMaxPeakMarks);
+            Widget()->repaint();
+            EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render"} + same + QStringList{"--peaks", "4"}), 0);
+            View()->SetPeakMarks(0);
+            View()->SetHarmonicMarks(true);
+            Widget()->repaint();
+            EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render"} + same + QStringList{"--harmonics"}), 0);
+            View()->SetHarmonicMarks(false);
+
+            const std::vector<ToneEstimate> tones = View()->EstimateTones(4);
+            const QJsonArray cliTones = CliJson(QStringList{"peaks"} + same + QStringList{"--count", "4", "--json"}).array();
+            ASSERT_EQ(static_cast<std::size_t>(cliTones.size()), tones.size());
+            for (std::size_t k = 0; k < tones.size(); ++k) {
+                const QJsonObject t = cliTones[static_cast<int>(k)].toObject();
+                EXPECT_EQ(t["frequency_hz"].toDouble(), tones[k].frequencyHz) << k;
+                EXPECT_EQ(t["level_dbfs"].toDouble(), tones[k].levelDbfs) << k;
+                EXPECT_EQ(t["phase_rad"].toDouble(), tones[k].phaseRad) << k;
+            }
+            const analysis::DistortionResult measured = View()->MeasureFrame();
+            ASSERT_EQ(measured.error, analysis::DistortionError::None);
+            const QJsonObject figures = CliJson(QStringList{"measure"} + same + QStringList{"--json"}).object();
+            EXPECT_EQ(figures["fundamental_hz"].toDouble(), measured.reading.fundamentalHz);
+            EXPECT_EQ(figures["sinad_db"].toDouble(), measured.reading.sinadDb);
+            EXPECT_EQ(figures["snr_db"].toDouble(), measured.reading.snrDb);
+            EXPECT_EQ(figures["harmonics"].toArray().size(), static_cast<int>(measured.reading.harmonics.size()));
+
+            const std::optional<BinReading> reading = View()->BinAt(CSonalyxView::kPlotLeft + 60, CSonalyxView::kPlotTop + 100);
+            ASSERT_TRUE(reading);
+            // The level as plotted, back from the plot's scale: the same to far below the two decimals shown.
+            EXPECT_NEAR(reading->levelDb, CliSpectrumLevel(QStringList{"spectrum"} + same, reading->bin, 3), 1e-9);
+        }
+        // The whole file's average, of the first channel and of the last.
+        for (const std::string& name : {std::string("left"), channels.back()}) {
+            SCOPED_TRACE(name + " averaged");
+            Explorer()->SetChannel(QString::fromStdString(name));
+            analysis::LongAnalysisSettings settings;
+            settings.length = 4096;
+            settings.span = analysis::SpanKind::Whole;
+            ASSERT_TRUE(Explorer()->ApplyAnalysisSettings(settings));
+            ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+            Widget()->repaint();
+            const QStringList same = {file,     "--window", "4",       "--channel", QString::fromStdString(name),
+                                      "--length", "4096",   "--whole"};
+            EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render"} + same), 0);
+            const std::optional<BinReading> reading = View()->BinAt(CSonalyxView::kPlotLeft + 60, CSonalyxView::kPlotTop + 100);
+            ASSERT_TRUE(reading);
+            EXPECT_EQ(reading->levelDb, CliSpectrumLevel(QStringList{"spectrum"} + same, reading->bin, 2));
+            ASSERT_TRUE(Explorer()->ApplyAnalysisSettings(analysis::LongAnalysisSettings{}));
+        }
+    }
 }
 
 // ---- Analysis settings ----
