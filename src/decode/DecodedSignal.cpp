@@ -7,8 +7,10 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 DecodedSignal::DecodedSignal(Storage storage, double scale, const SignalFacts& facts)
     : m_storage(storage), m_scale(scale), m_facts(facts)
@@ -75,8 +77,92 @@ void AppendSamples(std::vector<T>& v, const void* samples, std::size_t count)
 
 } // namespace
 
+// The record's buffers, and a thread that maps their pages in ahead of the decode: the
+// first touch of gigabytes of fresh pages would otherwise fall on the decoding thread.
+// MADV_POPULATE_WRITE leaves what is written meanwhile as it is.
+struct DecodedSignal::RecordStore {
+    SampleBuffers buffers;
+    std::thread populate;
+
+    void Populate(std::size_t frames)
+    {
+#ifdef MADV_POPULATE_WRITE
+        double* left = buffers.Left();
+        double* right = buffers.Right();
+        try {
+            populate = std::thread([left, right, frames] {
+                const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+                for (double* p : {left, right}) {
+                    const auto first = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+                    const auto end = (reinterpret_cast<std::uintptr_t>(p + frames)) & ~(page - 1);
+                    if (end > first)
+                        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);  // a hint only
+                }
+            });
+        } catch (const std::exception&) {
+            // no thread to be had: the decode maps the pages in itself
+        }
+#else
+        (void)frames;
+#endif
+    }
+    void Finish()
+    {
+        if (populate.joinable())
+            populate.join();
+    }
+};
+
+void DecodedSignal::RecordStoreEnd::operator()(RecordStore* store) const
+{
+    store->Finish();
+    delete store;
+}
+
+std::int64_t DecodedSignal::BytesPerFrame() const
+{
+    if (HoldsRecord())
+        return 2 * static_cast<std::int64_t>(sizeof(double));
+    return static_cast<std::int64_t>(m_facts.channels) * static_cast<std::int64_t>(BytesPerSample(m_storage));
+}
+
+std::unique_ptr<SampleBuffers> DecodedSignal::TakeRecord()
+{
+    if (!HoldsRecord() || m_record == nullptr)
+        return nullptr;
+    m_record->Finish();
+    auto buffers = std::make_unique<SampleBuffers>(std::move(m_record->buffers));
+    m_record.reset();
+    m_recordCapacity = 0;
+    m_facts.frames = 0;
+    return buffers;
+}
+
 bool DecodedSignal::Reserve(std::int64_t frames)
 {
+    if (HoldsRecord()) {
+        if (frames <= m_recordCapacity)
+            return true;
+        // Zero-filled and untouched beyond what is decoded: capacity costs no resident memory.
+        std::unique_ptr<RecordStore, RecordStoreEnd> grown;
+        try {
+            grown.reset(new RecordStore);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (!grown->buffers.Allocate(static_cast<std::size_t>(frames)))
+            return false;
+        if (m_record != nullptr && m_facts.frames > 0) {
+            m_record->Finish();
+            const auto n = static_cast<std::size_t>(m_facts.frames) * sizeof(double);
+            std::memcpy(grown->buffers.Left(), m_record->buffers.Left(), n);
+            std::memcpy(grown->buffers.Right(), m_record->buffers.Right(), n);
+        }
+        grown->Populate(static_cast<std::size_t>(frames));
+        m_record = std::move(grown);
+        m_recordCapacity = frames;
+        return true;
+    }
     const std::size_t samples = static_cast<std::size_t>(frames) * static_cast<std::size_t>(m_facts.channels);
     switch (m_storage) {
     case Storage::Int16:
@@ -91,8 +177,28 @@ bool DecodedSignal::Reserve(std::int64_t frames)
     return ReserveSamples(m_float64, samples);
 }
 
+namespace {
+
+// Frames of interleaved samples into the record's buffers from frame at on, scaled as
+// CopyChannel scales them.
+template <class T>
+void AppendScaled(const void* samples, std::size_t frames, int channels, double scale, double* left, double* right)
+{
+    const T* in = static_cast<const T*>(samples);
+    const auto n = static_cast<std::size_t>(channels);
+    for (std::size_t f = 0; f < frames; ++f) {
+        left[f] = static_cast<double>(in[f * n]) * scale;
+        if (channels >= 2)
+            right[f] = static_cast<double>(in[f * n + 1]) * scale;
+    }
+}
+
+} // namespace
+
 std::int64_t DecodedSignal::CapacityFrames() const
 {
+    if (HoldsRecord())
+        return m_recordCapacity;
     std::size_t capacity = 0;
     switch (m_storage) {
     case Storage::Int16:
@@ -113,6 +219,27 @@ std::int64_t DecodedSignal::CapacityFrames() const
 
 void DecodedSignal::Append(const void* samples, std::size_t frames)
 {
+    if (HoldsRecord()) {
+        const auto at = static_cast<std::size_t>(m_facts.frames);
+        double* left = m_record->buffers.Left() + at;
+        double* right = m_record->buffers.Right() + at;
+        switch (m_storage) {
+        case Storage::Int16:
+            AppendScaled<std::int16_t>(samples, frames, m_facts.channels, m_scale, left, right);
+            break;
+        case Storage::Int32:
+            AppendScaled<std::int32_t>(samples, frames, m_facts.channels, m_scale, left, right);
+            break;
+        case Storage::Float32:
+            AppendScaled<float>(samples, frames, m_facts.channels, m_scale, left, right);
+            break;
+        case Storage::Float64:
+            AppendScaled<double>(samples, frames, m_facts.channels, m_scale, left, right);
+            break;
+        }
+        m_facts.frames += static_cast<std::int64_t>(frames);
+        return;
+    }
     const std::size_t count = frames * static_cast<std::size_t>(m_facts.channels);
     switch (m_storage) {
     case Storage::Int16:
@@ -142,6 +269,15 @@ void DecodedSignal::Truncate(std::int64_t frames)
 {
     if (frames >= m_facts.frames)
         return;
+    if (HoldsRecord()) {
+        // The samples past the end go back to zero, as the record's buffers beyond the signal are.
+        const auto from = static_cast<std::size_t>(frames);
+        const auto n = static_cast<std::size_t>(m_facts.frames) - from;
+        std::fill(m_record->buffers.Left() + from, m_record->buffers.Left() + from + n, 0.0);
+        std::fill(m_record->buffers.Right() + from, m_record->buffers.Right() + from + n, 0.0);
+        m_facts.frames = frames;
+        return;
+    }
     const std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(m_facts.channels);
     m_int16.resize(m_storage == Storage::Int16 ? count : 0);
     m_int32.resize(m_storage == Storage::Int32 ? count : 0);
@@ -152,6 +288,8 @@ void DecodedSignal::Truncate(std::int64_t frames)
 
 double DecodedSignal::Sample(std::int64_t frame, int channel) const
 {
+    if (HoldsRecord())
+        return (channel == 0 ? m_record->buffers.Left() : m_record->buffers.Right())[frame];
     const std::size_t i = static_cast<std::size_t>(frame) * static_cast<std::size_t>(m_facts.channels) +
                           static_cast<std::size_t>(channel);
     switch (m_storage) {
@@ -194,6 +332,12 @@ void DecodedSignal::CopyChannel(int channel, std::int64_t start, std::size_t cou
     const auto channels = static_cast<std::size_t>(m_facts.channels);
     const auto c = static_cast<std::size_t>(channel);
     const auto f = static_cast<std::size_t>(first);
+    if (HoldsRecord()) {
+        if (inside > 0)
+            std::memcpy(out + before, (channel == 0 ? m_record->buffers.Left() : m_record->buffers.Right()) + f,
+                        inside * sizeof(double));
+        return;
+    }
     switch (m_storage) {
     case Storage::Int16:
         CopyScaled(m_int16, channels, c, f, inside, m_scale, out + before);

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "analysis/SignalSource.h"
+#include "wave/SampleBuffers.h"
 
 class DecodedSignal : public SignalSource {
 public:
@@ -36,6 +38,18 @@ public:
     // One channel's samples from frame start on, as loaded, into out (count of them).
     void CopyChannel(int channel, std::int64_t start, std::size_t count, double* out) const;
 
+    // Asked for before the decode: a stream of one or two channels is then kept as the
+    // record's two buffers of doubles, written as it decodes (no second copy), and
+    // TakeRecord hands them over. More channels are kept as they came.
+    void KeepAsRecord(bool on) { m_keepAsRecord = on; }
+    bool KeepsAsRecord() const { return m_keepAsRecord; }
+    // Whether the samples are in the record's buffers.
+    bool HoldsRecord() const { return m_keepAsRecord && m_facts.channels <= 2; }
+    // The bytes one frame takes in the store.
+    std::int64_t BytesPerFrame() const;
+    // Hands the record's buffers over (then the store holds nothing); null when it holds none.
+    std::unique_ptr<SampleBuffers> TakeRecord();
+
 private:
     double Sample(std::int64_t frame, int channel) const;
 
@@ -46,4 +60,11 @@ private:
     std::vector<std::int32_t> m_int32;
     std::vector<float> m_float32;
     std::vector<double> m_float64;
+    bool m_keepAsRecord = false;
+    std::int64_t m_recordCapacity = 0;
+    struct RecordStore;
+    struct RecordStoreEnd {
+        void operator()(RecordStore* store) const;
+    };
+    std::unique_ptr<RecordStore, RecordStoreEnd> m_record;  // HoldsRecord(): the samples, scaled, channel by channel
 };

@@ -340,10 +340,8 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
     std::int64_t bytesPerFrame = 0;
     auto measure = [&] {
         limit = store != nullptr ? RecordFrameLimit(s) : std::numeric_limits<std::int64_t>::max();
-        bytesPerFrame = store != nullptr ? static_cast<std::int64_t>(s.channels) *
-                                                   static_cast<std::int64_t>(DecodedSignal::BytesPerSample(store->GetStorage())) +
-                                               extraBytesPerFrame
-                                         : 0;
+        // A store that is the record itself needs nothing beside it.
+        bytesPerFrame = store != nullptr ? store->BytesPerFrame() + (store->HoldsRecord() ? 0 : extraBytesPerFrame) : 0;
     };
     measure();
 
@@ -431,7 +429,9 @@ WaveLoadResult Demuxer::Run(SoundFileFacts& facts, DecodedSignal* store, const M
                 s.isFloat = layout->isFloat;
                 // The first frame has the last word on the format: a store set up otherwise starts afresh.
                 if (store != nullptr && (!sameSetUp || layout->storage != store->GetStorage())) {
+                    const bool asRecord = store->KeepsAsRecord();
                     *store = DecodedSignal(layout->storage, layout->scale, s);
+                    store->KeepAsRecord(asRecord);
                 }
                 measure();
             } else if (!layout || layout->bits != s.bitsPerSample || layout->isFloat != s.isFloat ||
@@ -509,7 +509,7 @@ WaveLoadResult SoundFileDecoder::ReadFacts(FILE* fp, SoundFileFacts& facts)
 }
 
 WaveLoadResult SoundFileDecoder::Decode(FILE* fp, const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame,
-                                        SoundFileFacts& facts, std::unique_ptr<DecodedSignal>& signal)
+                                        SoundFileFacts& facts, std::unique_ptr<DecodedSignal>& signal, bool asRecord)
 {
     Demuxer demuxer(fp);
     if (const WaveLoadResult r = demuxer.Open(facts); !r)
@@ -531,6 +531,7 @@ WaveLoadResult SoundFileDecoder::Decode(FILE* fp, const MemoryHeadroom& headroom
     SignalFacts setUp = s;
     setUp.channels = std::max(setUp.channels, 1);
     auto store = std::make_unique<DecodedSignal>(storage, scale, setUp);
+    store->KeepAsRecord(asRecord);
     const WaveLoadResult result = demuxer.Run(facts, store.get(), &headroom, extraBytesPerFrame);
     if (!result)
         return result;

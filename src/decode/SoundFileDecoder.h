@@ -23,8 +23,10 @@ public:
     // beside them (the window's record), is checked against headroom before decoding
     // (from the stated length) and again while decoding (when the stream runs longer, or
     // states no length). A stream that breaks off loads what decoded, with a warning.
+    // With asRecord, a stream of one or two channels is decoded straight into the
+    // record's buffers (DecodedSignal::KeepAsRecord), and extraBytesPerFrame is not asked for it.
     static WaveLoadResult Decode(FILE* fp, const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame,
-                                 SoundFileFacts& facts, std::unique_ptr<DecodedSignal>& signal);
+                                 SoundFileFacts& facts, std::unique_ptr<DecodedSignal>& signal, bool asRecord = false);
 
     // Bytes per frame the window's record takes beside the decoded samples.
     static constexpr std::int64_t kRecordBytesPerFrame = 2 * sizeof(double);

@@ -5,14 +5,15 @@
 #include "decode/SoundFileRoute.h"
 #include "wave/WaveFileReader.h"
 
-SoundFileOpening SoundFileOpening::Open(FILE* fp, const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame)
+SoundFileOpening SoundFileOpening::Open(FILE* fp, const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame,
+                                       bool asRecord)
 {
     SoundFileOpening opening;
     WaveHeader waveHeader;
     const WaveLoadResult reader = WaveFileReader(fp).ReadFacts(waveHeader);
     const SoundFileRoute route = SoundFileRoute::Choose(fp, waveHeader, reader);
     if (route.decode) {
-        const WaveLoadResult decoded = SoundFileDecoder::Decode(fp, headroom, extraBytesPerFrame, opening.facts, opening.decoded);
+        const WaveLoadResult decoded = SoundFileDecoder::Decode(fp, headroom, extraBytesPerFrame, opening.facts, opening.decoded, asRecord);
         if (decoded) {
             opening.header = DecodedWaveHeader(opening.decoded->Facts());
             opening.decoded->Truncate(opening.header.frames);

@@ -25,7 +25,10 @@ struct SoundFileOpening {
 
     // extraBytesPerFrame: what the caller keeps per frame beside the decoded samples, for
     // the memory check (the window's record of doubles).
-    static SoundFileOpening Open(FILE* fp, const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame);
+    // asRecord: a decoded stream of one or two channels lands in the record's buffers
+    // (decoded->HoldsRecord()), with no copy beside them.
+    static SoundFileOpening Open(FILE* fp, const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame,
+                                 bool asRecord = false);
 };
 
 // "raw FLAC, FLAC (Free Lossless Audio Codec)": the line the header shows for a decoded file.

@@ -171,7 +171,8 @@ LoadedSignal::Contents LoadedSignal::Read(const char* path, const MemorySources&
             read.path = path;
         return read;
     }
-    SoundFileOpening opening = SoundFileOpening::Open(fp, MemoryBudget::Measure(memory), SoundFileDecoder::kRecordBytesPerFrame);
+    SoundFileOpening opening =
+        SoundFileOpening::Open(fp, MemoryBudget::Measure(memory), SoundFileDecoder::kRecordBytesPerFrame, true);
     if (opening.useReader) {
         read = ReadStream(fp, memory);
         close();
@@ -188,13 +189,22 @@ LoadedSignal::Contents LoadedSignal::Read(const char* path, const MemorySources&
     if (opening.decoded == nullptr)
         return read;
     read.header = opening.header;
-    auto buffers = std::make_shared<SampleBuffers>();
-    if (!buffers->Allocate(static_cast<std::size_t>(read.header.frames))) {
+    if (opening.decoded->HoldsRecord()) {
+        // Decoded straight into the record's buffers.
+        read.record = opening.decoded->TakeRecord();
+    } else {
+        auto buffers = std::make_shared<SampleBuffers>();
+        if (!buffers->Allocate(static_cast<std::size_t>(read.header.frames))) {
+            read.result = {WaveError::OutOfMemory, read.header.frames};
+            return read;
+        }
+        FillRecord(*opening.decoded, read.header, *buffers);
+        read.record = std::move(buffers);
+    }
+    if (read.record == nullptr) {
         read.result = {WaveError::OutOfMemory, read.header.frames};
         return read;
     }
-    FillRecord(*opening.decoded, read.header, *buffers);
-    read.record = std::move(buffers);
     read.decodedFormat = DecodedFormatLine(opening.facts);
     // Channels beyond the record's two stay with the decoded samples.
     if (read.header.channels > 2)

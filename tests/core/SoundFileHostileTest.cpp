@@ -217,9 +217,9 @@ TEST_F(SoundFileHostile, AStatedLengthBeyondTheMemoryLimitIsRefusedBeforeTheDeco
     EXPECT_EQ(r.error, WaveError::NotEnoughMemory);
     EXPECT_EQ(r.limit, MemoryLimit::System);
     EXPECT_EQ(r.availableBytes, std::int64_t{1} << 30);
-    // The record's 32-bit data size holds 2^29 - 1 stereo 16-bit frames; each takes its
-    // 4 decoded bytes and the record's 16.
-    EXPECT_EQ(r.value, ((std::int64_t{1} << 29) - 1) * 20);
+    // The record's 32-bit data size holds 2^29 - 1 stereo 16-bit frames; each takes the
+    // record's 16 bytes, which the decode writes straight into (no copy beside them).
+    EXPECT_EQ(r.value, ((std::int64_t{1} << 29) - 1) * 16);
     EXPECT_EQ(test::RecordSnapshot(view).DifferenceFrom(before), "");
 }
 
