@@ -77,30 +77,29 @@ void AppendSamples(std::vector<T>& v, const void* samples, std::size_t count)
 
 } // namespace
 
-// The record's buffers, and a thread that maps their pages in ahead of the decode: the
+// The record's buffers, and two threads that map their pages in ahead of the decode: the
 // first touch of gigabytes of fresh pages would otherwise fall on the decoding thread.
 // MADV_POPULATE_WRITE leaves what is written meanwhile as it is.
 struct DecodedSignal::RecordStore {
     SampleBuffers buffers;
-    std::thread populate;
+    std::thread populate[2];  // one a buffer
 
     void Populate(std::size_t frames)
     {
 #ifdef MADV_POPULATE_WRITE
-        double* left = buffers.Left();
-        double* right = buffers.Right();
-        try {
-            populate = std::thread([left, right, frames] {
-                const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-                for (double* p : {left, right}) {
+        double* both[2] = {buffers.Left(), buffers.Right()};
+        for (int b = 0; b < 2; ++b) {
+            try {
+                populate[b] = std::thread([p = both[b], frames] {
+                    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
                     const auto first = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-                    const auto end = (reinterpret_cast<std::uintptr_t>(p + frames)) & ~(page - 1);
+                    const auto end = reinterpret_cast<std::uintptr_t>(p + frames) & ~(page - 1);
                     if (end > first)
                         (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);  // a hint only
-                }
-            });
-        } catch (const std::exception&) {
-            // no thread to be had: the decode maps the pages in itself
+                });
+            } catch (const std::exception&) {
+                // no thread to be had: the decode maps the pages in itself
+            }
         }
 #else
         (void)frames;
@@ -108,8 +107,9 @@ struct DecodedSignal::RecordStore {
     }
     void Finish()
     {
-        if (populate.joinable())
-            populate.join();
+        for (std::thread& t : populate)
+            if (t.joinable())
+                t.join();
     }
 };
 

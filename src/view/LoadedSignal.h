@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/SignalSource.h"
+#include "analysis/WelchAverage.h"
 #include "memory/MemoryBudget.h"
 #include "wave/WaveHeader.h"
 #include "wave/WaveLoadResult.h"
@@ -31,12 +32,9 @@ public:
         std::string path;
         std::string decodedFormat;  // empty for a PCM WAVE
     };
-    // How far a read is, and a stop; read from another thread while it runs.
-    struct ReadProgress {
-        std::atomic<std::int64_t> done{0};
-        std::atomic<std::int64_t> total{0};
-        std::atomic<bool> cancel{false};
-    };
+    // How far a read is (bytes of the file), and a stop; read from another thread while it
+    // runs. The same shape as an average's, so the window's long work has one.
+    using ReadProgress = analysis::AverageProgress;
 
     LoadedSignal() = default;
     ~LoadedSignal();
