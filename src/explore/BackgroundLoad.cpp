@@ -63,23 +63,23 @@ bool BackgroundLoad::Start(const std::string& path, bool reportCannotOpen)
             }
             j->doneChanged.notify_all();
             QMetaObject::invokeMethod(
-                self.data(), [self, number] { if (self) self->Finish(number); }, Qt::QueuedConnection);
+                self.data(), [self, number] { if (self) self->Finish(number, true); }, Qt::QueuedConnection);
         });
     } catch (const std::exception&) {
         return false;  // no thread to be had: the view reads the file itself
     }
     m_job = std::move(job);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_bBusyCursor = true;
     // A small file is read before anyone could tell: shown at once, as a load always was.
     {
         std::unique_lock<std::mutex> lock(j->mutex);
         if (j->doneChanged.wait_for(lock, kQuickLoad, [j] { return j->done; })) {
             lock.unlock();
-            Finish(number);
+            Finish(number, false);
             return true;
         }
     }
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    m_bBusyCursor = true;
     m_pPoll->start();
     return true;
 }
@@ -135,11 +135,10 @@ void BackgroundLoad::EndJob()
     }
 }
 
-void BackgroundLoad::Finish(std::uint64_t number)
+void BackgroundLoad::Finish(std::uint64_t number, bool late)
 {
     if (!m_job || m_job->number != number)
         return;  // a later load, or a cancel, came first
-    const bool late = m_bBusyCursor;
     const std::string path = m_job->path;
     const bool report = m_job->reportCannotOpen;
     if (m_job->worker.joinable())

@@ -44,8 +44,9 @@ public:
 
 private:
     struct Job;
-    // The worker is done: shows its result, unless a later load or a cancel came first.
-    void Finish(std::uint64_t number);
+    // The worker is done: shows its result, unless a later load or a cancel came first;
+    // late when Start had returned already (this then repaints).
+    void Finish(std::uint64_t number, bool late);
     void Poll();
     void EndJob();
 

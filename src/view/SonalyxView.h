@@ -354,5 +354,4 @@ private:
     int m_nPeakMarks = 0;
     bool m_bHarmonicMarks = false;
     std::function<void()> m_changeListener;
-
 };
