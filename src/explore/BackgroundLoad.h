@@ -1,38 +1,31 @@
-// The window's loads, off the UI thread: a worker reads the file into a loaded signal's
-// contents and hands them back as a value with the number of the load it was started
-// for; a later load or a cancel drops an older one's result. The busy cursor shows at
-// once, a progress dialog with a cancel (and Esc on the view) for loads that take longer
-// than half a second; the window answers keys and repaints meanwhile, and the old signal
-// stays shown until the new one is complete. A load that ends within a moment is shown
-// at once, as it always was.
+// The window's loads, on its background job: the file is read into a loaded signal's
+// contents on the worker and shown once they are whole; a later load or a cancel drops
+// an older one's result. The busy cursor shows at once, the progress dialog (not modal:
+// the window answers keys and repaints meanwhile) once a load has taken half a second;
+// Esc on the view or キャンセル stops it, and the old signal stays shown.
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "view/LoadedSignal.h"
 
+class BackgroundJob;
 class CSonalyxView;
-class QProgressDialog;
-class QTimer;
 class QWidget;
 
 class BackgroundLoad : public QObject {
 public:
-    // The wait for a load that needs no progress; the delay before the progress shows.
-    static constexpr std::chrono::milliseconds kQuickLoad{100};
+    // The delay before the progress shows.
     static constexpr std::chrono::milliseconds kProgressAfter{500};
 
-    BackgroundLoad(std::function<CSonalyxView*()> view, QWidget* dialogParent, QObject* parent);
-    ~BackgroundLoad() override;
+    BackgroundLoad(std::function<CSonalyxView*()> view, BackgroundJob& job, QObject* parent);
 
-    // Starts reading path, in place of a load that runs; true (it always takes it).
+    // Starts reading path, in place of the work that runs; false when no thread could be had.
     bool Start(const std::string& path, bool reportCannotOpen);
-    bool IsLoading() const { return m_job != nullptr; }
+    bool IsLoading() const { return m_bLoading; }
     // Stops the running load; the signal shown stays.
     void Cancel();
     // While a load shows its progress: the dialog, else nullptr.
@@ -43,19 +36,8 @@ public:
     void SetReader(Reader reader) { m_reader = std::move(reader); }
 
 private:
-    struct Job;
-    // The worker is done: shows its result, unless a later load or a cancel came first;
-    // late when Start had returned already (this then repaints).
-    void Finish(std::uint64_t number, bool late);
-    void Poll();
-    void EndJob();
-
     std::function<CSonalyxView*()> m_view;
+    BackgroundJob& m_job;
     Reader m_reader;
-    QPointer<QWidget> m_pDialogParent;
-    std::unique_ptr<Job> m_job;
-    std::uint64_t m_nStarted = 0;
-    QTimer* m_pPoll = nullptr;
-    QPointer<QProgressDialog> m_pProgress;
-    bool m_bBusyCursor = false;
+    bool m_bLoading = false;
 };

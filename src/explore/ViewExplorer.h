@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include <QObject>
@@ -20,8 +21,10 @@
 #include <QPointer>
 
 #include "analysis/LongAnalysis.h"
+#include "analysis/WelchAverage.h"
 
 class CSonalyxView;
+class BackgroundJob;
 class BackgroundLoad;
 class ComparisonWindow;
 class FiguresWindow;
@@ -78,12 +81,15 @@ public:
     void ShowAnalysisSettings();
     // Applies settings to the view and averages the span they ask for, unless the view
     // has that average already: off the UI thread, behind a progress dialog with a cancel.
-    // False when an average they ask for was cancelled or failed.
-    bool ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings);
-    // Averages what the view's settings ask for; false when cancelled or failed.
-    bool RunAverage();
+    // The average runs on the window's background job; then hears whether it is there
+    // (true too when none was needed). False when an average they ask for was cancelled
+    // or failed already.
+    bool ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings, std::function<void(bool ok)> then = {});
+    // Averages what the view's settings ask for; false when cancelled or failed already.
+    bool RunAverage(std::function<void(bool ok)> then = {});
+    bool IsAveraging() const { return m_bAveraging; }
     // While an average runs: its progress dialog, else nullptr.
-    QWidget* AverageProgressDialog() const { return m_pProgress; }
+    QWidget* AverageProgressDialog() const;
     // The loads read off the UI thread.
     BackgroundLoad* Loads() const { return m_pLoad; }
 
@@ -120,8 +126,11 @@ private:
     QAction* m_pComparisonAction = nullptr;
     QAction* m_pFiguresAction = nullptr;
     QAction* m_pAnalysisAction = nullptr;
-    QPointer<QWidget> m_pProgress;
+    // The window's one background job: the loads and the averages.
+    BackgroundJob* m_pJob = nullptr;
     BackgroundLoad* m_pLoad = nullptr;
+    // Shows an average's result; false when there is none to show.
+    bool FinishAverage(const analysis::LongAnalysisSettings& settings, std::uint64_t load, analysis::AveragedSpectrum result);
     bool m_bAveraging = false;
     // The load whose average was cancelled or failed: not started again by itself.
     std::optional<std::uint64_t> m_declinedLoad;

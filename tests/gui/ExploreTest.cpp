@@ -1901,6 +1901,8 @@ TEST_F(AnalysisSettingsTest, ACancelledAverageLeavesTheScreenAndTheSettingsAsThe
     const std::string storedBefore(AfxGetApp()->GetSettingsStore().GetString("Analysis", "Length", "none").GetString());
     OpenByRightButton();
     Explorer()->Action(ViewExplorer::Item::AnalysisSettings)->trigger();
+    // The average runs on the window's background job: the event loop goes on meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Explorer()->IsAveraging(); }, 20000));
     EXPECT_EQ(paintsWhileAveraging, 1);
     // No plot claims the average it never got: the plain frame as before, with its settings.
     EXPECT_FALSE(View()->ShowsLongAnalysis());
