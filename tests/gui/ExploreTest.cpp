@@ -1679,105 +1679,121 @@ double CliSpectrumLevel(const QStringList& args, int bin, int column)
 
 // Every file kind the window loads, every channel it has: the marks and the averages are
 // the pictures `render` draws, the tones, figures and the reading under the pointer the
-// digits of `peaks`, `measure` and `spectrum`.
-TEST_F(ContextMenuTest, TheWindowIsTheCliOnEveryKindOfFileAndChannel)
+// digits of `peaks`, `measure` and `spectrum`. One row a test.
+class WindowIsCliTest : public ContextMenuTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The row's file, made in dir; its channel count.
+    std::string MakeRow(const test::TempDir& dir, int& channels) const
+    {
+        constexpr std::int32_t kFrames = 16384;
+        const std::string row = GetParam();
+        channels = 2;
+        const std::string wave16 = dir.file("s16.wav");
+        test::WriteBytes(wave16, test::ToneWave(16, 2, kFrames));
+        if (row == "16-bit")
+            return wave16;
+        if (row == "4-channel WAVE") {
+            channels = 4;
+            test::WriteBytes(dir.file("quad.wav"), test::ToneWave(16, 4, kFrames));
+            return dir.file("quad.wav");
+        }
+        if (row == "FLAC")
+            return test::Ffmpeg(wave16, {"-c:a", "flac"}, dir.file("s16.flac")) ? dir.file("s16.flac") : std::string();
+        const bool isFloat = row == "float" || row == "MP3";
+        const int bits = row == "24-bit" ? 24 : 32;
+        const std::string wide = dir.file("wide.wav");
+        test::WriteBytes(wide, TableWave(bits, isFloat, 2, kFrames));
+        if (row == "MP3")
+            return test::Ffmpeg(wide, {"-c:a", "libmp3lame", "-b:a", "192k"}, dir.file("music.mp3")) ? dir.file("music.mp3")
+                                                                                                    : std::string();
+        return wide;
+    }
+};
+
+TEST_P(WindowIsCliTest, TheMarksTheDigitsAndTheAveragesOfEveryChannel)
 {
     struct Restore {
         ViewExplorer* explorer;
         ~Restore() { explorer->SetChannel("left"); }
     } restore{Explorer()};
     test::TempDir dir;
-    constexpr std::int32_t kFrames = 16384;
-    const std::string wave16 = dir.file("s16.wav");
-    test::WriteBytes(wave16, test::ToneWave(16, 2, kFrames));
-    struct Row {
-        std::string name;
-        std::string path;
-        int channels;
-    };
-    std::vector<Row> rows = {{"16-bit", wave16, 2}};
-    for (const auto& [name, bits, isFloat] : {std::tuple{"24-bit", 24, false}, std::tuple{"32-bit", 32, false},
-                                              std::tuple{"float", 32, true}}) {
-        rows.push_back({name, dir.file(std::string(name) + ".wav"), 2});
-        test::WriteBytes(rows.back().path, TableWave(bits, isFloat, 2, kFrames));
-    }
-    rows.push_back({"4-channel WAVE", dir.file("quad.wav"), 4});
-    test::WriteBytes(rows.back().path, test::ToneWave(16, 4, kFrames));
-    if (test::Ffmpeg(wave16, {"-c:a", "flac"}, dir.file("s16.flac")))
-        rows.push_back({"FLAC", dir.file("s16.flac"), 2});
-    else
-        ADD_FAILURE() << "ffmpeg made no FLAC";
-    if (test::Ffmpeg(dir.file("24-bit.wav"), {"-c:a", "libmp3lame", "-b:a", "192k"}, dir.file("music.mp3")))
-        rows.push_back({"MP3", dir.file("music.mp3"), 2});
-    else
-        ADD_FAILURE() << "ffmpeg made no MP3";
+    int channelCount = 0;
+    const std::string path = MakeRow(dir, channelCount);
+    ASSERT_FALSE(path.empty()) << "ffmpeg made no file";
 
     QTest::keyClick(Widget(), Qt::Key_4);  // Blackman-Harris
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        View()->LoadWaveNamed(row.path.c_str());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !Explorer()->Loads()->IsLoading(); }, 20000));
-        ASSERT_EQ(View()->m_strLoadedPath, row.path);
-        const QString file = test::Q(row.path);
-        std::vector<std::string> channels = {"left", "right", "mid", "side"};
-        for (int n = 3; n <= row.channels; ++n)
-            channels.push_back(std::to_string(n));
-        for (const std::string& name : channels) {
-            SCOPED_TRACE(name);
-            Explorer()->SetChannel(QString::fromStdString(name));
-            const QStringList same = {file, "--window", "4", "--channel", QString::fromStdString(name)};
+    View()->LoadWaveNamed(path.c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Explorer()->Loads()->IsLoading(); }, 20000));
+    ASSERT_EQ(View()->m_strLoadedPath, path);
+    const QString file = test::Q(path);
+    std::vector<std::string> channels = {"left", "right", "mid", "side"};
+    for (int n = 3; n <= channelCount; ++n)
+        channels.push_back(std::to_string(n));
+    for (const std::string& name : channels) {
+        SCOPED_TRACE(name);
+        Explorer()->SetChannel(QString::fromStdString(name));
+        const QStringList same = {file, "--window", "4", "--channel", QString::fromStdString(name)};
 
-            View()->SetPeakMarks(CSonalyxView::kMaxPeakMarks);
-            Widget()->repaint();
-            EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render"} + same + QStringList{"--peaks", "4"}), 0);
-            View()->SetPeakMarks(0);
-            View()->SetHarmonicMarks(true);
-            Widget()->repaint();
-            EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render"} + same + QStringList{"--harmonics"}), 0);
-            View()->SetHarmonicMarks(false);
+        View()->SetPeakMarks(CSonalyxView::kMaxPeakMarks);
+        Widget()->repaint();
+        EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render"} + same + QStringList{"--peaks", "4"}), 0);
+        View()->SetPeakMarks(0);
+        View()->SetHarmonicMarks(true);
+        Widget()->repaint();
+        EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render"} + same + QStringList{"--harmonics"}), 0);
+        View()->SetHarmonicMarks(false);
 
-            const std::vector<ToneEstimate> tones = View()->EstimateTones(4);
-            const QJsonArray cliTones = CliJson(QStringList{"peaks"} + same + QStringList{"--count", "4", "--json"}).array();
-            ASSERT_EQ(static_cast<std::size_t>(cliTones.size()), tones.size());
-            for (std::size_t k = 0; k < tones.size(); ++k) {
-                const QJsonObject t = cliTones[static_cast<int>(k)].toObject();
-                EXPECT_EQ(t["frequency_hz"].toDouble(), tones[k].frequencyHz) << k;
-                EXPECT_EQ(t["level_dbfs"].toDouble(), tones[k].levelDbfs) << k;
-                EXPECT_EQ(t["phase_rad"].toDouble(), tones[k].phaseRad) << k;
-            }
-            const analysis::DistortionResult measured = View()->MeasureFrame();
-            ASSERT_EQ(measured.error, analysis::DistortionError::None);
-            const QJsonObject figures = CliJson(QStringList{"measure"} + same + QStringList{"--json"}).object();
-            EXPECT_EQ(figures["fundamental_hz"].toDouble(), measured.reading.fundamentalHz);
-            EXPECT_EQ(figures["sinad_db"].toDouble(), measured.reading.sinadDb);
-            EXPECT_EQ(figures["snr_db"].toDouble(), measured.reading.snrDb);
-            EXPECT_EQ(figures["harmonics"].toArray().size(), static_cast<int>(measured.reading.harmonics.size()));
-
-            const std::optional<BinReading> reading = View()->BinAt(CSonalyxView::kPlotLeft + 60, CSonalyxView::kPlotTop + 100);
-            ASSERT_TRUE(reading);
-            // The level as plotted, back from the plot's scale: the same to far below the two decimals shown.
-            EXPECT_NEAR(reading->levelDb, CliSpectrumLevel(QStringList{"spectrum"} + same, reading->bin, 3), 1e-9);
+        const std::vector<ToneEstimate> tones = View()->EstimateTones(4);
+        const QJsonArray cliTones = CliJson(QStringList{"peaks"} + same + QStringList{"--count", "4", "--json"}).array();
+        ASSERT_EQ(static_cast<std::size_t>(cliTones.size()), tones.size());
+        for (std::size_t k = 0; k < tones.size(); ++k) {
+            const QJsonObject t = cliTones[static_cast<int>(k)].toObject();
+            EXPECT_EQ(t["frequency_hz"].toDouble(), tones[k].frequencyHz) << k;
+            EXPECT_EQ(t["level_dbfs"].toDouble(), tones[k].levelDbfs) << k;
+            EXPECT_EQ(t["phase_rad"].toDouble(), tones[k].phaseRad) << k;
         }
-        // The whole file's average, of the first channel and of the last.
-        for (const std::string& name : {std::string("left"), channels.back()}) {
-            SCOPED_TRACE(name + " averaged");
-            Explorer()->SetChannel(QString::fromStdString(name));
-            analysis::LongAnalysisSettings settings;
-            settings.length = 4096;
-            settings.span = analysis::SpanKind::Whole;
-            ASSERT_TRUE(Explorer()->ApplyAnalysisSettings(settings));
-            ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
-            Widget()->repaint();
-            const QStringList same = {file,     "--window", "4",       "--channel", QString::fromStdString(name),
-                                      "--length", "4096",   "--whole"};
-            EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render"} + same), 0);
-            const std::optional<BinReading> reading = View()->BinAt(CSonalyxView::kPlotLeft + 60, CSonalyxView::kPlotTop + 100);
-            ASSERT_TRUE(reading);
-            EXPECT_EQ(reading->levelDb, CliSpectrumLevel(QStringList{"spectrum"} + same, reading->bin, 2));
-            ASSERT_TRUE(Explorer()->ApplyAnalysisSettings(analysis::LongAnalysisSettings{}));
-        }
+        const analysis::DistortionResult measured = View()->MeasureFrame();
+        ASSERT_EQ(measured.error, analysis::DistortionError::None);
+        const QJsonObject figures = CliJson(QStringList{"measure"} + same + QStringList{"--json"}).object();
+        EXPECT_EQ(figures["fundamental_hz"].toDouble(), measured.reading.fundamentalHz);
+        EXPECT_EQ(figures["sinad_db"].toDouble(), measured.reading.sinadDb);
+        EXPECT_EQ(figures["snr_db"].toDouble(), measured.reading.snrDb);
+        EXPECT_EQ(figures["harmonics"].toArray().size(), static_cast<int>(measured.reading.harmonics.size()));
+
+        const std::optional<BinReading> reading = View()->BinAt(CSonalyxView::kPlotLeft + 60, CSonalyxView::kPlotTop + 100);
+        ASSERT_TRUE(reading);
+        // The level as plotted, back from the plot's scale: the same to far below the two decimals shown.
+        EXPECT_NEAR(reading->levelDb, CliSpectrumLevel(QStringList{"spectrum"} + same, reading->bin, 3), 1e-9);
+    }
+    // The whole file's average, of the first channel and of the last.
+    for (const std::string& name : {std::string("left"), channels.back()}) {
+        SCOPED_TRACE(name + " averaged");
+        Explorer()->SetChannel(QString::fromStdString(name));
+        analysis::LongAnalysisSettings settings;
+        settings.length = 4096;
+        settings.span = analysis::SpanKind::Whole;
+        ASSERT_TRUE(Explorer()->ApplyAnalysisSettings(settings));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Explorer()->IsAveraging(); }, 20000));
+        ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+        Widget()->repaint();
+        const QStringList same = {file, "--window", "4", "--channel", QString::fromStdString(name), "--length", "4096", "--whole"};
+        EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render"} + same), 0);
+        const std::optional<BinReading> reading = View()->BinAt(CSonalyxView::kPlotLeft + 60, CSonalyxView::kPlotTop + 100);
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->levelDb, CliSpectrumLevel(QStringList{"spectrum"} + same, reading->bin, 2));
+        ASSERT_TRUE(Explorer()->ApplyAnalysisSettings(analysis::LongAnalysisSettings{}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, WindowIsCliTest,
+                         ::testing::Values("16-bit", "24-bit", "32-bit", "float", "4-channel WAVE", "FLAC", "MP3"),
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                             std::string name;
+                             for (const char* c = row.param; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
 
 // ---- Analysis settings ----
 
