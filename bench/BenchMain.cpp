@@ -272,6 +272,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the program's window cannot be started\n");
         return 1;
     }
+    RegisterKeyDuringLoadBenchmark(hourFlac.Path());
 
     SpectrogramBenchFile pictures(hour.Path());
     if (!RegisterSpectrogramBenchmarks(pictures)) {
@@ -289,6 +290,8 @@ int main(int argc, char** argv)
     PrintDecodeSummary(ReporterMedians(reporter), decodes, kDurationS);
     PrintSpectrogramSummary(reporter, pictures);
     PrintHourLoadSummary(reporter.MedianMs("load/flac_hour/ours"), reporter.MedianMs("load/flac_hour/ffmpeg"), hourFlac);
+    std::printf("A key to the view's repaint during that load: %s ms (goal: under 100 ms)\n",
+                FormatFixed(reporter.MedianMs("explore/KeyToRepaint_during_hour_FLAC_load"), 0, 1).c_str());
     ReleaseOverviewBenchmarks();
     ReleaseExploreBenchmarks();
     benchmark::Shutdown();
