@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "docview/CFrameWnd.h"
+#include "docview/CWinApp.h"
 #include "explore/BackgroundJob.h"
 #include "res/ExploreTexts.h"
 #include "view/SonalyxView.h"
@@ -11,7 +13,7 @@ BackgroundLoad::BackgroundLoad(std::function<CSonalyxView*()> view, BackgroundJo
 {
 }
 
-bool BackgroundLoad::Start(const std::string& path, bool reportCannotOpen)
+bool BackgroundLoad::Start(const std::string& path, bool reportCannotOpen, bool afterRelease)
 {
     auto read = std::make_shared<LoadedSignal::Contents>();
     auto work = [read, path, reader = m_reader](BackgroundJob::Progress& progress) {
@@ -22,14 +24,27 @@ bool BackgroundLoad::Start(const std::string& path, bool reportCannotOpen)
             read->result = {WaveError::OutOfMemory, 0};
         }
     };
-    auto done = [this, read, path, reportCannotOpen](bool late) {
+    auto done = [this, read, path, reportCannotOpen, afterRelease](bool late) {
         m_bLoading = false;
         CSonalyxView* view = m_view ? m_view() : nullptr;
         if (view == nullptr)
             return;
+        const WaveLoadResult& result = read->result;
+        if (!afterRelease && result.error == WaveError::NotEnoughMemory && view->m_bLoaded &&
+            result.value <= result.availableBytes + view->Signal().HeldBytes()) {
+            // The new record and the old one cannot both fit, the new one alone can.
+            view->ReleaseSignal();
+            view->Changed();
+            if (Start(path, reportCannotOpen, true))
+                return;
+        }
+        const bool accepted = static_cast<bool>(result);
         view->FinishLoad(path.c_str(), std::move(*read), reportCannotOpen);
+        if (afterRelease && accepted)
+            if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd != nullptr)
+                app->m_pMainWnd->SetMessageText(CString(texts::kReleasedForLoad));
         // Shown at once, the command that asked repaints; later, this does.
-        if (late)
+        if (late || afterRelease)
             view->Changed();
     };
     BackgroundJob::Look look;

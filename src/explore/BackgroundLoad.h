@@ -24,7 +24,9 @@ public:
     BackgroundLoad(std::function<CSonalyxView*()> view, BackgroundJob& job, QObject* parent);
 
     // Starts reading path, in place of the work that runs; false when no thread could be had.
-    bool Start(const std::string& path, bool reportCannotOpen);
+    // A file refused for memory that the old signal's room would let in is read again
+    // once the old signal is let go, and the status bar says so.
+    bool Start(const std::string& path, bool reportCannotOpen) { return Start(path, reportCannotOpen, false); }
     bool IsLoading() const { return m_bLoading; }
     // Stops the running load; the signal shown stays.
     void Cancel();
@@ -36,6 +38,8 @@ public:
     void SetReader(Reader reader) { m_reader = std::move(reader); }
 
 private:
+    bool Start(const std::string& path, bool reportCannotOpen, bool afterRelease);
+
     std::function<CSonalyxView*()> m_view;
     BackgroundJob& m_job;
     Reader m_reader;

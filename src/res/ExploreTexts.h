@@ -39,6 +39,8 @@ inline constexpr const char* kLoadedRecordingRefused = "\nは読み込んでい�
 // The progress of a long load.
 inline constexpr const char* kLoadTitle = "読み込み";
 inline constexpr const char* kLoadProgress = "ファイルを読み込んでいます...";
+// In the status bar after a load that only fitted once the file shown before was let go.
+inline constexpr const char* kReleasedForLoad = "メモリが足りないため、前のファイルを閉じてから読み込みました。";
 
 inline constexpr const char* kLoadWithoutFile = "--load の後に WAVE ファイルの名前がありません。";
 

@@ -253,6 +253,24 @@ void LoadedSignal::ReplaceRecord(const WaveHeader& header, SampleBuffers&& buffe
     ++m_loadNumber;
 }
 
+void LoadedSignal::Release()
+{
+    if (m_contents.record != nullptr || m_chosen != nullptr)
+        AnnounceFree();
+    m_chosen.reset();
+    m_contents = Contents{};
+    m_pShown = nullptr;
+    m_loaded = false;
+    ++m_loadNumber;
+}
+
+std::int64_t LoadedSignal::HeldBytes() const
+{
+    const std::int64_t frames = m_contents.record != nullptr ? std::max<std::int64_t>(m_contents.header.frames, 0) : 0;
+    const std::int64_t chosen = m_chosen != nullptr ? static_cast<std::int64_t>(m_chosen->size()) : 0;
+    return static_cast<std::int64_t>(sizeof(double)) * (2 * frames + chosen);
+}
+
 double* LoadedSignal::Left() const { return m_contents.record != nullptr ? m_contents.record->Left() : nullptr; }
 double* LoadedSignal::Right() const { return m_contents.record != nullptr ? m_contents.record->Right() : nullptr; }
 

@@ -56,6 +56,11 @@ public:
     // The record's two buffers replaced by those given, of header's facts (a new load number).
     void ReplaceRecord(const WaveHeader& header, SampleBuffers&& buffers);
 
+    // Nothing loaded any more (a new load number): the samples go, announced first.
+    void Release();
+    // The bytes the samples of this load hold (the record and the chosen channel's).
+    std::int64_t HeldBytes() const;
+
     bool IsLoaded() const { return m_loaded; }
     // 0 before the first load; every accepted load and every signal shown adds one.
     std::uint64_t LoadNumber() const { return m_loadNumber; }

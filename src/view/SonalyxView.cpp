@@ -86,6 +86,22 @@ void CSonalyxView::ShowLoaded()
     m_averageKey.reset();
 }
 
+void CSonalyxView::ReleaseSignal()
+{
+    Signal().Release();
+    // The screen before a load; the other fields of the record keep the last file's facts.
+    m_pLeft = nullptr;
+    m_pRight = nullptr;
+    m_bAllocated = FALSE;
+    m_bLoaded = FALSE;
+    m_strLoadedPath.clear();
+    m_sDecodedFormat.clear();
+    m_longAnalysis.atSample.reset();
+    m_longTraceKey.reset();
+    m_average.reset();
+    m_averageKey.reset();
+}
+
 void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers)
 {
     LoadedSignal::Contents contents;

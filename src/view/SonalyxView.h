@@ -110,6 +110,8 @@ public:
     // After the loaded signal changed: copies the record's fields from it and drops what
     // belonged to the old file (a frame at a sample, averages, traces).
     void ShowLoaded();
+    // Lets the loaded signal go (the screen before a load), to make room for the next.
+    void ReleaseSignal();
 
     // The members a load writes, each with the header field it comes from, by name:
     // visit(name, member pointer, header field pointer).

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <optional>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -1339,6 +1340,49 @@ TEST_F(DropTest, ALongLoadLeavesTheWindowAnsweringAndACancelKeepsTheOldSignal)
     ExpectRepaintAfter(before, "a load done in the background");
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(other.path()), "--pos", QString::number(View()->m_nFftPos)}), 0);
     EXPECT_EQ(reads.load(), 3);
+}
+
+// A file that fits only once the signal shown is let go: the old one goes first, the
+// new one is loaded and the status bar says why the old one is gone. One that would not
+// fit even then is refused and the old signal stays.
+TEST_F(DropTest, AFileThatFitsOnlyWithoutTheOldSignalIsLoadedInItsPlace)
+{
+    Load(ToneFile());  // 44100 frames: 705600 bytes of record
+    test::TempDir dir;
+    const std::string meminfo = dir.file("meminfo");
+    std::vector<int> availableKb;  // what each read finds left
+    BackgroundLoad* loads = ViewExplorer::Of(Window())->Loads();
+    loads->SetReader([&](const std::string& path, LoadedSignal::ReadProgress* progress) {
+        MemorySources memory;
+        memory.meminfo = meminfo;
+        memory.cgroup = dir.file("none");
+        memory.addressSpaceLimit = [] { return std::nullopt; };
+        // 100 kB at the first read (beside the old record), 10 MB at the next (once it is gone).
+        const int kb = availableKb.empty() ? 100 : 10240;
+        availableKb.push_back(kb);
+        std::ofstream(meminfo) << "MemAvailable:    " << kb << " kB\nSwapFree:              0 kB\n";
+        return LoadedSignal::Read(path.c_str(), memory, true, progress);
+    });
+    // 12000 stereo frames need 192000 bytes: more than 100 kB, less than that and the old record's room.
+    const test::TempFile fits(test::ToneWave16(8000, 2, 12000, {{700.0, 3000.0}}), "fits.wav");
+    View()->LoadWaveNamed(fits.path().c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loads->IsLoading(); }, 5000));
+    EXPECT_EQ(availableKb, (std::vector<int>{100, 10240}));
+    EXPECT_EQ(View()->m_nFrames, 12000);
+    EXPECT_EQ(View()->m_strLoadedPath, fits.path());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Window()->Panes()[0]->text(), QString::fromUtf8(texts::kReleasedForLoad));
+
+    // 60000 stereo frames need 960000 bytes: more than 100 kB and the 192000 the record holds.
+    const test::TempFile tooLarge(test::ToneWave16(8000, 2, 60000, {{700.0, 3000.0}}), "large.wav");
+    availableKb.clear();
+    View()->LoadWaveNamed(tooLarge.path().c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loads->IsLoading(); }, 5000));
+    EXPECT_EQ(availableKb, (std::vector<int>{100}));
+    EXPECT_EQ(View()->m_nFrames, 12000);
+    EXPECT_EQ(View()->m_strLoadedPath, fits.path());
+    EXPECT_EQ(messages.size(), 1u);
+    loads->SetReader({});
 }
 
 TEST_F(DropTest, SeveralFilesOrARemoteOneAreNotTaken)
