@@ -13,7 +13,7 @@ HeaderFacts CSonalyxView::GetHeaderFacts() const
     facts.channels = m_nChannels;
     facts.sampleRateHz = m_nSampleRate;
     facts.bitsPerSample = m_nBitsPerSample;
-    facts.dataBytes = m_pShownSource != nullptr ? m_nShownDataBytes : m_nDataBytes;
+    facts.dataBytes = Signal().Shown() != nullptr ? Signal().Header().dataBytes : m_nDataBytes;
     facts.durationS = m_dDuration;
     facts.decodedFormat = m_sDecodedFormat;
     return facts;
