@@ -16,6 +16,7 @@
 #include "BatchBench.h"
 #include "BenchWaveFiles.h"
 #include "DecodeBench.h"
+#include "HourLoadBench.h"
 #include "ExploreBench.h"
 #include "LoadBench.h"
 #include "DistortionBench.h"
@@ -221,6 +222,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::string(argv[1]) == "--child-rusage")
         return RunChildForRusage(argv + 2);
+    if (argc == 3 && std::string(argv[1]) == "--load-sound")
+        return RunLoadSoundChild(argv[2]);
     // The paint needs fonts but no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
@@ -267,6 +270,8 @@ int main(int argc, char** argv)
     RegisterDistortionTrackBenchmarks(hour.Path());
     const HourFlacBenchFile hourFlac(hour.Path());
     RegisterHourFlacBenchmarks(hourFlac);
+    HourLoadBenchFile hourLoad(hour.Path());
+    RegisterHourLoadBenchmarks(hourLoad);
     if (!RegisterViewBenchmarks(files)) {
         std::fprintf(stderr, "the short file cannot be loaded\n");
         return 1;
@@ -275,6 +280,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the program's window cannot be started\n");
         return 1;
     }
+    RegisterKeyDuringLoadBenchmark(hourLoad.Path());
 
     const BatchBenchFiles batch;
     RegisterBatchBenchmarks(batch);
@@ -297,6 +303,9 @@ int main(int argc, char** argv)
     PrintStartSummary(ReporterMedians(reporter));
     PrintSpectrogramSummary(reporter, pictures);
     PrintBatchSummary(ReporterMedians(reporter), batch);
+    PrintHourLoadSummary(reporter.MedianMs("load/flac_hour/ours"), reporter.MedianMs("load/flac_hour/ffmpeg"), hourLoad);
+    std::printf("A key to the view's repaint during that load: %s ms (goal: under 100 ms)\n",
+                FormatFixed(reporter.MedianMs("explore/KeyToRepaint_during_hour_FLAC_load"), 0, 1).c_str());
     ReleaseOverviewBenchmarks();
     ReleaseExploreBenchmarks();
     benchmark::Shutdown();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Sonalyx.h"
+#include "explore/BackgroundLoad.h"
 #include "explore/ComparisonWindow.h"
 #include "explore/ViewExplorer.h"
 #include "base/AfxResources.h"
@@ -81,7 +82,52 @@ void RunKeyToRepaint(benchmark::State& state, bool withComparison, int frameLeng
         state.counters["comparison_paints"] = static_cast<double>(comparisonPaints->count);
 }
 
+// The load runs beside the window from the moment its start returns; the key is timed from there.
+void RunKeyDuringLoad(benchmark::State& state, const std::string* path)
+{
+    RunningProgram& p = Program();
+    p.app->GetMainView()->SetLongAnalysis(analysis::LongAnalysisSettings{});
+    QCoreApplication::processEvents();
+    PaintCounter viewPaints(p.widget);
+    bool right = true;
+    long done = 0;
+    bool stillLoading = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.app->GetMainView()->LoadWaveNamed(path->c_str());
+        stillLoading = stillLoading && p.explorer->Loads()->IsLoading();
+        QCoreApplication::processEvents();  // the repaint the load's start asked for
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, right ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
+        QApplication::sendEvent(p.widget, &press);
+        right = !right;
+        const long before = viewPaints.count;
+        for (int turn = 0; turn < 100 && viewPaints.count == before; ++turn)
+            QCoreApplication::processEvents();
+        state.PauseTiming();
+        ++done;
+        stillLoading = stillLoading && p.explorer->Loads()->IsLoading();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(p.widget, &escape);
+        state.ResumeTiming();
+    }
+    if (!stillLoading)
+        state.SkipWithError("the load was not running beside the key");
+    else if (viewPaints.count < done)
+        state.SkipWithError("a key did not repaint the view");
+}
+
 } // namespace
+
+void RegisterKeyDuringLoadBenchmark(const std::string& path)
+{
+    static std::string kept;
+    kept = path;
+    if (!kept.empty())
+        benchmark::RegisterBenchmark("explore/KeyToRepaint_during_hour_FLAC_load", RunKeyDuringLoad, &kept)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+}
 
 bool RegisterExploreBenchmarks(const BenchWaveFiles& files)
 {

@@ -2,6 +2,8 @@
 // sine whose amplitude is the full scale has the power FullScale^2 / 2: it reads 0 dB.
 #pragma once
 
+#include <cstdint>
+
 #include "analysis/SignalSource.h"
 
 namespace analysis {
@@ -18,5 +20,14 @@ double FileSampleUnits(const SignalFacts& facts);
 
 // 10 log10(power / (fullScale^2 / 2)); minus infinity for a zero power.
 double PowerLevelDb(double power, double fullScale);
+
+// How much of a signal's power a bin of a one-sided spectrum of length points holds
+// against the two-sided |X[k]|^2: twice, as it holds its mirror's too, except DC and (for
+// an even length) the Nyquist bin, which have no mirror. So a constant level D reads
+// D^2 (its mean square, -3.01 dB for half the full scale) in every product.
+constexpr double OneSidedWeight(std::int64_t bin, std::int64_t length)
+{
+    return bin == 0 || (length % 2 == 0 && bin == length / 2) ? 1.0 : 2.0;
+}
 
 } // namespace analysis

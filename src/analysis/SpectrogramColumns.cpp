@@ -49,7 +49,7 @@ struct Job {
     const SpectrogramRequest& request;
     const SpectrogramHooks& hooks;
     const std::vector<double>& window;
-    double reference;  // the mean power of a full-scale sine's bin
+    double reference;  // |X|^2 of a full-scale sine's bin
     int firstColumn;
     int count;
     float* out;
@@ -179,7 +179,8 @@ void Work(Job& job, WorkerBuffers& buffers)
         float* levels = job.out + static_cast<std::size_t>(i) * static_cast<std::size_t>(bins);
         const double scale = 1.0 / (static_cast<double>(f.frames) * job.reference);
         for (int b = 0; b < bins; ++b) {
-            const double p = power[static_cast<std::size_t>(b)] * scale;
+            // Halved for the bins without a mirror, as the one-sided average has them.
+            const double p = power[static_cast<std::size_t>(b)] * (OneSidedWeight(b, n) / 2.0) * scale;
             levels[b] = p > 0.0 ? static_cast<float>(10.0 * std::log10(p)) : -std::numeric_limits<float>::infinity();
         }
         job.ColumnDone();
@@ -249,6 +250,7 @@ SpectrogramError ComputeSpectrogramColumns(const SignalSource& source, const Spe
     double sum = 0.0;
     for (const double v : window)
         sum += v;
+    // A full-scale sine's bin holds |X|^2 = (fullScale x sum / 2)^2: that bin, one-sided, reads 0 dB.
     const double peak = SampleFullScale(source.Facts()) * sum / 2.0;
     Job job(source, request, hooks, window, peak * peak, firstColumn, count, out);
 

@@ -1,5 +1,7 @@
 #include "analysis/WelchAverage.h"
 
+#include "analysis/SampleFullScale.h"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -519,9 +521,7 @@ void ScaleToPowers(const AverageRequest& request, double sampleRateHz, std::int6
         const int first = static_cast<int>(static_cast<std::int64_t>(bins) * b / bands);
         const int end = static_cast<int>(static_cast<std::int64_t>(bins) * (b + 1) / bands);
         for (int k = first; k < end; ++k) {
-            // One-sided: every bin but DC and (for an even length) Nyquist holds its mirror's power too.
-            const bool single = k == 0 || (length % 2 == 0 && k == bins - 1);
-            const double p = raw[static_cast<std::size_t>(k)] * (single ? 1.0 : 2.0) / divisor;
+            const double p = raw[static_cast<std::size_t>(k)] * OneSidedWeight(k, length) / divisor;
             raw[static_cast<std::size_t>(k)] = p * spectrumScale;
             result.density[static_cast<std::size_t>(k)] = p * densityScale;
         }

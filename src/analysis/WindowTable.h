@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/AnalysisParameterRanges.h"
+
 namespace analysis {
 
 // The six kinds of the window dialog: 0 rectangle, 1 Hanning, 2 Hamming, 3 Blackman,
@@ -17,9 +19,9 @@ enum : int { kFlatTopWindow = 6, kKaiserWindow = 7, kGaussianWindow = 8, kTukeyW
 // The shape parameter of the kinds that have one. The four new kinds are symmetric
 // (the ends at 0 and length - 1), as the six are.
 struct WindowParameters {
-    double kaiserBeta = 8.6;
-    double gaussianSigma = 0.4;  // the standard deviation over half the span, (length - 1) / 2
-    double tukeyAlpha = 0.5;     // the tapered fraction; 0 is the rectangle, 1 a Hann window
+    double kaiserBeta = kKaiserBetaRange.defaultValue;
+    double gaussianSigma = kGaussianSigmaRange.defaultValue;  // the standard deviation over half the span, (length - 1) / 2
+    double tukeyAlpha = kTukeyAlphaRange.defaultValue;        // the tapered fraction; 0 is the rectangle, 1 a Hann window
     bool operator==(const WindowParameters&) const = default;
 };
 
@@ -36,5 +38,13 @@ std::optional<int> LongFrameKindFromName(std::string_view name);
 // The parameter a kind takes ("beta", "sigma", "alpha"), nullptr for a kind without one.
 const char* WindowParameterName(int kind);
 double WindowParameterOf(int kind, const WindowParameters& parameters);
+// The valid range and default of that parameter; nullptr for a kind without one.
+constexpr const ParameterRange* WindowParameterRange(int kind)
+{
+    return kind == kKaiserWindow ? &kKaiserBetaRange
+           : kind == kGaussianWindow ? &kGaussianSigmaRange
+           : kind == kTukeyWindow ? &kTukeyAlphaRange
+                                  : nullptr;
+}
 
 } // namespace analysis

@@ -62,12 +62,9 @@ void CSonalyxApp::LoadStartupWave(const CString& path)
     CSonalyxView* view = GetMainView();
     if (view == nullptr)
         return;
-    const WaveLoadResult result = view->LoadSound(path.GetString());
     // Unlike the menu's load, a file named on the command line that cannot be opened is
     // reported too: the user typed the name and would otherwise see no sign of it.
-    if (const CString text = WaveLoadMessageText(path.GetString(), result); !text.IsEmpty())
-        AfxMessageBox(text);
-    CSonalyxView::ShowLoadStatus(path.GetString(), result);
+    view->LoadFileAndReport(path.GetString(), true);
     view->Changed();
 }
 

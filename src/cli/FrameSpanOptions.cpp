@@ -11,23 +11,18 @@ namespace cli {
 
 namespace {
 
-constexpr double kMaxKaiserBeta = 700.0;  // I0 of more overflows a double
-
 void Complain(const char* command, const QString& text) { PrintError(QString(command) + ": " + text); }
 
 struct ParameterOption {
     const char* name;
     int kind;
     double analysis::WindowParameters::*field;
-    double low;
-    double high;
-    bool lowOpen;  // the low end itself is refused
 };
 
 constexpr ParameterOption kParameters[] = {
-    {"beta", analysis::kKaiserWindow, &analysis::WindowParameters::kaiserBeta, 0.0, kMaxKaiserBeta, false},
-    {"sigma", analysis::kGaussianWindow, &analysis::WindowParameters::gaussianSigma, 0.0, 1e6, true},
-    {"alpha", analysis::kTukeyWindow, &analysis::WindowParameters::tukeyAlpha, 0.0, 1.0, false},
+    {"beta", analysis::kKaiserWindow, &analysis::WindowParameters::kaiserBeta},
+    {"sigma", analysis::kGaussianWindow, &analysis::WindowParameters::gaussianSigma},
+    {"alpha", analysis::kTukeyWindow, &analysis::WindowParameters::tukeyAlpha},
 };
 
 QString Seconds(double s) { return QLocale::c().toString(s, 'g', 10); }
@@ -79,6 +74,15 @@ analysis::AverageRequest FrameSpanOptions::Request(const SignalFacts& facts, con
     return analysis::MakeAverageRequest(Settings(facts), facts, pos, channel);
 }
 
+analysis::AnalysisRequest FrameSpanOptions::AnalysisRequestFor(const SignalFacts& facts, const ChannelChoice& channel) const
+{
+    analysis::AnalysisRequest request;
+    request.settings = Settings(facts);
+    request.percent = pos;
+    request.channel = channel;
+    return request;
+}
+
 void AddFrameSpanOptions(QCommandLineParser& parser, unsigned features)
 {
     if (features & kFrameLength)
@@ -123,7 +127,7 @@ std::optional<FrameSpanOptions> ReadFrameSpanOptions(const QCommandLineParser& p
     if (features & kFrameLength) {
         bool ok = false;
         const int length = parser.value("length").trimmed().toInt(&ok);
-        if (!ok || length < analysis::RealFft::kMinLength || length > analysis::RealFft::kMaxLength) {
+        if (!ok || !analysis::kFrameLengthRange.Accepts(length)) {
             Complain(command, QString("--length takes an integer from %1 to %2, not '%3'")
                                   .arg(analysis::RealFft::kMinLength)
                                   .arg(analysis::RealFft::kMaxLength)
@@ -141,11 +145,12 @@ std::optional<FrameSpanOptions> ReadFrameSpanOptions(const QCommandLineParser& p
                 Complain(command, QString("--%1 applies to the %2 window only").arg(p.name, analysis::LongFrameKindName(p.kind)));
                 return std::nullopt;
             }
+            const analysis::ParameterRange& range = *analysis::WindowParameterRange(p.kind);
             const std::optional<double> v = ParseFiniteNumber(parser.value(p.name));
-            if (!v || *v < p.low || *v > p.high || (p.lowOpen && *v == p.low)) {
+            if (!v || !range.Accepts(*v)) {
                 Complain(command, QString("--%1 takes a number %2 %3 and at most %4, not '%5'")
-                                      .arg(p.name, p.lowOpen ? "above" : "of at least", Seconds(p.low), Seconds(p.high),
-                                           parser.value(p.name)));
+                                      .arg(p.name, range.lowOpen ? "above" : "of at least", Seconds(range.low),
+                                           Seconds(range.high), parser.value(p.name)));
                 return std::nullopt;
             }
             o.parameters.*p.field = *v;
@@ -209,7 +214,7 @@ std::optional<FrameSpanOptions> ReadFrameSpanOptions(const QCommandLineParser& p
             return std::nullopt;
         }
         const std::optional<double> overlap = ParseFiniteNumber(parser.value("overlap"));
-        if (!overlap || *overlap < 0.0 || *overlap >= 1.0) {
+        if (!overlap || !analysis::kOverlapRange.Accepts(*overlap)) {
             Complain(command, "--overlap takes a number R with 0 <= R < 1, not '" + parser.value("overlap") + "'");
             return std::nullopt;
         }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/AnalysisRequest.h"
 #include "analysis/LongAnalysis.h"
 #include "analysis/SignalSource.h"
 #include "analysis/WelchAverage.h"
@@ -70,6 +71,8 @@ struct FrameSpanOptions {
     Samples AnalysedSamples(const SignalFacts& facts) const;
     // What to average (a single frame is an average of one).
     analysis::AverageRequest Request(const SignalFacts& facts, const ChannelChoice& channel) const;
+    // The request the analysis's front door (analysis/AnalysisProducts.h) takes.
+    analysis::AnalysisRequest AnalysisRequestFor(const SignalFacts& facts, const ChannelChoice& channel) const;
 };
 
 // Adds the options of features; --window and --pos are added as before, by

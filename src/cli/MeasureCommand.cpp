@@ -17,6 +17,7 @@
 #include "analysis/SampleFullScale.h"
 #include "analysis/SampleQuantum.h"
 #include "analysis/ToneEstimator.h"
+#include "analysis/AnalysisProducts.h"
 #include "cli/ChannelOption.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
@@ -480,7 +481,10 @@ int RunMeasure(const QStringList& rawArgs)
 
     if (options->IsAverage())
         WarnAboutSpanEdges(path, *source, *channel, request.start, request.count);
-    const analysis::DistortionResult result = analysis::MeasureDistortion(*source, request);
+    // The frame or span, window, full scale and rounding step as the front door takes them for the window too.
+    analysis::AnalysisRequest asked = options->AnalysisRequestFor(facts, *channel);
+    analysis::CopyMeasurementChoices(request, asked);
+    const analysis::DistortionResult result = analysis::DistortionOf(*source, asked);
     switch (result.error) {
     case analysis::DistortionError::None:
         break;

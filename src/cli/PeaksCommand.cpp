@@ -10,6 +10,7 @@
 
 #include "analysis/WindowTable.h"
 #include "analysis/SampleFullScale.h"
+#include "analysis/AnalysisProducts.h"
 #include "analysis/SampleQuantum.h"
 #include "analysis/SpanTones.h"
 #include "cli/ChannelOption.h"
@@ -135,14 +136,7 @@ int RunPeaks(const QStringList& args)
         return kFileError;
     const SignalFacts& facts = source->Facts();
     const double quantum = analysis::SampleQuantum(facts);
-    std::vector<ToneEstimate> tones;
-    if (options->IsPlainFrame()) {
-        const std::optional<analysis::Frame> samples = ReadFrameOrReport(path, *source, options->pos, *channel);
-        if (!samples)
-            return kFileError;
-        tones = ToneEstimator::Estimate(
-            *samples, analysis::MakeWindowTable(WindowKind::Normal(options->kind), CSonalyxView::kFftLength), count, quantum);
-    } else {
+    if (!options->IsPlainFrame()) {
         if (!CheckAgainstSignal(*options, facts, "peaks"))
             return kUsageError;
         const FrameSpanOptions::Samples span = options->AnalysedSamples(facts);
@@ -174,12 +168,14 @@ int RunPeaks(const QStringList& args)
                 PrintSpanTable(result);
             return kOk;
         }
-        std::optional<analysis::Frame> samples = ReadFrameAtOrReport(path, *source, span.start, options->length, *channel);
-        if (!samples)
-            return kFileError;
-        samples->fullScale = analysis::SampleFullScale(facts);
-        tones = ToneEstimator::Estimate(*samples, options->Window(), count, quantum);
     }
+    // One frame, the plain one or a long one: the front door's tones, as the window's marks.
+    const analysis::TonesResult found = analysis::TonesOf(*source, options->AnalysisRequestFor(facts, *channel), count);
+    if (found.error != SourceError::None) {
+        PrintReadFailure(path, source->OsError());
+        return kFileError;
+    }
+    const std::vector<ToneEstimate>& tones = found.tones;
 
     const double units = analysis::FileSampleUnits(facts);
     if (parser.isSet("json"))

@@ -19,23 +19,9 @@ namespace {
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
-struct ParameterRange {
-    double low;
-    double high;
-    double step;
-};
-
-ParameterRange RangeOf(int kind)
-{
-    switch (kind) {
-    case analysis::kKaiserWindow:
-        return {0.0, 700.0, 0.5};
-    case analysis::kGaussianWindow:
-        return {0.01, 10.0, 0.05};
-    default:
-        return {0.0, 1.0, 0.05};
-    }
-}
+// The dialog's boxes show three decimals of the parameters, two of the overlap.
+constexpr double kParameterPlace = 0.001;
+constexpr double kOverlapPlace = 0.01;
 
 } // namespace
 
@@ -47,7 +33,7 @@ AnalysisSettingsDialog::AnalysisSettingsDialog(const analysis::LongAnalysisSetti
     auto* form = new QFormLayout;
 
     m_pLength = new QSpinBox(this);
-    m_pLength->setRange(analysis::RealFft::kMinLength, analysis::RealFft::kMaxLength);
+    m_pLength->setRange(static_cast<int>(analysis::kFrameLengthRange.low), static_cast<int>(analysis::kFrameLengthRange.high));
     m_pLength->setValue(settings.length);
     form->addRow(Text(kLength), m_pLength);
 
@@ -91,8 +77,8 @@ AnalysisSettingsDialog::AnalysisSettingsDialog(const analysis::LongAnalysisSetti
         ->setChecked(true);
 
     m_pOverlap = new QDoubleSpinBox(this);
-    m_pOverlap->setRange(0.0, 0.99);
-    m_pOverlap->setSingleStep(0.05);
+    m_pOverlap->setRange(analysis::kOverlapRange.ShownLow(kOverlapPlace), analysis::kOverlapRange.ShownHigh(kOverlapPlace));
+    m_pOverlap->setSingleStep(analysis::kOverlapRange.step);
     m_pOverlap->setDecimals(2);
     m_pOverlap->setValue(settings.overlap);
     m_pAverage = new QComboBox(this);
@@ -144,10 +130,10 @@ void AnalysisSettingsDialog::ShowParameter()
     m_pParameter->setEnabled(has);
     if (!has)
         return;
-    const ParameterRange range = RangeOf(kind);
+    const analysis::ParameterRange& range = *analysis::WindowParameterRange(kind);
     const double value = analysis::WindowParameterOf(kind, m_settings.parameters);
     const QSignalBlocker quiet(m_pParameter);
-    m_pParameter->setRange(range.low, range.high);
+    m_pParameter->setRange(range.ShownLow(kParameterPlace), range.ShownHigh(kParameterPlace));
     m_pParameter->setSingleStep(range.step);
     m_pParameter->setValue(value);
 }

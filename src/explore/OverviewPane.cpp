@@ -88,6 +88,7 @@ OverviewPane::Subject OverviewPane::SubjectNow(const CSonalyxView& view) const
 {
     const OverviewPicture::Layout layout = OverviewPicture::LayoutFor(width(), height());
     Subject s;
+    s.load = view.LoadNumber();
     s.left = view.m_bLoaded ? view.m_pLeft : nullptr;
     s.frames = view.m_bLoaded ? view.m_nFrames : 0;
     s.rateHz = view.m_nSampleRate;
@@ -118,8 +119,7 @@ void OverviewPane::Follow()
             }
         };
     }
-    const bool newSignal = view->m_pLeft != m_subject.left || view->m_nFrames != m_subject.frames ||
-                           view->m_nSampleRate != m_subject.rateHz || (view->m_bLoaded ? 1 : 0) != (m_subject.left ? 1 : 0);
+    const bool newSignal = view->LoadNumber() != m_subject.load;
     if (newSignal) {
         m_fromFrame = 0;
         m_toFrame = view->m_bLoaded ? view->m_nFrames : 0;

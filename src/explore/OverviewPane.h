@@ -64,6 +64,7 @@ private:
     struct Job;
     // What the pictures show; any change starts them again.
     struct Subject {
+        std::uint64_t load = 0;  // the view's load number: a new signal whatever its address
         const double* left = nullptr;
         std::int64_t frames = 0;
         int rateHz = 0;

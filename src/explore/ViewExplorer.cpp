@@ -16,9 +16,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
-#include <QEventLoop>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -32,6 +30,8 @@
 #include "docview/CWinApp.h"
 #include "explore/AnalysisSettingsDialog.h"
 #include "explore/AttachViewExplorer.h"
+#include "explore/BackgroundJob.h"
+#include "explore/BackgroundLoad.h"
 #include "explore/ComparisonWindow.h"
 #include "explore/DialogPlacement.h"
 #include "explore/FiguresWindow.h"
@@ -128,6 +128,13 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
             if (self)
                 self->ViewChanged();
         });
+    // Loads of the load command, a drop and --load are read off the UI thread.
+    m_pJob = new BackgroundJob(m_pWindow, this);
+    m_pLoad = new BackgroundLoad([self = QPointer<ViewExplorer>(this)] { return self ? self->View() : nullptr; }, *m_pJob, this);
+    if (CSonalyxView* view = View())
+        view->m_fnStartLoad = [load = QPointer<BackgroundLoad>(m_pLoad)](const char* path, bool reportCannotOpen) {
+            return load && load->Start(path, reportCannotOpen);
+        };
     // The frequency axis chosen in an earlier session.
     if (CWinApp* app = AfxGetApp(); app != nullptr && View() != nullptr &&
                                     app->GetSettingsStore().GetString(kSettingsSection, kLogFrequencyEntry, "0") == CString("1"))
@@ -235,6 +242,10 @@ bool ViewExplorer::HandleKey(QKeyEvent* event)
     }
     CSonalyxView* view = View();
     const int key = event->key();
+    if (key == Qt::Key_Escape && m_pLoad->IsLoading()) {
+        m_pLoad->Cancel();
+        return true;
+    }
     const int digit = key - static_cast<int>(Qt::Key_0);
     if (digit >= 0 && digit < static_cast<int>(WindowKind::kCount)) {
         view->SetWindowKind(digit);
@@ -416,7 +427,7 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     m_pHarmonicMarksAction->setEnabled(loaded);
     m_pHarmonicMarksAction->setChecked(view != nullptr && view->GetHarmonicMarks());
     m_pComparisonAction->setEnabled(loaded);
-    m_pAnalysisAction->setEnabled(!m_bAveraging);
+    m_pAnalysisAction->setEnabled(!m_pJob->IsRunning());
     m_pSaveCsvAction->setEnabled(loaded);
     FillChannelMenu();
     m_pMenu->popup(globalPos);
@@ -570,90 +581,107 @@ void ViewExplorer::ShowAnalysisSettings()
     CSonalyxView* view = View();
     if (view == nullptr)
         return;
-    AnalysisSettingsDialog dialog(view->GetLongAnalysis(), m_pWindow);
+    const analysis::LongAnalysisSettings before = view->GetLongAnalysis();
+    AnalysisSettingsDialog dialog(before, m_pWindow);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const analysis::LongAnalysisSettings settings = dialog.Settings();
-    if (AfxGetApp() != nullptr)
-        SaveLongAnalysis(AfxGetApp()->GetSettingsStore(), settings);
-    m_pDeclinedSignal = nullptr;  // asked for again
-    ApplyAnalysisSettings(settings);
+    m_declinedLoad.reset();  // asked for again
+    // An average that is cancelled or fails leaves the screen and the settings as they
+    // were: no plot claims an average it does not hold.
+    (void)ApplyAnalysisSettings(settings, [this, before, settings](bool ok) {
+        if (!ok) {
+            if (CSonalyxView* shown = View())
+                shown->SetLongAnalysis(before);
+            return;
+        }
+        if (AfxGetApp() != nullptr)
+            SaveLongAnalysis(AfxGetApp()->GetSettingsStore(), settings);
+    });
 }
 
-void ViewExplorer::ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings)
+bool ViewExplorer::ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings, std::function<void(bool ok)> then)
 {
     CSonalyxView* view = View();
     if (view == nullptr)
-        return;
+        return false;
     view->SetLongAnalysis(settings);
     if (view->ShowsLongAnalysis() && view->EffectiveLongAnalysis().IsAverage() &&
         !view->HasAverageOf(view->EffectiveLongAnalysis()))
-        RunAverage();
+        return RunAverage(std::move(then));
+    if (then)
+        then(true);
+    return true;
 }
 
-bool ViewExplorer::RunAverage()
+bool ViewExplorer::RunAverage(std::function<void(bool ok)> then)
 {
     CSonalyxView* view = View();
-    if (view == nullptr || m_bAveraging || !view->m_bLoaded)
-        return false;
-    m_bAveraging = true;
-    const analysis::LongAnalysisSettings settings = view->EffectiveLongAnalysis();
-    // The worker reads the record through its own copy of the source; the progress
-    // dialog is modal to the window, so no load frees the record while it reads.
-    const RecordSignalSource source = view->AnalysedRecordSource().source;
-    // A file beyond the record is read in place, from the source the view keeps.
-    const SignalSource* inPlace = view->ShowsSourceInPlace() ? &view->ShownSource() : nullptr;
-    const analysis::AverageRequest request = view->LongAverageRequest();
-    auto progress = std::make_shared<analysis::AverageProgress>();
-    auto result = std::make_shared<analysis::AveragedSpectrum>();
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker;
-    try {
-        worker = std::thread([source, inPlace, request, progress, result, finished] {
-            *result = analysis::AverageSpectrum(inPlace != nullptr ? *inPlace : source, request, progress.get());
-            finished->store(true);
-        });
-    } catch (const std::exception&) {  // no thread to be had: as short of memory
-        m_bAveraging = false;
-        m_pDeclinedSignal = view->SignalIdentity();
-        QMessageBox::warning(m_pWindow, QString::fromUtf8(analysis_texts::kDialogTitle),
-                             QString::fromUtf8(analysis_texts::kOutOfMemory));
+    auto tell = [then](bool ok) {
+        if (then)
+            then(ok);
+    };
+    if (view == nullptr || m_bAveraging || !view->m_bLoaded) {
+        tell(false);
         return false;
     }
+    const analysis::LongAnalysisSettings settings = view->EffectiveLongAnalysis();
+    // The worker reads the record through its own copy of the source, and keeps the samples it reads.
+    const CSonalyxView::AnalysedRecord record = view->AnalysedRecordSource();
+    // A file beyond the record is read in place, from the source the loaded signal keeps
+    // (record.keep holds it for the worker).
+    const SignalSource* inPlace = view->ShowsSourceInPlace() ? &view->ShownSource() : nullptr;
+    const analysis::AverageRequest request = view->LongAverageRequest();
+    const std::uint64_t load = view->LoadNumber();
+    auto result = std::make_shared<analysis::AveragedSpectrum>();
+    auto outcome = std::make_shared<std::optional<bool>>();
+    auto work = [record, inPlace, request, result](BackgroundJob::Progress& progress) {
+        try {
+            *result = analysis::AverageSpectrum(inPlace != nullptr ? *inPlace : record.source, request, &progress);
+        } catch (const std::exception&) {
+            result->error = analysis::AverageError::OutOfMemory;
+        }
+    };
+    auto done = [this, settings, load, result, outcome, tell](bool) {
+        m_bAveraging = false;
+        *outcome = FinishAverage(settings, load, std::move(*result));
+        tell(**outcome);
+    };
+    auto cancelled = [this, outcome, tell] {
+        m_bAveraging = false;
+        m_declinedLoad = View() != nullptr ? std::optional<std::uint64_t>(View()->LoadNumber()) : std::nullopt;
+        *outcome = false;
+        tell(false);
+    };
+    BackgroundJob::Look look;
+    look.title = analysis_texts::kDialogTitle;
+    look.label = analysis_texts::kProgress;
+    look.modal = true;  // the window stays as it is until the average is there
+    m_bAveraging = true;
+    m_pJob->Cancel();
+    if (!m_pJob->Start(std::move(work), std::move(done), std::move(cancelled), look)) {  // no thread: as short of memory
+        m_bAveraging = false;
+        m_declinedLoad = view->LoadNumber();
+        QMessageBox::warning(m_pWindow, QString::fromUtf8(analysis_texts::kDialogTitle),
+                             QString::fromUtf8(analysis_texts::kOutOfMemory));
+        tell(false);
+        return false;
+    }
+    return outcome->value_or(true);  // still running: true until it says otherwise
+}
 
-    QProgressDialog dialog(QString::fromUtf8(analysis_texts::kProgress), QString::fromUtf8(analysis_texts::kCancel), 0, 1000,
-                           m_pWindow);
-    dialog.setWindowTitle(QString::fromUtf8(analysis_texts::kDialogTitle));
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(0);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
-    m_pProgress = &dialog;
-    QEventLoop loop;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-        const std::int64_t total = progress->total.load();
-        if (total > 0)
-            dialog.setValue(static_cast<int>(progress->done.load() * 1000 / total));
-        if (dialog.wasCanceled())
-            progress->cancel.store(true);
-        if (finished->load())
-            loop.quit();
-    });
-    connect(&dialog, &QProgressDialog::canceled, &loop, [progress] { progress->cancel.store(true); });
-    poll.start(30);
-    dialog.show();
-    loop.exec();
-    worker.join();
-    m_pProgress = nullptr;
-    m_bAveraging = false;
+QWidget* ViewExplorer::AverageProgressDialog() const { return m_bAveraging ? m_pJob->ProgressDialog() : nullptr; }
 
-    if (result->error != analysis::AverageError::None)
-        m_pDeclinedSignal = View() != nullptr ? View()->SignalIdentity() : nullptr;
-    switch (result->error) {
+bool ViewExplorer::FinishAverage(const analysis::LongAnalysisSettings& settings, std::uint64_t load,
+                                 analysis::AveragedSpectrum result)
+{
+    if (result.error != analysis::AverageError::None)
+        m_declinedLoad = View() != nullptr ? std::optional<std::uint64_t>(View()->LoadNumber()) : std::nullopt;
+    switch (result.error) {
     case analysis::AverageError::None:
-        if (CSonalyxView* shown = View())
-            shown->AdoptAverage(settings, std::move(*result));
+        // The average of a signal another load has replaced meanwhile is dropped.
+        if (CSonalyxView* shown = View(); shown != nullptr && shown->LoadNumber() == load)
+            shown->AdoptAverage(settings, std::move(result));
         return true;
     case analysis::AverageError::Cancelled:
         return false;
@@ -678,7 +706,7 @@ void ViewExplorer::ViewChanged()
     if (m_pOverview && m_pOverviewDock && m_pOverviewDock->isVisible())
         m_pOverview->Follow();
     // A load of another file asks for its own average; the paint shows the plot meanwhile.
-    if (CSonalyxView* view = View(); view != nullptr && !m_bAveraging && view->SignalIdentity() != m_pDeclinedSignal &&
+    if (CSonalyxView* view = View(); view != nullptr && !m_bAveraging && m_declinedLoad != view->LoadNumber() &&
                                      view->ShowsLongAnalysis() &&
                                      view->EffectiveLongAnalysis().IsAverage() &&
                                      !view->HasAverageOf(view->EffectiveLongAnalysis()))

@@ -12,13 +12,20 @@
 // opens the menu.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 
 #include "analysis/LongAnalysis.h"
+#include "analysis/WelchAverage.h"
 
 class CSonalyxView;
+class BackgroundJob;
+class BackgroundLoad;
 class ComparisonWindow;
 class FiguresWindow;
 class OverviewPane;
@@ -81,11 +88,17 @@ public:
     void ShowAnalysisSettings();
     // Applies settings to the view and averages the span they ask for, unless the view
     // has that average already: off the UI thread, behind a progress dialog with a cancel.
-    void ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings);
-    // Averages what the view's settings ask for; false when cancelled or failed.
-    bool RunAverage();
+    // The average runs on the window's background job; then hears whether it is there
+    // (true too when none was needed). False when an average they ask for was cancelled
+    // or failed already.
+    bool ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings, std::function<void(bool ok)> then = {});
+    // Averages what the view's settings ask for; false when cancelled or failed already.
+    bool RunAverage(std::function<void(bool ok)> then = {});
+    bool IsAveraging() const { return m_bAveraging; }
     // While an average runs: its progress dialog, else nullptr.
-    QWidget* AverageProgressDialog() const { return m_pProgress; }
+    QWidget* AverageProgressDialog() const;
+    // The loads read off the UI thread.
+    BackgroundLoad* Loads() const { return m_pLoad; }
 
     // Wheel notches (angle delta 120 each) move the position by one; finer wheels add up.
     static constexpr int kWheelNotch = 120;
@@ -123,10 +136,14 @@ private:
     QAction* m_pComparisonAction = nullptr;
     QAction* m_pFiguresAction = nullptr;
     QAction* m_pAnalysisAction = nullptr;
-    QPointer<QWidget> m_pProgress;
+    // The window's one background job: the loads and the averages.
+    BackgroundJob* m_pJob = nullptr;
+    BackgroundLoad* m_pLoad = nullptr;
+    // Shows an average's result; false when there is none to show.
+    bool FinishAverage(const analysis::LongAnalysisSettings& settings, std::uint64_t load, analysis::AveragedSpectrum result);
     bool m_bAveraging = false;
-    // The record whose average was cancelled or failed: not started again by itself.
-    const void* m_pDeclinedSignal = nullptr;  // SignalIdentity() of the signal whose average failed
+    // The load whose average was cancelled or failed: not started again by itself.
+    std::optional<std::uint64_t> m_declinedLoad;
     QAction* m_pSavePictureAction = nullptr;
     QAction* m_pSaveCsvAction = nullptr;
     QPointer<ComparisonWindow> m_pComparison;

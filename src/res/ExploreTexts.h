@@ -50,6 +50,12 @@ inline constexpr const char* kPictureNotMade = "\nの画像を作れませんで
 inline constexpr const char* kCannotWrite = "\nに書き込めません。";
 inline constexpr const char* kLoadedRecordingRefused = "\nは読み込んでいる録音のファイルです。録音が失われるため、上書きしません。";
 
+// The progress of a long load.
+inline constexpr const char* kLoadTitle = "読み込み";
+inline constexpr const char* kLoadProgress = "ファイルを読み込んでいます...";
+// In the status bar after a load that only fitted once the file shown before was let go.
+inline constexpr const char* kReleasedForLoad = "メモリが足りないため、前のファイルを閉じてから読み込みました。";
+
 inline constexpr const char* kLoadWithoutFile = "--load の後に WAVE ファイルの名前がありません。";
 
 } // namespace texts

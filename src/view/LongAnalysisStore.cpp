@@ -35,15 +35,17 @@ void Store(CSettingsStore& store, const char* entry, double value)
 analysis::LongAnalysisSettings LoadLongAnalysis(const CSettingsStore& store)
 {
     analysis::LongAnalysisSettings s;
-    if (const auto v = StoredNumber(store, "Length"); v && *v >= analysis::RealFft::kMinLength && *v <= analysis::RealFft::kMaxLength)
+    using namespace analysis;
+    static_assert(kFrameLengthRange.low == RealFft::kMinLength && kFrameLengthRange.high == RealFft::kMaxLength);
+    if (const auto v = StoredNumber(store, "Length"); v && kFrameLengthRange.Accepts(*v))
         s.length = static_cast<int>(*v);
     if (const auto v = StoredNumber(store, "Kind"); v && analysis::IsLongFrameKind(static_cast<int>(*v)))
         s.kind = static_cast<int>(*v);
-    if (const auto v = StoredNumber(store, "KaiserBeta"); v && *v >= 0.0 && *v <= 700.0)
+    if (const auto v = StoredNumber(store, "KaiserBeta"); v && kKaiserBetaRange.Accepts(*v))
         s.parameters.kaiserBeta = *v;
-    if (const auto v = StoredNumber(store, "GaussianSigma"); v && *v > 0.0)
+    if (const auto v = StoredNumber(store, "GaussianSigma"); v && kGaussianSigmaRange.Accepts(*v))
         s.parameters.gaussianSigma = *v;
-    if (const auto v = StoredNumber(store, "TukeyAlpha"); v && *v >= 0.0 && *v <= 1.0)
+    if (const auto v = StoredNumber(store, "TukeyAlpha"); v && kTukeyAlphaRange.Accepts(*v))
         s.parameters.tukeyAlpha = *v;
     if (const auto v = StoredNumber(store, "Span"); v && *v >= 0 && *v <= 2)
         s.span = static_cast<analysis::SpanKind>(static_cast<int>(*v));
@@ -51,7 +53,7 @@ analysis::LongAnalysisSettings LoadLongAnalysis(const CSettingsStore& store)
         s.fromSeconds = *v;
     if (const auto v = StoredNumber(store, "ToSeconds"); v && *v > 0.0)
         s.toSeconds = *v;
-    if (const auto v = StoredNumber(store, "Overlap"); v && *v >= 0.0 && *v < 1.0)
+    if (const auto v = StoredNumber(store, "Overlap"); v && kOverlapRange.Accepts(*v))
         s.overlap = *v;
     if (const auto v = StoredNumber(store, "Average"); v && *v >= 0 && *v <= 2)
         s.average = static_cast<analysis::AverageKind>(static_cast<int>(*v));

@@ -16,12 +16,12 @@ BOOL CSonalyxDoc::OnNewDocument()
 
 void CSonalyxDoc::Serialize(CArchive& ar)
 {
-    // The document has no data: nothing is stored and nothing is loaded.
+    // The signal is loaded by the load command, not from a document file: nothing is stored and nothing is loaded.
     if (ar.IsStoring()) {
     } else {
     }
 }
 
-// Diagnostics: the document has nothing of its own to check or list.
+// Diagnostics: the loaded signal keeps its own invariants.
 void CSonalyxDoc::AssertValid() const { CDocument::AssertValid(); }
 void CSonalyxDoc::Dump() const { CDocument::Dump(); }

@@ -1,8 +1,11 @@
-// The program's document. It holds nothing: every signal lives in the view, and
-// nothing is read from or written to a document file.
+// The program's document. It holds the loaded signal, which the view shows; nothing is
+// read from or written to a document file.
 #pragma once
 
+#include <memory>
+
 #include "docview/CDocument.h"
+#include "view/LoadedSignal.h"
 
 class CSonalyxDoc : public CDocument {
 public:
@@ -16,5 +19,11 @@ public:
     void Dump() const override;
     BOOL OnNewDocument() override;
 
+    // Shared with the view, which may outlive the document while the window is torn down.
+    const std::shared_ptr<LoadedSignal>& Signal() const { return m_pSignal; }
+
     DECLARE_MESSAGE_MAP()
+
+private:
+    std::shared_ptr<LoadedSignal> m_pSignal = std::make_shared<LoadedSignal>();
 };

@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "view/SonalyxDoc.h"
 #include "wave/SampleBuffers.h"
 
 IMPLEMENT_DYNCREATE(CSonalyxView, CView)
@@ -33,42 +34,39 @@ CSonalyxView::CSonalyxView()
 
 CSonalyxView::~CSonalyxView()
 {
-    ReleaseBuffers();
-    ReleaseInPlace();
+    // A signal of the view's own goes with it, announced; the document's stays, unhooked.
+    if (m_pSignal != nullptr)
+        m_pSignal->beforeFreed = nullptr;
+    if (m_pSignal.use_count() == 1 &&
+        (m_pSignal->Left() != nullptr || m_pSignal->Shown() != nullptr || m_pSignal->ChosenSamples() != nullptr) &&
+        m_fnBeforeBuffersFreed)
+        m_fnBeforeBuffersFreed();
 }
 
 // Diagnostics: the record's invariants are kept by the code that changes it.
 void CSonalyxView::AssertValid() const { CView::AssertValid(); }
 void CSonalyxView::Dump() const { CView::Dump(); }
 
-void CSonalyxView::ReleaseBuffers()
+LoadedSignal& CSonalyxView::Signal() const
 {
-    if (m_fnBeforeBuffersFreed && m_pLeft != nullptr)
-        m_fnBeforeBuffersFreed();
-    if (m_bAllocated) {
-        std::free(m_pLeft);
-        std::free(m_pRight);
+    // The document's signal once the view has one; the view's own without (the CLI, tests).
+    if (CSonalyxDoc* doc = GetDocument(); doc != nullptr && doc->Signal() != m_pSignal) {
+        if (m_pSignal != nullptr)
+            m_pSignal->beforeFreed = nullptr;
+        m_pSignal = doc->Signal();
+        m_bSignalHooked = false;
     }
-    m_pLeft = nullptr;
-    m_pRight = nullptr;
-    m_bAllocated = FALSE;
-    m_longTraceKey.reset();  // new buffers may reuse the old addresses
-}
-
-void CSonalyxView::TakeBuffers(SampleBuffers& buffers)
-{
-    ReleaseBuffers();
-    buffers.Release(m_pLeft, m_pRight);
-    m_bAllocated = TRUE;
-}
-
-void CSonalyxView::ReleaseInPlace()
-{
-    if (m_pInPlace == nullptr)
-        return;
-    if (m_fnBeforeBuffersFreed)
-        m_fnBeforeBuffersFreed();
-    m_pInPlace.reset();
+    if (m_pSignal == nullptr)
+        m_pSignal = std::make_shared<LoadedSignal>();
+    if (!m_bSignalHooked) {
+        m_pSignal->beforeFreed = [this] {
+            m_longTraceKey.reset();
+            if (m_fnBeforeBuffersFreed)
+                m_fnBeforeBuffersFreed();
+        };
+        m_bSignalHooked = true;
+    }
+    return *m_pSignal;
 }
 
 namespace {
@@ -86,59 +84,82 @@ Field RecordValue(Value value)
 
 } // namespace
 
-void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers)
+void CSonalyxView::ShowLoaded()
 {
+    const LoadedSignal& signal = Signal();
+    const WaveHeader& header = signal.Header();
     ForEachLoadedMember([&](const char*, auto member, auto field) {
         this->*member = RecordValue<std::remove_reference_t<decltype(this->*member)>>(header.*field);
     });
     // A load puts the axes back to the file's full scale.
     m_dFreqMax = static_cast<double>(header.sampleRateHz);
     m_dDbMax = 160.0;
-
-    m_bFloatSamples = header.IsFloat();
-
-    TakeBuffers(buffers);
-    m_pShownSource = nullptr;
-    ReleaseInPlace();
-    m_bLoaded = TRUE;
+    m_pLeft = signal.Left();
+    m_pRight = signal.Right();
+    m_bAllocated = m_pLeft != nullptr ? TRUE : FALSE;
+    m_bLoaded = signal.IsLoaded() ? TRUE : FALSE;
+    m_strLoadedPath = signal.Path();
+    m_sDecodedFormat = signal.DecodedFormat();
+    // What belongs to the old file goes: a frame set to its sample, its average, its trace.
+    m_longAnalysis.atSample.reset();
     m_longTraceKey.reset();
-    m_average.reset();  // of the signal shown before
-    m_averageSettings.reset();
-    m_pDecoded.reset();
-    m_sDecodedFormat.clear();
+    m_average.reset();
+    m_averageKey.reset();
+}
+
+void CSonalyxView::ReleaseSignal()
+{
+    Signal().Release();
+    // The screen before a load; the other fields of the record keep the last file's facts.
+    m_pLeft = nullptr;
+    m_pRight = nullptr;
+    m_bAllocated = FALSE;
+    m_bLoaded = FALSE;
     m_strLoadedPath.clear();
-    (void)RefreshChannel();
+    m_sDecodedFormat.clear();
+    m_longAnalysis.atSample.reset();
+    m_longTraceKey.reset();
+    m_average.reset();
+    m_averageKey.reset();
+}
+
+void CSonalyxView::AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers)
+{
+    LoadedSignal::Contents contents;
+    contents.header = header;
+    contents.record = std::make_shared<const SampleBuffers>(std::move(buffers));
+    (void)Signal().Adopt(std::move(contents));
+    ShowLoaded();
 }
 
 void CSonalyxView::ShowSource(const WaveHeader& header, const SignalSource& source)
 {
-    AdoptSignal(header, SampleBuffers{});
-    m_bAllocated = FALSE;
-    m_pShownSource = &source;
-    m_nShownDataBytes = header.dataBytes;
+    Signal().Show(header, source, std::string());
+    ShowLoaded();
 }
 
 void CSonalyxView::ShowInPlace(std::unique_ptr<const SignalSource> source, const WaveHeader& header)
 {
-    ShowSource(header, *source);
-    m_pInPlace = std::move(source);
+    Signal().Show(header, std::shared_ptr<const SignalSource>(std::move(source)), std::string());
+    ShowLoaded();
 }
 
 std::int64_t CSonalyxView::SignalFrames() const
 {
-    return m_pShownSource != nullptr ? m_pShownSource->Facts().frames : m_nFrames;
+    const SignalSource* shown = Signal().Shown();
+    return shown != nullptr ? shown->Facts().frames : m_nFrames;
 }
 
 CSonalyxView::AnalysedRecord CSonalyxView::AnalysedRecordSource() const
 {
-    const ChannelChoice chosen = HasChannel(m_channel) ? m_channel : ChannelChoice{};
+    const ChannelChoice chosen = HasChannel(Channel()) ? Channel() : ChannelChoice{};
     RecordSignalSource record = RecordSource();
     if (chosen.kind != ChannelChoice::Kind::Index || chosen.index < 2)
-        return {record, chosen};
+        return {record, chosen, Signal().KeepAlive()};
     SignalFacts facts = record.Facts();
     facts.channels = 1;
     // Both pointers set: a record source without a right buffer reads as silence.
-    return {RecordSignalSource(AnalysedSignal(), AnalysedSignal(), facts), ChannelChoice{}};
+    return {RecordSignalSource(AnalysedSignal(), AnalysedSignal(), facts), ChannelChoice{}, Signal().KeepAlive()};
 }
 
 RecordSignalSource CSonalyxView::RecordSource() const
@@ -148,6 +169,6 @@ RecordSignalSource CSonalyxView::RecordSource() const
     facts.sampleRateHz = static_cast<double>(m_nSampleRate);
     facts.channels = m_nChannels;
     facts.bitsPerSample = m_nBitsPerSample;
-    facts.isFloat = m_bFloatSamples;
+    facts.isFloat = Signal().Header().IsFloat();
     return {m_pLeft, m_pRight, facts};
 }

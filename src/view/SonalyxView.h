@@ -1,6 +1,7 @@
-// The program's one view. It holds the signal record of the loaded WAVE file and the
-// analysis settings, reads files into it, computes the windowed FFT of one frame and
-// draws the header and the spectrum plot on screen, on paper and in print preview.
+// The program's one view. It holds the signal record of the loaded file, copied from
+// the document's loaded signal after each load, and the analysis settings; it computes
+// the windowed FFT of one frame and draws the header and the spectrum plot on screen,
+// on paper and in print preview.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "analysis/SignalSource.h"
 #include "analysis/Frame.h"
+#include "analysis/AnalysisRequest.h"
 #include "analysis/LongAnalysis.h"
 #include "analysis/RecordSignalSource.h"
 #include "analysis/Spectrum.h"
@@ -31,6 +33,7 @@
 #include "wave/WaveHeader.h"
 #include "wave/WaveLoadResult.h"
 #include "plot/WindowKind.h"
+#include "view/LoadedSignal.h"
 
 class CDC;
 class CPrintInfo;
@@ -82,6 +85,13 @@ public:
     void LoadWave();
     // Reads the file chosen for the load command; tells the user why a file was refused.
     void LoadWaveAndReport(const char* path);
+    // The same for any load: a file that cannot be opened is told too when reportCannotOpen.
+    void LoadFileAndReport(const char* path, bool reportCannotOpen);
+    // Shows what a read of path gave, as LoadFileAndReport does once the read is done.
+    void FinishLoad(const char* path, LoadedSignal::Contents&& read, bool reportCannotOpen);
+    // Set by the window: takes the read of a file off the UI thread and calls FinishLoad
+    // (then Changed) when it is done; false when it does not take it. Unset, loads read here.
+    std::function<bool(const char* path, bool reportCannotOpen)> m_fnStartLoad;
     // After an accepted load: the status bar says when the file holds fewer samples than stated.
     static void ShowLoadStatus(const char* path, const WaveLoadResult& result);
     // The status bar says so when the loaded signal lacks the chosen channel (the left is shown).
@@ -99,6 +109,13 @@ public:
     // Takes over an accepted header's fields and the buffers of its samples, and shows
     // the signal. Every member a load writes is written here.
     void AdoptSignal(const WaveHeader& header, SampleBuffers&& buffers);
+    // The loaded signal: the document's, or the view's own without a document.
+    LoadedSignal& Signal() const;
+    // After the loaded signal changed: copies the record's fields from it and drops what
+    // belonged to the old file (a frame at a sample, averages, traces).
+    void ShowLoaded();
+    // Lets the loaded signal go (the screen before a load), to make room for the next.
+    void ReleaseSignal();
 
     // The members a load writes, each with the header field it comes from, by name:
     // visit(name, member pointer, header field pointer).
@@ -133,6 +150,9 @@ public:
         visit("m_bLoaded", &CSonalyxView::m_bLoaded);
     }
 
+    // Grows with every accepted load (0 before the first): what caches of a signal are keyed by.
+    std::uint64_t LoadNumber() const { return Signal().LoadNumber(); }
+
     // ---- Any sound file, any channel (beside the record) ----
     // Loads a sound file of any kind: a PCM WAVE through the reader above, anything else
     // through the decoder, the record then filled as the PCM WAVE of the decoded samples
@@ -142,7 +162,7 @@ public:
     // "raw FLAC, FLAC (Free Lossless Audio Codec)" for a decoded file; empty for a PCM WAVE.
     std::string m_sDecodedFormat;
     // The channel the analysis reads; the left (or only) one unless chosen otherwise.
-    const ChannelChoice& Channel() const { return m_channel; }
+    const ChannelChoice& Channel() const { return Signal().Channel(); }
     // NoSuchChannel when the loaded signal has no such channel: the analysis then reads
     // the left one, and the choice stays for the next file.
     SourceError SetChannel(const ChannelChoice& choice);
@@ -158,6 +178,7 @@ public:
     struct AnalysedRecord {
         RecordSignalSource source;
         ChannelChoice channel;
+        std::shared_ptr<const void> keep;  // the samples source reads, for a worker past the next load
     };
     AnalysedRecord AnalysedRecordSource() const;
     // Shows a signal read in place instead of the record's buffers: the header's facts
@@ -170,15 +191,10 @@ public:
     // cannot hold, read in place.
     void ShowInPlace(std::unique_ptr<const SignalSource> source, const WaveHeader& header);
     // Whether the view reads its signal in place of the record's buffers.
-    bool ShowsSourceInPlace() const { return m_pShownSource != nullptr; }
+    bool ShowsSourceInPlace() const { return Signal().Shown() != nullptr; }
     // The frames of the signal shown: the record's, or those of the source read in place
     // (any number).
     std::int64_t SignalFrames() const;
-    // What tells one loaded signal from the next: the record's buffer, or the source shown.
-    const void* SignalIdentity() const
-    {
-        return m_pShownSource != nullptr ? static_cast<const void*>(m_pShownSource) : static_cast<const void*>(m_pLeft);
-    }
 
     // ---- Analysis ----
     void MakeWindow(int nWinType);
@@ -268,6 +284,14 @@ public:
     void SetHarmonicMarks(bool on);
     // The count strongest tones of the frame at m_nFftPos under the window m_nWinType.
     std::vector<ToneEstimate> EstimateTones(int count) const;
+    // The rounding step of the analysed samples: what the tone estimator takes for no tone.
+    double AnalysedQuantum() const;
+    // What the plain frame asks of the analysis (its kind, position and channel), and what
+    // the settings beyond it ask: the requests the front door (AnalysisProducts.h) takes.
+    analysis::AnalysisRequest PlainFrameRequest() const;
+    analysis::AnalysisRequest LongAnalysisRequest() const;
+    // The channel of ShownSource the analysis reads.
+    ChannelChoice AnalysedChannel() const;
     // The frame's distortion measurement and its marks on the plot.
     analysis::DistortionResult MeasureFrame() const;
     // The marks of the frame's measurement, their labels kept off the peak marks already drawn.
@@ -298,7 +322,8 @@ public:
     // caller (off the UI thread in the window) and handed over with AdoptAverage.
     analysis::AverageRequest LongAverageRequest() const;
     const SignalSource& ShownSource() const;
-    // The paint draws this average while the effective settings are those it was made with.
+    // The paint draws this average while the effective settings, the signal and the
+    // channel are those it was made with.
     void AdoptAverage(const analysis::LongAnalysisSettings& settings, analysis::AveragedSpectrum average);
     bool HasAverageOf(const analysis::LongAnalysisSettings& settings) const;
     // The one-sided spectrum the paint draws: the frame's, computed now, or the adopted
@@ -349,7 +374,16 @@ private:
     PlotAxes m_axes;
     std::optional<double> m_cursorHz[2];
     analysis::LongAnalysisSettings m_longAnalysis;
-    std::optional<analysis::LongAnalysisSettings> m_averageSettings;  // what m_average was made with
+    // What m_average was made of: its settings, the load and the channel analysed.
+    struct AverageKey {
+        analysis::LongAnalysisSettings settings;
+        std::uint64_t load = 0;
+        ChannelChoice::Kind channelKind = ChannelChoice::Kind::Index;
+        int channelIndex = 0;
+        bool operator==(const AverageKey&) const = default;
+    };
+    AverageKey AverageKeyOf(const analysis::LongAnalysisSettings& settings) const;
+    std::optional<AverageKey> m_averageKey;
     std::shared_ptr<const analysis::AveragedSpectrum> m_average;
     mutable RecordSignalSource m_recordSource{nullptr, nullptr, SignalFacts{}};  // what ShownSource gives for the record
     // What the kept trace was made from: the settings, the frame, the channel, the signal.
@@ -358,35 +392,17 @@ private:
         std::int32_t position = 0;
         ChannelChoice::Kind channelKind = ChannelChoice::Kind::Index;
         int channelIndex = 0;
-        const SignalSource* shown = nullptr;
-        const double* left = nullptr;
-        const double* right = nullptr;
-        const double* analysed = nullptr;
-        std::int64_t frames = 0;
-        const analysis::AveragedSpectrum* average = nullptr;
+        std::uint64_t load = 0;
+        std::uint64_t average = 0;  // counts the averages adopted
         bool operator==(const LongTraceKey&) const = default;
     };
     LongTraceKey CurrentLongTraceKey() const;
     mutable std::optional<LongTraceKey> m_longTraceKey;
     mutable std::shared_ptr<const OneSidedTrace> m_longTrace;
-    // Recomputes the chosen channel's samples for the loaded signal.
-    SourceError RefreshChannel();
-
-    ChannelChoice m_channel;
-    std::shared_ptr<const SignalSource> m_pDecoded;  // a decoded file's samples, every channel
-    std::vector<double> m_chosen;                    // the chosen mix or channel, when not a buffer
-    bool m_bChosenValid = false;
+    mutable std::shared_ptr<LoadedSignal> m_pSignal;
+    mutable bool m_bSignalHooked = false;
+    std::uint64_t m_nAverageNumber = 0;
     int m_nPeakMarks = 0;
     bool m_bHarmonicMarks = false;
-    bool m_bFloatSamples = false;  // of the file the record was loaded from: IEEE samples
-    const SignalSource* m_pShownSource = nullptr;  // read in place of the buffers; not owned
-    std::unique_ptr<const SignalSource> m_pInPlace;  // the shown source, where the view keeps it
-    std::int64_t m_nShownDataBytes = 0;              // of the shown source's header: any size
     std::function<void()> m_changeListener;
-
-    void ReleaseBuffers();
-    // Frees the source the view keeps, after stopping whoever reads it.
-    void ReleaseInPlace();
-    // Frees the record's buffers and takes over those of buffers.
-    void TakeBuffers(SampleBuffers& buffers);
 };

@@ -1,6 +1,8 @@
 // The window table and the FFT of the analysed frame, into the record's two tables.
+#include "analysis/AnalysisProducts.h"
 #include "analysis/Fft256.h"
 #include "analysis/Frame.h"
+#include "analysis/SampleQuantum.h"
 #include "analysis/SpectrumLevel.h"
 #include "analysis/ToneEstimator.h"
 #include "analysis/WindowTable.h"
@@ -43,9 +45,9 @@ void CSonalyxView::Fft(const double* pSignal, double* pSpectrum)
 
 analysis::Frame CSonalyxView::AnalysedFrame() const
 {
-    if (m_pShownSource != nullptr) {
+    if (const SignalSource* shown = Signal().Shown()) {
         const std::int64_t at = analysis::FrameStart(SignalFrames(), m_nFftPos, kFftLength);
-        return analysis::ReadFrame(*m_pShownSource, HasChannel(m_channel) ? m_channel : ChannelChoice{}, at, kFftLength).frame;
+        return analysis::ReadFrame(*shown, HasChannel(Channel()) ? Channel() : ChannelChoice{}, at, kFftLength).frame;
     }
     const std::int32_t start = FrameStart(m_nFrames, m_nFftPos);
     analysis::Frame frame;
@@ -69,23 +71,32 @@ analysis::Spectrum CSonalyxView::AnalysedSpectrum() const
     return analysis::SpectrumOf(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength));
 }
 
+double CSonalyxView::AnalysedQuantum() const { return analysis::SampleQuantum(ShownSource().Facts()); }
+
+analysis::AnalysisRequest CSonalyxView::PlainFrameRequest() const
+{
+    analysis::AnalysisRequest request;
+    request.settings.kind = WindowKind::Normal(m_nWinType);
+    request.percent = m_nFftPos;
+    request.channel = AnalysedChannel();
+    request.harmonics = HarmonicMarks::kHarmonics;
+    return request;
+}
+
 std::vector<ToneEstimate> CSonalyxView::EstimateTones(int count) const
 {
     if (!m_bLoaded || count <= 0)
         return {};
-    // Its own window table and spectrum: the record's two tables may not hold this frame's yet.
-    // The record holds integer samples: their rounding is no tone.
-    return ToneEstimator::Estimate(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength),
-                                   count, 1.0);
+    // Of the frame read anew: the record's two tables may not hold this frame's yet. The
+    // rounding step is that of the file's samples, as sonalyx-cli takes it.
+    return analysis::TonesOf(ShownSource(), PlainFrameRequest(), count).tones;
 }
 
 analysis::DistortionResult CSonalyxView::MeasureFrame() const
 {
     if (!m_bLoaded)
         return {analysis::DistortionError::TooShort, {}};
-    // The record holds integer samples: their rounding is no tone.
-    return analysis::MeasureFrameDistortion(AnalysedFrame(), analysis::MakeWindowTable(WindowKind::Normal(m_nWinType), kFftLength),
-                                            HarmonicMarks::kHarmonics, 1.0);
+    return analysis::DistortionOf(ShownSource(), PlainFrameRequest());
 }
 
 void CSonalyxView::DrawHarmonicMarks(CDC* pDC, const analysis::DistortionResult& result,

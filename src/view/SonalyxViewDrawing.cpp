@@ -15,7 +15,7 @@ HeaderFacts CSonalyxView::GetHeaderFacts() const
     facts.channels = m_nChannels;
     facts.sampleRateHz = m_nSampleRate;
     facts.bitsPerSample = m_nBitsPerSample;
-    facts.dataBytes = m_pShownSource != nullptr ? m_nShownDataBytes : m_nDataBytes;
+    facts.dataBytes = Signal().Shown() != nullptr ? Signal().Header().dataBytes : m_nDataBytes;
     facts.durationS = m_dDuration;
     if (!m_sDecodedFormat.empty())
         facts.decodedFormat = DecodedFormatCaption(m_sDecodedFormat);
@@ -30,8 +30,8 @@ PlotSettings CSonalyxView::GetPlotSettings() const
     settings.winType = m_nWinType;
     settings.sampleRateHz = m_nSampleRate;
     settings.bitsPerSample = m_nBitsPerSample;
-    if (HasChannel(m_channel))  // a missing one is read as the left
-        settings.channelCaption = ChannelCaption(m_channel);
+    if (HasChannel(Channel()))  // a missing one is read as the left
+        settings.channelCaption = ChannelCaption(Channel());
     settings.axes = m_axes;
     return settings;
 }

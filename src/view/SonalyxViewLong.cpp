@@ -1,6 +1,7 @@
 // Long frames and averages: the settings beyond the plain frame and their plot.
 #include <string>
 
+#include "analysis/AnalysisProducts.h"
 #include "analysis/SampleFullScale.h"
 #include "plot/NumberFormat.h"
 #include "plot/OneSidedPlot.h"
@@ -60,31 +61,53 @@ analysis::LongAnalysisSettings CSonalyxView::EffectiveLongAnalysis() const
 
 const SignalSource& CSonalyxView::ShownSource() const
 {
-    if (m_pShownSource != nullptr)
-        return *m_pShownSource;
+    if (const SignalSource* shown = Signal().Shown())
+        return *shown;
     // Rebuilt on each call: the record's buffers change with every load.
     m_recordSource = AnalysedRecordSource().source;
     return m_recordSource;
 }
 
+ChannelChoice CSonalyxView::AnalysedChannel() const
+{
+    // The channel the plain frame reads too: the chosen one where the signal has it, as
+    // ShownSource gives it.
+    return Signal().Shown() != nullptr ? (HasChannel(Channel()) ? Channel() : ChannelChoice{}) : AnalysedRecordSource().channel;
+}
+
+analysis::AnalysisRequest CSonalyxView::LongAnalysisRequest() const
+{
+    analysis::AnalysisRequest request;
+    request.settings = EffectiveLongAnalysis();
+    request.percent = m_nFftPos;
+    request.channel = AnalysedChannel();
+    return request;
+}
+
 analysis::AverageRequest CSonalyxView::LongAverageRequest() const
 {
-    // The channel the plain frame reads too: the chosen one where the signal has it.
-    const ChannelChoice channel = m_pShownSource != nullptr ? (HasChannel(m_channel) ? m_channel : ChannelChoice{})
-                                                            : AnalysedRecordSource().channel;
-    return analysis::MakeAverageRequest(EffectiveLongAnalysis(), ShownSource().Facts(), m_nFftPos, channel);
+    const analysis::AnalysisRequest request = LongAnalysisRequest();
+    return analysis::MakeAverageRequest(request.settings, ShownSource().Facts(), request.percent, request.channel);
 }
 
 void CSonalyxView::AdoptAverage(const analysis::LongAnalysisSettings& settings, analysis::AveragedSpectrum average)
 {
-    m_averageSettings = settings;
+    m_averageKey = AverageKeyOf(settings);
     m_average = std::make_shared<const analysis::AveragedSpectrum>(std::move(average));
+    ++m_nAverageNumber;
     Changed();
+}
+
+CSonalyxView::AverageKey CSonalyxView::AverageKeyOf(const analysis::LongAnalysisSettings& settings) const
+{
+    const ChannelChoice channel = HasChannel(Channel()) ? Channel() : ChannelChoice{};
+    return {settings, LoadNumber(), channel.kind, channel.index};
 }
 
 bool CSonalyxView::HasAverageOf(const analysis::LongAnalysisSettings& settings) const
 {
-    return m_average != nullptr && m_averageSettings == settings;
+    // Another channel's average is not this one's, whatever its settings.
+    return m_average != nullptr && m_averageKey == AverageKeyOf(settings);
 }
 
 std::optional<analysis::AveragedSpectrum> CSonalyxView::LongSpectrum() const
@@ -95,7 +118,7 @@ std::optional<analysis::AveragedSpectrum> CSonalyxView::LongSpectrum() const
             return std::nullopt;
         return *m_average;
     }
-    analysis::AveragedSpectrum frame = analysis::AverageSpectrum(ShownSource(), LongAverageRequest());
+    analysis::AveragedSpectrum frame = analysis::SpanAverageOf(ShownSource(), LongAnalysisRequest());
     if (frame.error != analysis::AverageError::None)
         return std::nullopt;
     return frame;
@@ -106,14 +129,10 @@ CSonalyxView::LongTraceKey CSonalyxView::CurrentLongTraceKey() const
     LongTraceKey key;
     key.settings = EffectiveLongAnalysis();
     key.position = m_nFftPos;
-    key.channelKind = m_channel.kind;
-    key.channelIndex = m_channel.index;
-    key.shown = m_pShownSource;
-    key.left = m_pLeft;
-    key.right = m_pRight;
-    key.analysed = AnalysedSignal();
-    key.frames = SignalFrames();
-    key.average = m_average.get();
+    key.channelKind = Channel().kind;
+    key.channelIndex = Channel().index;
+    key.load = LoadNumber();
+    key.average = m_nAverageNumber;
     return key;
 }
 

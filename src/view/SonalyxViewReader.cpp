@@ -38,7 +38,12 @@ BOOL CSonalyxView::AllocBuffers()
     SampleBuffers buffers;
     if (!buffers.Allocate(static_cast<std::size_t>(m_nFrames > 0 ? m_nFrames : 0)))
         return FALSE;
-    TakeBuffers(buffers);
+    WaveHeader header;
+    ForEachLoadedMember([&](const char*, auto member, auto field) { header.*field = this->*member; });
+    Signal().ReplaceRecord(header, std::move(buffers));
+    m_pLeft = Signal().Left();
+    m_pRight = Signal().Right();
+    m_bAllocated = TRUE;
     return TRUE;
 }
 
@@ -64,12 +69,24 @@ void CSonalyxView::LoadWave()
     LoadWaveAndReport(path.GetString());
 }
 
-void CSonalyxView::LoadWaveAndReport(const char* path)
+void CSonalyxView::LoadWaveAndReport(const char* path) { LoadFileAndReport(path, false); }
+
+void CSonalyxView::LoadFileAndReport(const char* path, bool reportCannotOpen)
 {
-    const WaveLoadResult result = LoadSound(path);
-    // A file that cannot be opened changes nothing and says nothing; a refused one says
-    // why, and a load cut short says so.
-    if (result.error != WaveError::CannotOpen)
+    // The window reads the file off its thread and comes back to FinishLoad.
+    if (m_fnStartLoad && path != nullptr && m_fnStartLoad(path, reportCannotOpen))
+        return;
+    FinishLoad(path, LoadedSignal::Read(path, MemorySources{}), reportCannotOpen);
+}
+
+void CSonalyxView::FinishLoad(const char* path, LoadedSignal::Contents&& read, bool reportCannotOpen)
+{
+    const WaveLoadResult result = read.result;
+    if (Signal().Adopt(std::move(read)))
+        ShowLoaded();
+    // A file that cannot be opened changes nothing and says nothing (unless asked, as for
+    // a name typed on the command line); a refused one says why, and a load cut short says so.
+    if (reportCannotOpen || result.error != WaveError::CannotOpen)
         if (const CString text = WaveLoadMessageText(path, result); !text.IsEmpty())
             AfxMessageBox(text);
     ShowLoadStatus(path, result);
@@ -82,10 +99,10 @@ void CSonalyxView::LoadWaveAndReport(const char* path)
 void CSonalyxView::NoteMissingChannel() const
 {
     CWinApp* app = AfxGetApp();
-    if (!m_bLoaded || HasChannel(m_channel) || app == nullptr || app->m_pMainWnd == nullptr)
+    if (!m_bLoaded || HasChannel(Channel()) || app == nullptr || app->m_pMainWnd == nullptr)
         return;
     const CString notice = app->m_pMainWnd->GetIdleNotice();
-    const std::string text = MissingChannelText(m_channel);
+    const std::string text = MissingChannelText(Channel());
     app->m_pMainWnd->SetIdleNotice(notice.IsEmpty() ? CString(text) : CString(notice.str() + "  " + text));
 }
 
@@ -101,13 +118,10 @@ void CSonalyxView::ShowLoadStatus(const char* path, const WaveLoadResult& result
 
 WaveLoadResult CSonalyxView::LoadWave(const char* path)
 {
-    FILE* fp = nullptr;
-    if (const WaveLoadResult opened = WaveFileReader::Open(path, &fp); !opened)
-        return opened;
-    const WaveLoadResult result = LoadWave(fp);
-    std::fclose(fp);
-    if (result)
-        m_strLoadedPath = path;
+    LoadedSignal::Contents read = LoadedSignal::Read(path, MemorySources{}, false);
+    const WaveLoadResult result = read.result;
+    if (Signal().Adopt(std::move(read)))
+        ShowLoaded();
     return result;
 }
 
@@ -116,27 +130,9 @@ WaveLoadResult CSonalyxView::LoadWave(FILE* fp) { return LoadWave(fp, MemorySour
 WaveLoadResult CSonalyxView::LoadWave(FILE* fp, const MemorySources& memory)
 {
     // The view's record changes only once the file is accepted and its samples are read.
-    WaveFileReader reader(fp);
-    WaveHeader header;
-    WaveLoadResult facts = reader.ReadFacts(header, WaveFileReader::Extent::Record);
-    if (!facts)
-        return facts;
-
-    // Two buffers of doubles, the right one also for mono.
-    const std::int64_t needBytes = 2 * static_cast<std::int64_t>(sizeof(double)) * header.frames;
-    if (const MemoryCheck room = MemoryBudget::Check(needBytes, MemoryBudget::Measure(memory)); !room)
-        return {.error = WaveError::NotEnoughMemory,
-                .value = room.needBytes,
-                .availableBytes = room.availableBytes,
-                .limit = room.limit};
-    SampleBuffers buffers;
-    if (!buffers.Allocate(static_cast<std::size_t>(header.frames)))
-        return {WaveError::OutOfMemory, header.frames};
-    if (const WaveLoadResult r = reader.ReadSamples(header, buffers.Left(), buffers.Right()); !r)
-        return r;
-    facts.nonFiniteSamples = CountNonFiniteSamples(fp, header, &facts.beyondRangeSamples);
-
-    AdoptSignal(header, std::move(buffers));
-    m_strLoadedPath.clear();
-    return facts;
+    LoadedSignal::Contents read = LoadedSignal::ReadStream(fp, memory);
+    const WaveLoadResult result = read.result;
+    if (Signal().Adopt(std::move(read)))
+        ShowLoaded();
+    return result;
 }

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstring>
+#include <tuple>
+#include <optional>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +28,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QHelpEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -31,6 +38,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QShortcut>
@@ -51,10 +59,16 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+#include <chrono>
+#include <iostream>
+
 #include <gtest/gtest.h>
 
 #include "analysis/WindowTable.h"
 #include "explore/AnalysisSettingsDialog.h"
+#include "explore/BackgroundLoad.h"
 #include "view/LongAnalysisStore.h"
 #include "docview/CSettingsStore.h"
 #include "docview/CWinApp.h"
@@ -1322,7 +1336,8 @@ TEST_F(SaveTest, AFileBeyondTheRecordIsAveragedInPlaceAsTheCliAveragesIt)
     settings.length = 4096;
     settings.span = analysis::SpanKind::Whole;
     ViewExplorer::Of(Window())->ApplyAnalysisSettings(settings);
-    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    // The average runs on the window's background job.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return View()->HasAverageOf(View()->EffectiveLongAnalysis()); }, 20000));
     Save(ViewExplorer::Item::SaveCsv, dir.file("bins.csv"));
     const test::CliResult r = test::RunCli({"spectrum", test::Q(path), "--length", "4096", "--whole"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -1826,6 +1841,115 @@ TEST_F(DropTest, TheDropReturnsBeforeTheFileIsRead)
     EXPECT_TRUE(View()->m_bLoaded);
 }
 
+// A load that takes long runs beside the window: the busy cursor at once, the keys
+// answered on the old signal meanwhile, the progress after half a second, Esc or
+// キャンセル stops it and the old signal stays; let run, the new signal is shown whole.
+// The file is read as always, after a gate the test opens: a source as slow as it likes.
+TEST_F(DropTest, ALongLoadLeavesTheWindowAnsweringAndACancelKeepsTheOldSignal)
+{
+    Load(ToneFile());
+    const test::TempFile other(test::ToneWave16(8000, 2, 12000, {{700.0, 3000.0}}), "other.wav");
+    BackgroundLoad* loads = ViewExplorer::Of(Window())->Loads();
+    ASSERT_NE(loads, nullptr);
+    std::atomic<bool> open{false};
+    std::atomic<int> reads{0};
+    loads->SetReader([&](const std::string& path, LoadedSignal::ReadProgress* progress) {
+        ++reads;
+        while (!open.load() && !progress->cancel.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return LoadedSignal::Read(path.c_str(), MemorySources{}, true, progress);
+    });
+
+    for (const bool byEsc : {true, false}) {
+        nextFile = other.path();
+        Window()->RunCommand(ID_WAVE_LOAD);
+        ASSERT_TRUE(loads->IsLoading());
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        const int position = View()->m_nFftPos;
+        QTest::keyClick(Widget(), Qt::Key_Right);
+        EXPECT_EQ(View()->m_nFftPos, position + 1) << "the key waited for the load";
+        EXPECT_EQ(View()->m_nFrames, 44100) << "the old signal stays until the new one is whole";
+        EXPECT_EQ(loads->ProgressDialog(), nullptr) << "no progress for what may end in a moment";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loads->ProgressDialog() != nullptr && loads->ProgressDialog()->isVisible(); },
+                                    5000));
+        if (byEsc) {
+            QTest::keyClick(Widget(), Qt::Key_Escape);
+        } else {
+            auto* progress = qobject_cast<QProgressDialog*>(loads->ProgressDialog());
+            ASSERT_NE(progress, nullptr);
+            EXPECT_EQ(progress->findChild<QPushButton*>()->text(), QStringLiteral("キャンセル"));
+            progress->findChild<QPushButton*>()->click();
+        }
+        EXPECT_FALSE(loads->IsLoading());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        QTest::qWait(20);  // the worker's own word of its end comes after the cancel
+        EXPECT_EQ(View()->m_nFrames, 44100);
+        EXPECT_EQ(View()->m_strLoadedPath, wave->path());
+        EXPECT_TRUE(messages.empty());
+        Widget()->repaint();
+        EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--pos", QString::number(position + 1)}), 0);
+    }
+
+    // Let run: whole once it is read, and the window says nothing more of it.
+    nextFile = other.path();
+    Window()->RunCommand(ID_WAVE_LOAD);
+    ASSERT_TRUE(loads->IsLoading());
+    const int before = paints->count;
+    open = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loads->IsLoading(); }, 5000));
+    EXPECT_EQ(View()->m_nFrames, 12000);
+    EXPECT_EQ(View()->m_strLoadedPath, other.path());
+    EXPECT_EQ(loads->ProgressDialog(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ExpectRepaintAfter(before, "a load done in the background");
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(other.path()), "--pos", QString::number(View()->m_nFftPos)}), 0);
+    EXPECT_EQ(reads.load(), 3);
+}
+
+// A file that fits only once the signal shown is let go: the old one goes first, the
+// new one is loaded and the status bar says why the old one is gone. One that would not
+// fit even then is refused and the old signal stays.
+TEST_F(DropTest, AFileThatFitsOnlyWithoutTheOldSignalIsLoadedInItsPlace)
+{
+    Load(ToneFile());  // 44100 frames: 705600 bytes of record
+    test::TempDir dir;
+    const std::string meminfo = dir.file("meminfo");
+    std::vector<int> availableKb;  // what each read finds left
+    BackgroundLoad* loads = ViewExplorer::Of(Window())->Loads();
+    loads->SetReader([&](const std::string& path, LoadedSignal::ReadProgress* progress) {
+        MemorySources memory;
+        memory.meminfo = meminfo;
+        memory.cgroup = dir.file("none");
+        memory.addressSpaceLimit = [] { return std::nullopt; };
+        // 100 kB at the first read (beside the old record), 10 MB at the next (once it is gone).
+        const int kb = availableKb.empty() ? 100 : 10240;
+        availableKb.push_back(kb);
+        std::ofstream(meminfo) << "MemAvailable:    " << kb << " kB\nSwapFree:              0 kB\n";
+        return LoadedSignal::Read(path.c_str(), memory, true, progress);
+    });
+    // 12000 stereo frames need 192000 bytes: more than 100 kB, less than that and the old record's room.
+    const test::TempFile fits(test::ToneWave16(8000, 2, 12000, {{700.0, 3000.0}}), "fits.wav");
+    View()->LoadWaveNamed(fits.path().c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loads->IsLoading(); }, 5000));
+    EXPECT_EQ(availableKb, (std::vector<int>{100, 10240}));
+    EXPECT_EQ(View()->m_nFrames, 12000);
+    EXPECT_EQ(View()->m_strLoadedPath, fits.path());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Window()->Panes()[0]->text(), QString::fromUtf8(texts::kReleasedForLoad));
+
+    // 60000 stereo frames need 960000 bytes: more than 100 kB and the 192000 the record holds.
+    const test::TempFile tooLarge(test::ToneWave16(8000, 2, 60000, {{700.0, 3000.0}}), "large.wav");
+    availableKb.clear();
+    View()->LoadWaveNamed(tooLarge.path().c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loads->IsLoading(); }, 5000));
+    EXPECT_EQ(availableKb, (std::vector<int>{100}));
+    EXPECT_EQ(View()->m_nFrames, 12000);
+    EXPECT_EQ(View()->m_strLoadedPath, fits.path());
+    EXPECT_EQ(messages.size(), 1u);
+    loads->SetReader({});
+}
+
 TEST_F(DropTest, SeveralFilesOrARemoteOneAreNotTaken)
 {
     test::TempFile a(ToneFile(), "a.wav");
@@ -1906,6 +2030,8 @@ TEST_F(ContextMenuTest, TheReadingNamesTheAverageAndTheChannel)
     Explorer()->ApplyAnalysisSettings(settings);
     ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
     Explorer()->SetChannel("mid");
+    // Another channel has an average of its own, made in the background.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return View()->HasAverageOf(View()->EffectiveLongAnalysis()); }, 20000));
     EXPECT_TRUE(hover().ends_with("\nstereo.wav\n0.1～0.4秒の中央値  Hanning窓  N=1024  ミッド")) << hover();
     Explorer()->ApplyAnalysisSettings(analysis::LongAnalysisSettings{});
 }
@@ -2154,6 +2280,176 @@ TEST(QtTranslationTest, QtsOwnTextsAreJapaneseUnderAnEnglishLocale)
     QLocale::setDefault(previous);
 }
 
+// ---- The window and sonalyx-cli on one table of files ----
+
+// A WAVE of channels channels of 44.1 kHz samples in bits (16, 24 or 32; float with isFloat):
+// channel c holds a tone of 1000 + 2000 c Hz at 0.4 of full scale, a second harmonic at
+// -60 dBc and a tone at -80 dBFS of 7000 + 500 c Hz.
+test::Bytes TableWave(int bits, bool isFloat, int channels, std::int32_t frames)
+{
+    test::WaveSpec spec;
+    spec.formatTag = isFloat ? 3 : 1;
+    spec.channels = static_cast<std::uint16_t>(channels);
+    spec.bitsPerSample = static_cast<std::uint16_t>(bits);
+    const double pi = 3.141592653589793;
+    const double full = std::ldexp(1.0, bits - 1) - 1.0;
+    for (std::int32_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const double t = static_cast<double>(i) / 44100.0;
+            const double f = 1000.0 + 2000.0 * c;
+            const double x = 0.4 * std::sin(2 * pi * f * t) + 0.0004 * std::sin(4 * pi * f * t) +
+                             1e-4 * std::sin(2 * pi * (7000.0 + 500.0 * c) * t);
+            std::uint32_t word = 0;
+            if (isFloat) {
+                const float v = static_cast<float>(x);
+                std::memcpy(&word, &v, 4);
+            } else {
+                word = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(x * full)));
+            }
+            for (int b = 0; b < bits / 8; ++b)
+                spec.data.push_back(static_cast<unsigned char>(word >> (8 * b)));
+        }
+    return test::MakeWave(spec);
+}
+
+QJsonDocument CliJson(const QStringList& args)
+{
+    const test::CliResult r = test::RunCli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(r.out));
+}
+
+// The dBFS column of `sonalyx-cli spectrum ARGS` for a bin.
+double CliSpectrumLevel(const QStringList& args, int bin, int column)
+{
+    const test::CliResult r = test::RunCli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const QStringList lines = QString::fromStdString(r.out).split('\n');
+    if (bin + 1 >= lines.size())
+        return std::nan("");
+    const QStringList cells = lines[bin + 1].split(',');
+    return cells.size() > column ? (cells[column] == "-inf" ? -HUGE_VAL : cells[column].toDouble()) : std::nan("");
+}
+
+// Every file kind the window loads, every channel it has: the marks and the averages are
+// the pictures `render` draws, the tones, figures and the reading under the pointer the
+// digits of `peaks`, `measure` and `spectrum`. One row a test.
+class WindowIsCliTest : public ContextMenuTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The row's file, made in dir; its channel count.
+    std::string MakeRow(const test::TempDir& dir, int& channels) const
+    {
+        constexpr std::int32_t kFrames = 16384;
+        const std::string row = GetParam();
+        channels = 2;
+        const std::string wave16 = dir.file("s16.wav");
+        test::WriteBytes(wave16, test::ToneWave(16, 2, kFrames));
+        if (row == "16-bit")
+            return wave16;
+        if (row == "4-channel WAVE") {
+            channels = 4;
+            test::WriteBytes(dir.file("quad.wav"), test::ToneWave(16, 4, kFrames));
+            return dir.file("quad.wav");
+        }
+        if (row == "FLAC")
+            return test::Ffmpeg(wave16, {"-c:a", "flac"}, dir.file("s16.flac")) ? dir.file("s16.flac") : std::string();
+        const bool isFloat = row == "float" || row == "MP3";
+        const int bits = row == "24-bit" ? 24 : 32;
+        const std::string wide = dir.file("wide.wav");
+        test::WriteBytes(wide, TableWave(bits, isFloat, 2, kFrames));
+        if (row == "MP3")
+            return test::Ffmpeg(wide, {"-c:a", "libmp3lame", "-b:a", "192k"}, dir.file("music.mp3")) ? dir.file("music.mp3")
+                                                                                                    : std::string();
+        return wide;
+    }
+};
+
+TEST_P(WindowIsCliTest, TheMarksTheDigitsAndTheAveragesOfEveryChannel)
+{
+    struct Restore {
+        ViewExplorer* explorer;
+        ~Restore() { explorer->SetChannel("left"); }
+    } restore{Explorer()};
+    test::TempDir dir;
+    int channelCount = 0;
+    const std::string path = MakeRow(dir, channelCount);
+    ASSERT_FALSE(path.empty()) << "ffmpeg made no file";
+
+    QTest::keyClick(Widget(), Qt::Key_4);  // Blackman-Harris
+    View()->LoadWaveNamed(path.c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Explorer()->Loads()->IsLoading(); }, 20000));
+    ASSERT_EQ(View()->m_strLoadedPath, path);
+    const QString file = test::Q(path);
+    std::vector<std::string> channels = {"left", "right", "mid", "side"};
+    for (int n = 3; n <= channelCount; ++n)
+        channels.push_back(std::to_string(n));
+    for (const std::string& name : channels) {
+        SCOPED_TRACE(name);
+        Explorer()->SetChannel(QString::fromStdString(name));
+        const QStringList same = {file, "--window", "4", "--channel", QString::fromStdString(name)};
+
+        View()->SetPeakMarks(CSonalyxView::kMaxPeakMarks);
+        Widget()->repaint();
+        EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render"} + same + QStringList{"--peaks", "4"}), 0);
+        View()->SetPeakMarks(0);
+        View()->SetHarmonicMarks(true);
+        Widget()->repaint();
+        EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render"} + same + QStringList{"--harmonics"}), 0);
+        View()->SetHarmonicMarks(false);
+
+        const std::vector<ToneEstimate> tones = View()->EstimateTones(4);
+        const QJsonArray cliTones = CliJson(QStringList{"peaks"} + same + QStringList{"--count", "4", "--json"}).array();
+        ASSERT_EQ(static_cast<std::size_t>(cliTones.size()), tones.size());
+        for (std::size_t k = 0; k < tones.size(); ++k) {
+            const QJsonObject t = cliTones[static_cast<int>(k)].toObject();
+            EXPECT_EQ(t["frequency_hz"].toDouble(), tones[k].frequencyHz) << k;
+            EXPECT_EQ(t["level_dbfs"].toDouble(), tones[k].levelDbfs) << k;
+            EXPECT_EQ(t["phase_rad"].toDouble(), tones[k].phaseRad) << k;
+        }
+        const analysis::DistortionResult measured = View()->MeasureFrame();
+        ASSERT_EQ(measured.error, analysis::DistortionError::None);
+        // The window's marks measure the whole band; measure's default is the audio band.
+        const QJsonObject figures = CliJson(QStringList{"measure"} + same + QStringList{"--band", "full", "--json"}).object();
+        EXPECT_EQ(figures["fundamental_hz"].toDouble(), measured.reading.fundamentalHz);
+        EXPECT_EQ(figures["sinad_db"].toDouble(), measured.reading.sinadDb);
+        EXPECT_EQ(figures["snr_db"].toDouble(), measured.reading.snrDb);
+        EXPECT_EQ(figures["harmonics"].toArray().size(), static_cast<int>(measured.reading.harmonics.size()));
+
+        const std::optional<BinReading> reading = View()->BinAt(CSonalyxView::kPlotLeft + 60, CSonalyxView::kPlotTop + 100);
+        ASSERT_TRUE(reading);
+        // The level as plotted, back from the plot's scale: the same to far below the two decimals shown.
+        EXPECT_NEAR(reading->levelDb, CliSpectrumLevel(QStringList{"spectrum"} + same, reading->bin, 3), 1e-9);
+    }
+    // The whole file's average, of the first channel and of the last.
+    for (const std::string& name : {std::string("left"), channels.back()}) {
+        SCOPED_TRACE(name + " averaged");
+        Explorer()->SetChannel(QString::fromStdString(name));
+        analysis::LongAnalysisSettings settings;
+        settings.length = 4096;
+        settings.span = analysis::SpanKind::Whole;
+        ASSERT_TRUE(Explorer()->ApplyAnalysisSettings(settings));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Explorer()->IsAveraging(); }, 20000));
+        ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+        Widget()->repaint();
+        const QStringList same = {file, "--window", "4", "--channel", QString::fromStdString(name), "--length", "4096", "--whole"};
+        EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render"} + same), 0);
+        const std::optional<BinReading> reading = View()->BinAt(CSonalyxView::kPlotLeft + 60, CSonalyxView::kPlotTop + 100);
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->levelDb, CliSpectrumLevel(QStringList{"spectrum"} + same, reading->bin, 2));
+        ASSERT_TRUE(Explorer()->ApplyAnalysisSettings(analysis::LongAnalysisSettings{}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WindowIsCliTest,
+                         ::testing::Values("16-bit", "24-bit", "32-bit", "float", "4-channel WAVE", "FLAC", "MP3"),
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                             std::string name;
+                             for (const char* c = row.param; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
+
 // ---- Analysis settings ----
 
 class AnalysisSettingsTest : public ContextMenuTest {
@@ -2240,7 +2536,7 @@ TEST_F(AnalysisSettingsTest, AKindOfLongFramesWithItsParameterDrawsAsTheCliDraws
     EXPECT_EQ(View()->GetLongAnalysis().length, 1000);
 }
 
-TEST_F(AnalysisSettingsTest, ACancelledAverageLeavesThePlotWithoutATraceAndTheViewResponsive)
+TEST_F(AnalysisSettingsTest, ACancelledAverageLeavesTheScreenAndTheSettingsAsTheyWereAndTheViewResponsive)
 {
     // Long enough that the cancel comes first: 2 minutes at 48 kHz, frames of 2^20 points
     // stepping by a hundredth of their length.
@@ -2273,17 +2569,55 @@ TEST_F(AnalysisSettingsTest, ACancelledAverageLeavesThePlotWithoutATraceAndTheVi
         watch.stop();
     });
     watch.start();
+    const std::string storedBefore(AfxGetApp()->GetSettingsStore().GetString("Analysis", "Length", "none").GetString());
     OpenByRightButton();
     Explorer()->Action(ViewExplorer::Item::AnalysisSettings)->trigger();
+    // The average runs on the window's background job: the event loop goes on meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Explorer()->IsAveraging(); }, 20000));
     EXPECT_EQ(paintsWhileAveraging, 1);
-    EXPECT_TRUE(View()->ShowsLongAnalysis());
-    EXPECT_FALSE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    // No plot claims the average it never got: the plain frame as before, with its settings.
+    EXPECT_FALSE(View()->ShowsLongAnalysis());
+    EXPECT_EQ(View()->GetLongAnalysis(), analysis::LongAnalysisSettings{});
     EXPECT_EQ(Explorer()->AverageProgressDialog(), nullptr);
+    EXPECT_EQ(std::string(AfxGetApp()->GetSettingsStore().GetString("Analysis", "Length", "none").GetString()), storedBefore);
     // Not started again by the next paint.
     Widget()->repaint();
     QTest::qWait(50);
     EXPECT_EQ(Explorer()->AverageProgressDialog(), nullptr);
-    EXPECT_FALSE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(path)}), 0);
+    // The dialog opens on the settings that are shown.
+    UseDialog([](AnalysisSettingsDialog* dialog) {
+        EXPECT_EQ(dialog->LengthBox()->value(), 256);
+        EXPECT_TRUE(dialog->FrameButton()->isChecked());
+        dialog->reject();
+    });
+}
+
+// The dialog offers the values sonalyx-cli and the settings store take, from one table.
+TEST_F(AnalysisSettingsTest, TheParameterBoxesOfferTheRangesTheCliTakes)
+{
+    struct Row {
+        int comboIndex;
+        const analysis::ParameterRange* range;
+    };
+    for (const Row& row : {Row{2, &analysis::kKaiserBetaRange}, Row{3, &analysis::kGaussianSigmaRange},
+                           Row{4, &analysis::kTukeyAlphaRange}}) {
+        UseDialog([&](AnalysisSettingsDialog* dialog) {
+            dialog->KindBox()->setCurrentIndex(row.comboIndex);
+            const double place = 0.001;
+            EXPECT_DOUBLE_EQ(dialog->ParameterBox()->minimum(), row.range->lowOpen ? row.range->low + place : row.range->low);
+            EXPECT_DOUBLE_EQ(dialog->ParameterBox()->maximum(), row.range->high);
+            EXPECT_TRUE(row.range->Accepts(dialog->ParameterBox()->minimum()));
+            dialog->reject();
+        });
+    }
+    // A gaussian of sigma 20 (a near rectangle) is the CLI's --sigma 20.
+    UseDialog([](AnalysisSettingsDialog* dialog) {
+        dialog->KindBox()->setCurrentIndex(3);
+        dialog->ParameterBox()->setValue(20.0);
+        EXPECT_DOUBLE_EQ(dialog->ParameterBox()->value(), 20.0);
+        dialog->reject();
+    });
 }
 
 } // namespace
