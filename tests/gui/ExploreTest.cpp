@@ -1635,6 +1635,9 @@ protected:
     {
         const bool taken = DropOnly(urls);
         QCoreApplication::processEvents();
+        // A load that outlasts its first moments goes on in the background, behind the busy
+        // cursor: on a busy machine even a small file may.
+        (void)QTest::qWaitFor([] { return QApplication::overrideCursor() == nullptr; }, 20000);
         return taken;
     }
     bool DropOnly(const QList<QUrl>& urls)
