@@ -138,7 +138,8 @@ bool RegisterViewBenchmarks(const BenchWaveFiles& files)
     settings.kind = 1;
     settings.length = 1 << 20;
     longFrame->SetLongAnalysis(settings);
-    for (const auto& [name, step] : {std::pair{"zoom", Step::Zoom}, std::pair{"pan", Step::Pan}, std::pair{"cursor", Step::Cursor}}) {
+    for (const auto& [name, stepOf] : {std::pair{"zoom", Step::Zoom}, std::pair{"pan", Step::Pan}, std::pair{"cursor", Step::Cursor}}) {
+        const Step step = stepOf;  // a lambda cannot capture a structured binding (clang 14)
         benchmark::RegisterBenchmark((std::string("view/") + name + "_repaint_N256").c_str(),
                                      [step](benchmark::State& s) { RunStep(s, view.get(), step); })
             ->Unit(benchmark::kMillisecond);

@@ -147,7 +147,8 @@ double ReferenceWaveReader::Sample(std::int64_t offset, int bytes, bool isFloat)
     if (isFloat && bytes == 8) {
         double d;
         std::memcpy(&d, p, 8);
-        return std::isfinite(d) ? d * 128.0 : 0.0;
+        // Beyond any float's range (2^128) a sample is no number to analyse: 0, as loads read it.
+        return std::isfinite(d) && std::fabs(d) < 0x1p128 ? d * 128.0 : 0.0;
     }
     std::uint64_t u = 0;
     for (int i = bytes - 1; i >= 0; --i)
