@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -62,8 +63,11 @@ std::string FileSourceFault(const Bytes& bytes, const WaveLoadResult& load, cons
     const RecordSignalSource record = view.RecordSource();
     const SignalFacts& f = source->Facts();
     const SignalFacts& r = record.Facts();
-    if (f.frames != r.frames || f.sampleRateHz != r.sampleRateHz || f.channels != r.channels ||
-        f.bitsPerSample != r.bitsPerSample || f.isFloat != r.isFloat)
+    // The record holds a data chunk to 2 GiB; read in place, the file is read to its end.
+    const std::int64_t blockAlign = static_cast<std::int64_t>(r.channels) * (r.bitsPerSample / 8);
+    const bool cutToRecord = blockAlign > 0 && (r.frames + 1) * blockAlign > std::numeric_limits<std::int32_t>::max();
+    if ((cutToRecord ? f.frames < r.frames : f.frames != r.frames) || f.sampleRateHz != r.sampleRateHz ||
+        f.channels != r.channels || f.bitsPerSample != r.bitsPerSample || f.isFloat != r.isFloat)
         return "facts other than the record's";
     // The first frames and the last (a header may state far more than the file holds,
     // and the record's pages past the file's end are never touched by a load).
@@ -72,8 +76,9 @@ std::string FileSourceFault(const Bytes& bytes, const WaveLoadResult& load, cons
     struct Span {
         std::int64_t start, count;
     };
-    const Span spans[] = {{-1, (f.frames < kHead ? f.frames : kHead) + 2},
-                          {(f.frames > kTail ? f.frames - kTail : 0) - 1, (f.frames < kTail ? f.frames : kTail) + 2}};
+    const std::int64_t frames = r.frames;  // what both hold
+    const Span spans[] = {{-1, (frames < kHead ? frames : kHead) + 2},
+                          {(frames > kTail ? frames - kTail : 0) - 1, (frames < kTail ? frames : kTail) + (cutToRecord ? 0 : 2)}};
     std::vector<ChannelChoice> choices{{ChannelChoice::Kind::Index, 0}, {ChannelChoice::Kind::Mid, 0}};
     if (f.channels >= 2)
         choices.push_back({ChannelChoice::Kind::Index, 1});
