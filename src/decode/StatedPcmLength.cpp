@@ -37,7 +37,11 @@ std::optional<StatedPcm> Held(FILE* fp, std::int64_t dataBytes, std::int64_t fir
         return std::nullopt;
     const std::int64_t size = ftello(fp);
     const std::int64_t present = std::clamp<std::int64_t>(size - firstSample, 0, dataBytes);
-    return StatedPcm{dataBytes / blockBytes * framesPerBlock, present / blockBytes * framesPerBlock};
+    std::int64_t frames = 0, held = 0;
+    if (__builtin_mul_overflow(dataBytes / blockBytes, framesPerBlock, &frames) ||
+        __builtin_mul_overflow(present / blockBytes, framesPerBlock, &held))
+        return std::nullopt;  // more frames than any count holds: no length to trust
+    return StatedPcm{frames, held};
 }
 
 std::optional<StatedPcm> W64Frames(FILE* fp)

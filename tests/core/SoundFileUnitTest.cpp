@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "decode/StatedPcmLength.h"
 #include "decode/DecodedSignal.h"
 #include "decode/DecodedWaveHeader.h"
 #include "decode/SoundFileRoute.h"
@@ -204,3 +205,17 @@ TEST(SoundFileRoute, ThePcmWaveReaderKeepsWhatItReadsAndTheDecoderTakesTheRest)
 }
 
 } // namespace
+
+// A CAF whose packets state more frames than a count can hold (the decoder's fuzzer found
+// it): no length to trust, and no overflow on the way.
+TEST(StatedPcmLength, AFrameCountBeyondAnyIntegerIsNoLength)
+{
+    const std::string hex = "636166660001000064657363000000000000002040bf4000000000006c70636d0000000100005468697320697320496e666f2066696c656e000000000000000c0065007efffffffffffff000696e666f000000000000001a00000001656e636f646572004c61766635392e32372e313030006461746100726966662e91cf11a5d6280000fffffff164000000007fc000003f16caa63e0e67fb3f27057b3e2f6474732d76312fca5e2c3f331fa43f008cdb3f2edb04c10000a0190000000000830074773f61";
+    std::vector<unsigned char> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    FILE* fp = fmemopen(bytes.data(), bytes.size(), "rb");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_FALSE(StatedPcmFrames(fp).has_value());
+    std::fclose(fp);
+}
