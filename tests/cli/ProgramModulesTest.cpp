@@ -31,6 +31,9 @@ class ProgramModules : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "under the sanitizers sonalyx-cli links its modules in";
+#endif
         char name[] = "/tmp/sonalyx-modules-XXXXXX";
         ASSERT_NE(::mkdtemp(name), nullptr);
         m_dir = name;
