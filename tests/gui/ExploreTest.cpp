@@ -218,6 +218,13 @@ protected:
 };
 
 
+// Whether the average the view's settings ask for is there, waiting for it while it is made
+// in the background (on a busy machine even a short file's may take a while).
+bool AverageArrives(CSonalyxView* view)
+{
+    return QTest::qWaitFor([view] { return view->HasAverageOf(view->EffectiveLongAnalysis()); }, 20000);
+}
+
 // The pixels of widget's top-left corner that differ from sonalyx-cli's PNG of args.
 int PixelsDifferingFromCli(QWidget* widget, QStringList args)
 {
@@ -654,7 +661,7 @@ TEST_F(ContextMenuTest, TheOverviewOutlinesTheAnalysedSpanAndReadsUnderThePointe
     settings.length = 4096;
     settings.span = analysis::SpanKind::Whole;
     Explorer()->ApplyAnalysisSettings(settings);
-    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    ASSERT_TRUE(AverageArrives(View()));
     pane->repaint();
     const QImage whole = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
     // Inside the outline and away from the frame's outline at the end: the same pixels.
@@ -879,7 +886,7 @@ TEST_F(ContextMenuTest, TheLogFrequencyAxisIsRenderLogFreqAndIsKept)
     settings.length = 4096;
     settings.span = analysis::SpanKind::Whole;
     Explorer()->ApplyAnalysisSettings(settings);
-    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    ASSERT_TRUE(AverageArrives(View()));
     Widget()->repaint();
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", path, "--window", "1", "--length", "4096", "--whole", "--log-freq"}), 0);
     // The reading follows the axis: a 1000 Hz tone read where the log axis puts 1000 Hz.
@@ -1298,7 +1305,7 @@ TEST_F(SaveTest, WithLongFramesTheCsvAndPictureAreSpectrumsAndRenders)
     settings.overlap = 0.25;
     settings.average = analysis::AverageKind::Max;
     ViewExplorer::Of(Window())->ApplyAnalysisSettings(settings);
-    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    ASSERT_TRUE(AverageArrives(View()));
     const QStringList same{"--window", "2", "--length", "2048", "--from", "0.25", "--to", "0.75", "--overlap", "0.25",
                            "--average", "max"};
     Save(ViewExplorer::Item::SaveCsv, dir.file("bins.csv"));
@@ -2020,7 +2027,7 @@ TEST_F(ContextMenuTest, TheReadingNamesTheAverageAndTheChannel)
     settings.length = 1024;
     settings.span = analysis::SpanKind::Whole;
     Explorer()->ApplyAnalysisSettings(settings);
-    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    ASSERT_TRUE(AverageArrives(View()));
     EXPECT_TRUE(hover().ends_with("\nstereo.wav\n全体の平均  Hanning窓  N=1024  右")) << hover();
     Widget()->repaint();
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(path), "--window", "1", "--length", "1024", "--whole",
@@ -2031,7 +2038,7 @@ TEST_F(ContextMenuTest, TheReadingNamesTheAverageAndTheChannel)
     settings.toSeconds = 0.4;
     settings.average = analysis::AverageKind::Median;
     Explorer()->ApplyAnalysisSettings(settings);
-    ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    ASSERT_TRUE(AverageArrives(View()));
     Explorer()->SetChannel("mid");
     // Another channel has an average of its own, made in the background.
     ASSERT_TRUE(QTest::qWaitFor([this] { return View()->HasAverageOf(View()->EffectiveLongAnalysis()); }, 20000));
@@ -2432,7 +2439,7 @@ TEST_P(WindowIsCliTest, TheMarksTheDigitsAndTheAveragesOfEveryChannel)
         settings.span = analysis::SpanKind::Whole;
         ASSERT_TRUE(Explorer()->ApplyAnalysisSettings(settings));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Explorer()->IsAveraging(); }, 20000));
-        ASSERT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+        ASSERT_TRUE(AverageArrives(View()));
         Widget()->repaint();
         const QStringList same = {file, "--window", "4", "--channel", QString::fromStdString(name), "--length", "4096", "--whole"};
         EXPECT_EQ(PixelsDifferingFromCli(Widget(), QStringList{"render"} + same), 0);
@@ -2489,7 +2496,7 @@ TEST_F(AnalysisSettingsTest, TheWholeFilesAverageIsSonalyxClisPictureAndIsRememb
         dialog->accept();
     });
     ASSERT_TRUE(View()->ShowsLongAnalysis());
-    EXPECT_TRUE(View()->HasAverageOf(View()->EffectiveLongAnalysis()));
+    EXPECT_TRUE(AverageArrives(View()));
     EXPECT_EQ(View()->EffectiveLongAnalysis().kind, 1);
     Widget()->repaint();
     EXPECT_EQ(PixelsDifferingFromCli(Widget(), {"render", test::Q(wave->path()), "--window", "1", "--length", "4096",
