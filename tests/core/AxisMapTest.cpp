@@ -19,7 +19,7 @@ namespace {
 PlotSettings LogAxes(std::int32_t rateHz = 44100)
 {
     PlotSettings s;
-    s.freqMaxHz = rateHz;  // the Parts' full scale: the rate
+    s.freqMaxHz = rateHz;  // the plain axis's full scale: the rate
     s.dbMax = 160.0;
     s.sampleRateHz = rateHz;
     s.bitsPerSample = 16;
