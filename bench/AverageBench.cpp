@@ -1,6 +1,7 @@
 #include "AverageBench.h"
 
 #include "BenchBytes.h"
+#include "BenchProcess.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -72,13 +73,7 @@ double RunScipy(const std::string& path, int length, const char* average = "mean
     const std::string command = (oneCpu ? "/usr/bin/taskset -c " + FirstCpu() + " " : std::string()) +
                                 "/usr/bin/python3 " SONALYX_BENCH_DIR "/welch_peer.py '" + path + "' " +
                                 std::to_string(length) + " " + average;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1.0;
-    double seconds = -1.0;
-    if (std::fscanf(pipe, "%lf", &seconds) != 1)
-        seconds = -1.0;
-    return pclose(pipe) == 0 ? seconds : -1.0;
+    return PeerSeconds(command);
 }
 
 void RunCli(benchmark::State& state, const AverageCase* c)

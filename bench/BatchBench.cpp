@@ -1,6 +1,7 @@
 #include "BatchBench.h"
 
 #include "BenchBytes.h"
+#include "BenchProcess.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -81,13 +82,7 @@ void RunBatch(benchmark::State& state, const BatchBenchFiles* files, int jobs)
 double RunPeer(const std::string& arguments)
 {
     const std::string command = "PYTHONPATH=" SONALYX_BENCH_PYTHON_DIR " /usr/bin/python3 " SONALYX_BENCH_DIR "/batch_peer.py " + arguments;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1.0;
-    double seconds = -1.0;
-    if (std::fscanf(pipe, "%lf", &seconds) != 1)
-        seconds = -1.0;
-    return pclose(pipe) == 0 ? seconds : -1.0;
+    return PeerSeconds(command);
 }
 
 int Cores()

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 
 extern char** environ;
 
@@ -28,4 +29,15 @@ double RunQuietly(std::vector<std::string> args)
     if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1.0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double PeerSeconds(const std::string& commandLine)
+{
+    FILE* pipe = popen(commandLine.c_str(), "r");
+    if (pipe == nullptr)
+        return -1.0;
+    double seconds = -1.0;
+    if (std::fscanf(pipe, "%lf", &seconds) != 1)
+        seconds = -1.0;
+    return pclose(pipe) == 0 ? seconds : -1.0;
 }
