@@ -31,12 +31,24 @@ int PicturePeakWorkers() { return g_ran != nullptr ? g_ran->peakWorkers() : 0; }
 namespace {
 
 // The table, loaded once (linked in, or the module); null with why when there is none.
+// Looked for once: batch runs a picture command for every file.
 const PictureCommandTable* Table(std::string& why)
 {
-    if (sonalyx_picture_commands != nullptr)
-        return sonalyx_picture_commands();
-    void* entry = ProgramModuleEntry(kPicturesModuleName, "sonalyx_picture_commands", &OfThisBuild, why);
-    return entry != nullptr ? reinterpret_cast<Entry>(entry)() : nullptr;
+    struct Found {
+        const PictureCommandTable* table = nullptr;
+        std::string why;
+    };
+    static const Found found = [] {
+        Found f;
+        if (sonalyx_picture_commands != nullptr) {
+            f.table = sonalyx_picture_commands();
+        } else if (void* entry = ProgramModuleEntry(kPicturesModuleName, "sonalyx_picture_commands", &OfThisBuild, f.why)) {
+            f.table = reinterpret_cast<Entry>(entry)();
+        }
+        return f;
+    }();
+    why = found.why;
+    return found.table;
 }
 
 QString Unloadable(const std::string& why)
