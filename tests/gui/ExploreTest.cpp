@@ -1647,6 +1647,14 @@ protected:
         (void)QTest::qWaitFor([] { return QApplication::overrideCursor() == nullptr; }, 20000);
         return taken;
     }
+    // Runs 読み込み on path (empty: the dialog is cancelled) and waits out a load that went on
+    // in the background.
+    void LoadByCommand(const std::string& path)
+    {
+        nextFile = path;
+        Window()->RunCommand(ID_WAVE_LOAD);
+        (void)QTest::qWaitFor([] { return QApplication::overrideCursor() == nullptr; }, 20000);
+    }
     bool DropOnly(const QList<QUrl>& urls)
     {
         QMimeData mime;
@@ -1687,8 +1695,7 @@ TEST_F(DropTest, ARefusedFileShowsTheLoadCommandsMessageAndKeepsTheSignal)
     spec.data = test::Pcm16({1, 2, 3, 4});
     test::TempFile bad(test::MakeWave(spec), "bad.wav");
 
-    nextFile = bad.path();
-    Window()->RunCommand(ID_WAVE_LOAD);
+    LoadByCommand(bad.path());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(bad.path()))}));
     ASSERT_EQ(messages.size(), 2u);
@@ -1707,8 +1714,7 @@ TEST_F(DropTest, ARecordingCutShortIsToldInTheStatusBarUntilAWholeOneIsLoaded)
         if (byDrop) {
             ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(cut.path()))}));
         } else {
-            nextFile = cut.path();
-            Window()->RunCommand(ID_WAVE_LOAD);
+            LoadByCommand(cut.path());
         }
         EXPECT_EQ(View()->m_nFrames, 10000);
         EXPECT_EQ(Window()->Panes()[0]->text().toStdString(),
@@ -1732,8 +1738,7 @@ TEST_F(DropTest, ARecordingCutShortIsToldTheSameWayForEveryFormatAndOutlastsTheM
     const QString idle = Window()->Panes()[0]->text();
     for (const std::string& path : {cutWave, cutFlac}) {
         SCOPED_TRACE(path);
-        nextFile = path;
-        Window()->RunCommand(ID_WAVE_LOAD);
+        LoadByCommand(path);
         ASSERT_TRUE(View()->m_bLoaded);
         EXPECT_EQ(View()->m_strLoadedPath, path);
         EXPECT_TRUE(messages.empty()) << messages.front();
@@ -1746,8 +1751,7 @@ TEST_F(DropTest, ARecordingCutShortIsToldTheSameWayForEveryFormatAndOutlastsTheM
         app->m_pMainWnd->OnExitMenuLoop();
         EXPECT_EQ(Window()->Panes()[0]->text(), notice);
     }
-    nextFile = flac;
-    Window()->RunCommand(ID_WAVE_LOAD);
+    LoadByCommand(flac);
     EXPECT_EQ(Window()->Panes()[0]->text(), idle);
 }
 
@@ -1767,13 +1771,11 @@ TEST_F(DropTest, TheLoadDialogOpensOnTheSoundFilesInTheFolderOfTheLastLoad)
     test::TempDir second;
     const std::string inFirst = first.file("a.wav");
     test::WriteBytes(inFirst, ToneFile());
-    nextFile = inFirst;
-    Window()->RunCommand(ID_WAVE_LOAD);
+    LoadByCommand(inFirst);
     ASSERT_TRUE(View()->m_bLoaded);
     EXPECT_TRUE(filter.startsWith(QStringLiteral("音声ファイル (*.wav *.flac *.mp3 "))) << filter.toStdString();
 
-    nextFile.clear();
-    Window()->RunCommand(ID_WAVE_LOAD);
+    LoadByCommand({});
     EXPECT_EQ(std::filesystem::path(folder), std::filesystem::absolute(first.path()));
     // A drop is a load too; a refused file leaves the folder as it was.
     const std::string inSecond = second.file("b.wav");
@@ -1783,11 +1785,9 @@ TEST_F(DropTest, TheLoadDialogOpensOnTheSoundFilesInTheFolderOfTheLastLoad)
     EXPECT_EQ(std::filesystem::path(folder), std::filesystem::absolute(second.path()));
     const std::string bad = first.file("bad.wav");
     test::WriteBytes(bad, test::Bytes{'R', 'I', 'F', 'F'});
-    nextFile = bad;
-    Window()->RunCommand(ID_WAVE_LOAD);
+    LoadByCommand(bad);
     ASSERT_EQ(messages.size(), 1u);
-    nextFile.clear();
-    Window()->RunCommand(ID_WAVE_LOAD);
+    LoadByCommand({});
     EXPECT_EQ(std::filesystem::path(folder), std::filesystem::absolute(second.path()));
 }
 
