@@ -38,10 +38,34 @@ ChannelChoice AnalysedChannel(const CSonalyxView& view)
 }
 
 // What the pictures read: the record's buffers for the first two channels and their
-// mix, the view's samples of the chosen channel beyond them (the record keeps two).
-using OverviewSignal = CSonalyxView::AnalysedRecord;
+// mix, the view's samples of the chosen channel beyond them (the record keeps two); or
+// the source the view shows instead of the record, with the chosen channel.
+struct OverviewSignal {
+    CSonalyxView::AnalysedRecord record;  // keeps the shown source alive too
+    const SignalSource* shown = nullptr;
 
-OverviewSignal SignalOf(const CSonalyxView& view) { return view.AnalysedRecordSource(); }
+    const SignalSource& Source() const { return shown != nullptr ? *shown : record.source; }
+};
+
+OverviewSignal SignalOf(const CSonalyxView& view)
+{
+    OverviewSignal signal{view.AnalysedRecordSource(), nullptr};
+    if (view.ShowsSourceInPlace()) {
+        signal.shown = &view.ShownSource();
+        signal.record.channel = view.AnalysedChannel();
+    }
+    return signal;
+}
+
+// The samples the pictures are of, or null for none.
+const void* SamplesOf(const CSonalyxView& view)
+{
+    if (!view.m_bLoaded)
+        return nullptr;
+    if (view.ShowsSourceInPlace())
+        return &view.ShownSource();
+    return view.m_pLeft;
+}
 
 // The rows from 0 Hz, or on a log scale from its floor, to half the rate.
 template <class Subject>
@@ -89,8 +113,8 @@ OverviewPane::Subject OverviewPane::SubjectNow(const CSonalyxView& view) const
     const OverviewPicture::Layout layout = OverviewPicture::LayoutFor(width(), height());
     Subject s;
     s.load = view.LoadNumber();
-    s.left = view.m_bLoaded ? view.m_pLeft : nullptr;
-    s.frames = view.m_bLoaded ? view.m_nFrames : 0;
+    s.samples = SamplesOf(view);
+    s.frames = view.m_bLoaded ? view.SignalFrames() : 0;
     s.rateHz = view.m_nSampleRate;
     s.kind = view.m_nWinType;
     const ChannelChoice channel = AnalysedChannel(view);
@@ -122,10 +146,10 @@ void OverviewPane::Follow()
     const bool newSignal = view->LoadNumber() != m_subject.load;
     if (newSignal) {
         m_fromFrame = 0;
-        m_toFrame = view->m_bLoaded ? view->m_nFrames : 0;
+        m_toFrame = view->m_bLoaded ? view->SignalFrames() : 0;
     }
     const Subject now = SubjectNow(*view);
-    if (!(now == m_subject) || (!m_job && now.left != nullptr && !IsReady()))
+    if (!(now == m_subject) || (!m_job && now.samples != nullptr && !IsReady()))
         Start(*view, now);
     // What the view analyses: its frame, or the span it averages.
     analysis::SampleSpan analysed{-1, 0};
@@ -160,14 +184,14 @@ void OverviewPane::Start(const CSonalyxView& view, const Subject& subject)
     m_waveLow.clear();
     m_waveHigh.clear();
     update();
-    if (subject.left == nullptr || subject.to <= subject.from || subject.rateHz <= 0)
+    if (subject.samples == nullptr || subject.to <= subject.from || subject.rateHz <= 0)
         return;
 
     auto job = std::make_unique<Job>();
     const OverviewSignal signal = SignalOf(view);
     analysis::SpectrogramRequest& r = job->request;
     r.windowKind = subject.kind;
-    r.channel = signal.channel;
+    r.channel = signal.record.channel;
     r.fromFrame = subject.from;
     r.toFrame = subject.to;
     r.columns = subject.columns;
@@ -184,8 +208,8 @@ void OverviewPane::Start(const CSonalyxView& view, const Subject& subject)
             self.data(), [self, generation] { if (self) self->Progress(generation); }, Qt::QueuedConnection);
     };
     job->thread = std::thread([j, signal, announce] {
-        const RecordSignalSource& source = signal.source;
-        const ChannelChoice& channel = signal.channel;
+        const SignalSource& source = signal.Source();
+        const ChannelChoice& channel = signal.record.channel;
         analysis::WaveformResult wave =
             analysis::ComputeWaveformColumns(source, channel, j->request.fromFrame, j->request.toFrame, j->request.columns, &j->cancel);
         if (wave.cancelled || wave.error != SourceError::None)
@@ -242,7 +266,7 @@ void OverviewPane::Progress(std::uint64_t generation)
 
 bool OverviewPane::IsReady() const
 {
-    return m_subject.left != nullptr && m_pixelColumnsDone == m_subject.columns && !m_waveLow.empty();
+    return m_subject.samples != nullptr && m_pixelColumnsDone == m_subject.columns && !m_waveLow.empty();
 }
 
 void OverviewPane::SetStretch(std::int64_t from, std::int64_t to)
@@ -280,7 +304,7 @@ void OverviewPane::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     OverviewModel model;
-    model.loaded = m_subject.left != nullptr;
+    model.loaded = m_subject.samples != nullptr;
     model.fromFrame = m_fromFrame;
     model.toFrame = m_toFrame;
     model.sampleRateHz = m_subject.rateHz;

@@ -65,7 +65,7 @@ private:
     // What the pictures show; any change starts them again.
     struct Subject {
         std::uint64_t load = 0;  // the view's load number: a new signal whatever its address
-        const double* left = nullptr;
+        const void* samples = nullptr;  // the record's left channel or the source shown; null: nothing loaded
         std::int64_t frames = 0;
         int rateHz = 0;
         int kind = 0;

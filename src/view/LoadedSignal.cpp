@@ -150,7 +150,8 @@ LoadedSignal::Contents LoadedSignal::ReadStream(FILE* fp, const MemorySources& m
     return read;
 }
 
-LoadedSignal::Contents LoadedSignal::Read(const char* path, const MemorySources& memory, bool decode, ReadProgress* progress)
+LoadedSignal::Contents LoadedSignal::Read(const char* path, const MemorySources& memory, bool decode, ReadProgress* progress,
+                                          Keeping keeping)
 {
     Contents read;
     FILE* file = nullptr;
@@ -170,10 +171,15 @@ LoadedSignal::Contents LoadedSignal::Read(const char* path, const MemorySources&
             read.path = path;
         return read;
     }
-    SoundFileOpening opening = SoundFileOpening::Open(fp, MemoryBudget::Measure(memory), SoundFileDecoder::kRecordBytesPerFrame);
-    if (opening.useReader && !opening.header.FitsRecord()) {
-        // Beyond the record's 32-bit sizes: every frame read from the file in place, later,
-        // so through the file itself rather than the watched stream.
+    // The window's record of doubles is not made for a decoded file: only the decoded samples count.
+    const std::int64_t recordBytesPerFrame = keeping.record ? SoundFileDecoder::kRecordBytesPerFrame : 0;
+    SoundFileOpening opening = SoundFileOpening::Open(fp, MemoryBudget::Measure(memory), recordBytesPerFrame);
+    const bool pastRecordLimit =
+        !keeping.record && SoundFileDecoder::kRecordBytesPerFrame * opening.header.frames > keeping.recordLimitBytes;
+    if (opening.useReader && (!opening.header.FitsRecord() || pastRecordLimit)) {
+        // Beyond the record's 32-bit sizes, or past what the window keeps as doubles: every
+        // frame read from the file in place, later, so through the file itself rather than
+        // the watched stream.
         if (fp != file)
             std::fclose(fp);
         if (cancelled()) {
@@ -185,8 +191,10 @@ LoadedSignal::Contents LoadedSignal::Read(const char* path, const MemorySources&
         if (source == nullptr)
             return read;
         read.header = source->Header();
-        read.result.readInPlace = true;
-        read.result.dataBytesInFile = read.header.dataBytes;
+        if (!read.header.FitsRecord()) {
+            read.result.readInPlace = true;
+            read.result.dataBytesInFile = read.header.dataBytes;
+        }
         read.result.undecodedTag = opening.result.undecodedTag;
         read.inPlace = std::move(source);
         read.path = path;
@@ -212,10 +220,12 @@ LoadedSignal::Contents LoadedSignal::Read(const char* path, const MemorySources&
     read.header = opening.header;
     read.decodedFormat = DecodedFormatLine(opening.facts);
     read.path = path;
-    if (!read.header.FitsRecord()) {
-        // The decoded samples are the source: no record of doubles beside them.
-        read.result.readInPlace = true;
-        read.result.dataBytesInFile = read.header.dataBytes;
+    if (!keeping.record || !read.header.FitsRecord()) {
+        // The decoded samples are the source, once, in their own width: no record of doubles beside them.
+        if (!read.header.FitsRecord()) {
+            read.result.readInPlace = true;
+            read.result.dataBytesInFile = read.header.dataBytes;
+        }
         read.inPlace = std::move(opening.decoded);
         return read;
     }
@@ -292,7 +302,11 @@ std::int64_t LoadedSignal::HeldBytes() const
 {
     const std::int64_t frames = m_contents.record != nullptr ? std::max<std::int64_t>(m_contents.header.frames, 0) : 0;
     const std::int64_t chosen = m_chosen != nullptr ? static_cast<std::int64_t>(m_chosen->size()) : 0;
-    return static_cast<std::int64_t>(sizeof(double)) * (2 * frames + chosen);
+    std::int64_t decoded = 0;
+    for (const SignalSource* source : {m_contents.decoded.get(), m_contents.inPlace.get()})
+        if (const auto* samples = dynamic_cast<const DecodedSignal*>(source))
+            decoded += samples->BytesForFrames(samples->Facts().frames);
+    return static_cast<std::int64_t>(sizeof(double)) * (2 * frames + chosen) + decoded;
 }
 
 double* LoadedSignal::Left() const { return m_contents.record != nullptr ? m_contents.record->Left() : nullptr; }

@@ -21,6 +21,14 @@
 
 class SampleBuffers;
 
+// How a load keeps the samples. The window keeps a PCM WAVE in the record of doubles up
+// to a limit and reads a larger one in place; a decoded file stays in its own sample
+// width. With record set, every file that fits goes into the record.
+struct LoadKeeping {
+    bool record = false;
+    std::int64_t recordLimitBytes = std::int64_t{1} << 30;  // the record's two channels of doubles
+};
+
 class LoadedSignal {
 public:
     // What a read of a file gives, before anything shown changes.
@@ -29,7 +37,8 @@ public:
         WaveHeader header;
         std::shared_ptr<const SampleBuffers> record;   // the record's two channels
         std::shared_ptr<const SignalSource> decoded;   // every channel of a decoded file of more than two
-        // A file the record's 32-bit sizes cannot hold, read in place of the record.
+        // The source read instead of the record: a file the record's 32-bit sizes cannot
+        // hold (result.readInPlace), a WAVE past the record's limit, or a decoded file.
         std::shared_ptr<const SignalSource> inPlace;
         std::string path;
         std::string decodedFormat;  // empty for a PCM WAVE
@@ -37,6 +46,7 @@ public:
     // How far a read is (bytes of the file), and a stop; read from another thread while it
     // runs. The same shape as an average's, so the window's long work has one.
     using ReadProgress = analysis::AverageProgress;
+    using Keeping = LoadKeeping;
 
     LoadedSignal() = default;
     ~LoadedSignal();
@@ -44,11 +54,11 @@ public:
     LoadedSignal& operator=(const LoadedSignal&) = delete;
 
     // Reads a sound file of any kind: a PCM WAVE through the WAVE reader, anything else
-    // through the decoder into the record the PCM WAVE of its samples would fill. A file
-    // beyond the record's sizes is kept as the source read in place (result.readInPlace).
-    // With decode false only the WAVE reader reads it.
+    // through the decoder, kept as keeping says. A file beyond the record's sizes is kept
+    // as the source read in place (result.readInPlace). With decode false only the WAVE
+    // reader reads it, into the record.
     static Contents Read(const char* path, const MemorySources& memory, bool decode = true,
-                         ReadProgress* progress = nullptr);
+                         ReadProgress* progress = nullptr, Keeping keeping = {});
     // A PCM WAVE from a stream the caller opened and closes; no path.
     static Contents ReadStream(FILE* fp, const MemorySources& memory);
     // An accepted read becomes the signal, with the next load number; a refused one
@@ -63,7 +73,8 @@ public:
 
     // Nothing loaded any more (a new load number): the samples go, announced first.
     void Release();
-    // The bytes the samples of this load hold (the record and the chosen channel's).
+    // The bytes the samples of this load hold (the record, the decoded samples and the
+    // chosen channel's).
     std::int64_t HeldBytes() const;
 
     bool IsLoaded() const { return m_loaded; }

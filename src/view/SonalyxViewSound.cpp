@@ -6,7 +6,8 @@ WaveLoadResult CSonalyxView::LoadSound(const char* path) { return LoadSound(path
 
 WaveLoadResult CSonalyxView::LoadSound(const char* path, const MemorySources& memory)
 {
-    LoadedSignal::Contents read = LoadedSignal::Read(path, memory);
+    // Into the record, as the Parts' fields hold a file; the window's loads keep decoded files compact.
+    LoadedSignal::Contents read = LoadedSignal::Read(path, memory, true, nullptr, LoadedSignal::Keeping{.record = true});
     const WaveLoadResult result = read.result;
     if (Signal().Adopt(std::move(read)))
         ShowLoaded();

@@ -641,6 +641,46 @@ TEST_F(ContextMenuTest, TheOverviewIsRememberedForTheNextStart)
     EXPECT_FALSE(Explorer()->Overview()->isVisible());
 }
 
+// The pictures of a file read through its source, as a WAVE past the record's limit or a
+// decoded file is, are those of the same samples in the record.
+TEST_F(ContextMenuTest, TheOverviewOfAFileReadThroughItsSourceIsThatOfItsRecord)
+{
+    struct Forget {
+        ViewExplorer* explorer;
+        ~Forget()
+        {
+            explorer->Loads()->SetReader({});
+            explorer->SetOverview(false);
+            if (AfxGetApp() != nullptr)
+                AfxGetApp()->GetSettingsStore().WriteString(ViewExplorer::kOverviewSection, ViewExplorer::kOverviewEntry, "0");
+        }
+    } forget{Explorer()};
+    test::TempDir dir;
+    const std::string tones = dir.file("tones.wav");
+    test::WriteBytes(tones, test::ToneWave(16, 2, 88200));
+    const std::string flac = dir.file("tones.flac");
+    ASSERT_TRUE(test::Ffmpeg(tones, {"-c:a", "flac"}, flac));
+    Explorer()->SetOverview(true);
+    OverviewPane* pane = Explorer()->Overview();
+    ASSERT_NE(pane, nullptr);
+    const auto picture = [&](const std::string& path, std::int64_t recordLimitBytes) {
+        Explorer()->Loads()->SetReader([recordLimitBytes](const std::string& file, LoadedSignal::ReadProgress* progress) {
+            return LoadedSignal::Read(file.c_str(), MemorySources{}, true, progress, LoadKeeping{.recordLimitBytes = recordLimitBytes});
+        });
+        View()->LoadWaveNamed(path.c_str());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Explorer()->Loads()->IsLoading(); }, 20000));
+        EXPECT_EQ(View()->m_strLoadedPath, path);
+        EXPECT_TRUE(QTest::qWaitFor([pane] { return pane->IsReady(); }, 10000)) << "the overview was never complete";
+        return pane->grab().toImage();
+    };
+    const QImage record = picture(tones, LoadKeeping{}.recordLimitBytes);
+    ASSERT_NE(View()->Signal().Left(), nullptr);
+    EXPECT_EQ(picture(tones, 4096), record);
+    EXPECT_EQ(View()->Signal().Left(), nullptr);
+    EXPECT_EQ(picture(flac, LoadKeeping{}.recordLimitBytes), record);
+    EXPECT_EQ(View()->Signal().Left(), nullptr);
+}
+
 // Ctrl and the wheel zoom in time around the pointer, the middle button pans; a new
 // window kind or a new file starts the pictures again, a new file on the whole of it.
 // Under a whole-file average the outline leaves every pixel of the spectrogram inside
@@ -2354,7 +2394,7 @@ protected:
         channels = 2;
         const std::string wave16 = dir.file("s16.wav");
         test::WriteBytes(wave16, test::ToneWave(16, 2, kFrames));
-        if (row == "16-bit")
+        if (row == "16-bit" || row == "16-bit past the record's limit")
             return wave16;
         if (row == "4-channel WAVE") {
             channels = 4;
@@ -2363,7 +2403,7 @@ protected:
         }
         if (row == "FLAC")
             return test::Ffmpeg(wave16, {"-c:a", "flac"}, dir.file("s16.flac")) ? dir.file("s16.flac") : std::string();
-        const bool isFloat = row == "float" || row == "MP3";
+        const bool isFloat = row == "float" || row == "float past the record's limit" || row == "MP3";
         const int bits = row == "24-bit" ? 24 : 32;
         const std::string wide = dir.file("wide.wav");
         test::WriteBytes(wide, TableWave(bits, isFloat, 2, kFrames));
@@ -2372,23 +2412,45 @@ protected:
                                                                                                     : std::string();
         return wide;
     }
+    // Rows past the limit read a WAVE whose record would pass a limit set below it.
+    bool PastTheRecordLimit() const { return std::string(GetParam()).ends_with("past the record's limit"); }
+    // The small PCM WAVE rows keep the record of doubles; the others the source alone.
+    bool KeepsTheRecord() const
+    {
+        const std::string row = GetParam();
+        return !PastTheRecordLimit() && row != "FLAC" && row != "MP3";
+    }
 };
 
 TEST_P(WindowIsCliTest, TheMarksTheDigitsAndTheAveragesOfEveryChannel)
 {
     struct Restore {
         ViewExplorer* explorer;
-        ~Restore() { explorer->SetChannel("left"); }
+        ~Restore()
+        {
+            explorer->SetChannel("left");
+            explorer->Loads()->SetReader({});
+        }
     } restore{Explorer()};
     test::TempDir dir;
     int channelCount = 0;
     const std::string path = MakeRow(dir, channelCount);
     ASSERT_FALSE(path.empty()) << "ffmpeg made no file";
+    if (PastTheRecordLimit())
+        Explorer()->Loads()->SetReader([](const std::string& file, LoadedSignal::ReadProgress* progress) {
+            return LoadedSignal::Read(file.c_str(), MemorySources{}, true, progress, LoadKeeping{.recordLimitBytes = 4096});
+        });
 
+    const QString idle = Window()->Panes()[0]->text();
     QTest::keyClick(Widget(), Qt::Key_4);  // Blackman-Harris
     View()->LoadWaveNamed(path.c_str());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Explorer()->Loads()->IsLoading(); }, 20000));
     ASSERT_EQ(View()->m_strLoadedPath, path);
+    // Held once: the record of doubles, or the file or its decoded samples in their own
+    // width; the status bar calls neither read in place (the record's sizes hold both).
+    EXPECT_EQ(View()->Signal().Left() != nullptr, KeepsTheRecord());
+    EXPECT_EQ(View()->ShowsSourceInPlace(), !KeepsTheRecord());
+    EXPECT_EQ(Window()->Panes()[0]->text(), idle);
     const QString file = test::Q(path);
     std::vector<std::string> channels = {"left", "right", "mid", "side"};
     for (int n = 3; n <= channelCount; ++n)
@@ -2451,7 +2513,8 @@ TEST_P(WindowIsCliTest, TheMarksTheDigitsAndTheAveragesOfEveryChannel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WindowIsCliTest,
-                         ::testing::Values("16-bit", "24-bit", "32-bit", "float", "4-channel WAVE", "FLAC", "MP3"),
+                         ::testing::Values("16-bit", "24-bit", "32-bit", "float", "4-channel WAVE", "FLAC", "MP3",
+                                           "16-bit past the record's limit", "float past the record's limit"),
                          [](const ::testing::TestParamInfo<const char*>& row) {
                              std::string name;
                              for (const char* c = row.param; *c != '\0'; ++c)
