@@ -303,7 +303,8 @@ int main(int argc, char** argv)
     PrintStartSummary(ReporterMedians(reporter));
     PrintSpectrogramSummary(reporter, pictures);
     PrintBatchSummary(ReporterMedians(reporter), batch);
-    PrintHourLoadSummary(reporter.MedianMs("load/flac_hour/ours"), reporter.MedianMs("load/flac_hour/ffmpeg"), hourLoad);
+    PrintHourLoadSummary(reporter.MedianMs("load/flac_hour/ours"), reporter.MedianMs("load/flac_hour/ffmpeg"),
+                         reporter.MedianMs("load/wave_hour/ours"), hourLoad);
     std::printf("A key to the view's repaint during that load: %s ms (goal: under 100 ms)\n",
                 FormatFixed(reporter.MedianMs("explore/KeyToRepaint_during_hour_FLAC_load"), 0, 1).c_str());
     ReleaseOverviewBenchmarks();
