@@ -20,6 +20,7 @@
 #include "support/VectorSignalSource.h"
 #include "support/WaveBuilder.h"
 #include "view/LongAnalysisStore.h"
+#include "wave/SampleBuffers.h"
 #include "view/SonalyxDoc.h"
 #include "view/SonalyxView.h"
 
@@ -233,6 +234,80 @@ TEST(LoadedSignal, TheDocumentHoldsTheSignalAndAWorkerKeepsWhatItReads)
     std::vector<double> after(4000);
     ASSERT_EQ(kept.source.Read(kept.channel, 0, after.size(), after.data()), SourceError::None);
     EXPECT_EQ(after, before);
+}
+
+// The window holds a file once: a WAVE whose record would pass the limit is read in place,
+// a decoded file kept in its own sample width, and neither has a record of doubles. Each
+// gives the samples the record would hold and says of the file what the record's load
+// says (no "read in place", the same count of samples that are no number).
+TEST(LoadedSignal, TheWindowHoldsAFileOnceAndSaysOfItWhatTheRecordWould)
+{
+    test::TempDir dir;
+    test::WaveSpec wide;
+    wide.formatTag = 3;
+    wide.bitsPerSample = 64;
+    wide.channels = 2;
+    for (int i = 0; i < 6000; ++i) {
+        double x = 0.25 * std::sin(2 * kPi * 440.0 * i / 44100.0);
+        if (i == 100)
+            x = std::nan("");
+        if (i == 2001)
+            x = 1e300;  // beyond what an analysis sums
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &x, 8);
+        for (int b = 0; b < 8; ++b)
+            wide.data.push_back(static_cast<unsigned char>(bits >> (8 * b)));
+    }
+    test::WriteBytes(dir.file("wide.wav"), test::MakeWave(wide));
+    test::WriteBytes(dir.file("s16.wav"), test::ToneWave16(44100, 2, 5000, {{1000.0, 6000.0}}));
+    ASSERT_TRUE(test::RunTool("flac", {"-s", "-f", dir.file("s16.wav"), "-o", dir.file("s16.flac")}));
+    struct Row {
+        std::string file;
+        bool decoded;
+    };
+    for (const Row& row : {Row{"wide.wav", false}, Row{"s16.wav", false}, Row{"s16.flac", true}}) {
+        SCOPED_TRACE(row.file);
+        const std::string path = dir.file(row.file);
+        LoadedSignal::Contents record = LoadedSignal::Read(path.c_str(), MemorySources{}, true, nullptr, LoadKeeping{.record = true});
+        // A WAVE's record of 16 bytes a frame passes 1 kB; a decoded file needs no limit.
+        LoadedSignal::Contents held = LoadedSignal::Read(path.c_str(), MemorySources{}, true, nullptr,
+                                                         row.decoded ? LoadKeeping{} : LoadKeeping{.recordLimitBytes = 1024});
+        ASSERT_TRUE(record.result);
+        ASSERT_TRUE(held.result);
+        ASSERT_NE(record.record, nullptr);
+        EXPECT_EQ(held.record, nullptr);
+        ASSERT_NE(held.inPlace, nullptr);
+        EXPECT_FALSE(held.result.readInPlace);
+        EXPECT_EQ(held.result.nonFiniteSamples, record.result.nonFiniteSamples);
+        EXPECT_EQ(held.result.beyondRangeSamples, record.result.beyondRangeSamples);
+        EXPECT_EQ(held.result.warning, record.result.warning);
+        EXPECT_EQ(held.decodedFormat, record.decodedFormat);
+        const auto frames = static_cast<std::size_t>(record.header.frames);
+        ASSERT_EQ(held.header.frames, record.header.frames);
+        for (int channel = 0; channel < 2; ++channel) {
+            std::vector<double> samples(frames);
+            ASSERT_EQ(held.inPlace->Read(ChannelChoice{ChannelChoice::Kind::Index, channel}, 0, frames, samples.data()),
+                      SourceError::None);
+            const double* kept = channel == 0 ? record.record->Left() : record.record->Right();
+            EXPECT_EQ(samples, std::vector<double>(kept, kept + frames)) << channel;
+        }
+
+        LoadedSignal signal;
+        ASSERT_TRUE(signal.Adopt(std::move(held)));
+        EXPECT_EQ(signal.Left(), nullptr);
+        EXPECT_NE(signal.Shown(), nullptr);
+        // In place nothing but the file; decoded, the 16-bit samples in whole chunks of 2 MiB.
+        if (row.decoded) {
+            EXPECT_GE(signal.HeldBytes(), static_cast<std::int64_t>(frames) * 4);
+            EXPECT_LE(signal.HeldBytes(), std::int64_t{2} << 20);
+        } else {
+            EXPECT_EQ(signal.HeldBytes(), 0);
+        }
+    }
+    const LoadedSignal::Contents wideRecord =
+        LoadedSignal::Read(dir.file("wide.wav").c_str(), MemorySources{}, true, nullptr, LoadKeeping{.record = true});
+    EXPECT_EQ(wideRecord.result.nonFiniteSamples, 1);
+    EXPECT_EQ(wideRecord.result.beyondRangeSamples, 1);
 }
 
 // An average belongs to the channel and the load it was made of: another channel, or
