@@ -67,6 +67,8 @@ bool BackgroundJob::Start(std::function<void(Progress&)> work, std::function<voi
         return false;
     }
     m_run = std::move(run);
+    if (look.quiet)
+        return true;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     {
         std::unique_lock<std::mutex> lock(r->mutex);
@@ -124,6 +126,7 @@ void BackgroundJob::End()
 {
     if (m_run->worker.joinable())
         m_run->worker.join();
+    const bool quiet = m_run->look.quiet;
     m_run.reset();
     m_pPoll->stop();
     if (m_pProgress) {
@@ -131,7 +134,8 @@ void BackgroundJob::End()
         m_pProgress->deleteLater();
         m_pProgress = nullptr;
     }
-    QApplication::restoreOverrideCursor();
+    if (!quiet)
+        QApplication::restoreOverrideCursor();
 }
 
 void BackgroundJob::Finish(std::uint64_t number, bool late)

@@ -28,6 +28,9 @@ public:
         const char* label = "";
         bool modal = false;
         std::chrono::milliseconds progressAfter{0};  // how long it runs before its progress shows
+        // No busy cursor, no wait and no progress: work beside which the window goes on as
+        // if it were not there (the overview's pictures), its end always late.
+        bool quiet = false;
     };
     // The wait for work that needs no progress.
     static constexpr std::chrono::milliseconds kQuick{100};

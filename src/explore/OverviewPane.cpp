@@ -10,13 +10,13 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 #include <utility>
 
 #include "analysis/LongAnalysis.h"
 #include "analysis/SpectrogramColumns.h"
 #include "analysis/SpectrogramRows.h"
 #include "analysis/WaveformColumns.h"
+#include "explore/BackgroundJob.h"
 #include "gdi/CDC.h"
 #include "plot/OverviewPicture.h"
 #include "plot/SpectrogramPalette.h"
@@ -81,17 +81,16 @@ analysis::SpectrogramRowScale RowScaleOf(const Subject& s)
 
 // One computation: the worker writes here, the pane reads what it has announced.
 struct OverviewPane::Job {
-    std::atomic<bool> cancel{false};
     std::atomic<int> columnsDone{0};
     std::atomic<bool> waveDone{false};
     analysis::SpectrogramRequest request;
     std::vector<float> levels;  // columns x bins
     analysis::WaveformColumns wave;
-    std::thread thread;
 };
 
 OverviewPane::OverviewPane(std::function<CSonalyxView*()> source, QWidget* parent)
-    : QWidget(parent), m_source(std::move(source)), m_alive(std::make_shared<OverviewPane*>(this))
+    : QWidget(parent), m_source(std::move(source)), m_alive(std::make_shared<OverviewPane*>(this)),
+      m_pWorker(new BackgroundJob(this, this))
 {
     setObjectName(QStringLiteral("OverviewPane"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -166,9 +165,7 @@ void OverviewPane::Stop()
 {
     if (!m_job)
         return;
-    m_job->cancel = true;
-    if (m_job->thread.joinable())
-        m_job->thread.join();
+    m_pWorker->Cancel();  // joins the worker
     m_job.reset();
 }
 
@@ -207,11 +204,11 @@ void OverviewPane::Start(const CSonalyxView& view, const Subject& subject)
         QMetaObject::invokeMethod(
             self.data(), [self, generation] { if (self) self->Progress(generation); }, Qt::QueuedConnection);
     };
-    job->thread = std::thread([j, signal, announce] {
+    auto work = [j, signal, announce](BackgroundJob::Progress& progress) {
         const SignalSource& source = signal.Source();
         const ChannelChoice& channel = signal.record.channel;
-        analysis::WaveformResult wave =
-            analysis::ComputeWaveformColumns(source, channel, j->request.fromFrame, j->request.toFrame, j->request.columns, &j->cancel);
+        analysis::WaveformResult wave = analysis::ComputeWaveformColumns(source, channel, j->request.fromFrame, j->request.toFrame,
+                                                                         j->request.columns, &progress.cancel);
         if (wave.cancelled || wave.error != SourceError::None)
             return;
         j->wave = std::move(wave.columns);
@@ -220,7 +217,7 @@ void OverviewPane::Start(const CSonalyxView& view, const Subject& subject)
         const int bins = j->request.fftLength / 2 + 1;
         const int step = std::max(1, (j->request.columns + kChunks - 1) / kChunks);
         analysis::SpectrogramHooks hooks;
-        hooks.cancel = &j->cancel;
+        hooks.cancel = &progress.cancel;
         for (int first = 0; first < j->request.columns; first += step) {
             const int count = std::min(step, j->request.columns - first);
             const analysis::SpectrogramError e = analysis::ComputeSpectrogramColumns(
@@ -231,8 +228,18 @@ void OverviewPane::Start(const CSonalyxView& view, const Subject& subject)
             j->columnsDone.store(first + count, std::memory_order_release);
             announce();
         }
-    });
+    };
+    BackgroundJob::Look look;
+    look.quiet = true;  // the pictures grow as they come; the window never waits for them
     m_job = std::move(job);
+    const auto guarded = [work](BackgroundJob::Progress& progress) {
+        try {
+            work(progress);
+        } catch (const std::exception&) {  // no memory for the columns: the pictures stay as far as they came
+        }
+    };
+    if (!m_pWorker->Start(guarded, nullptr, nullptr, look))
+        m_job.reset();
 }
 
 void OverviewPane::Progress(std::uint64_t generation)
@@ -259,8 +266,6 @@ void OverviewPane::Progress(std::uint64_t generation)
                 SpectrogramPalette::ColourOf(levels[static_cast<std::size_t>(r)], kLowDb, kHighDb);
     }
     m_pixelColumnsDone = std::max(m_pixelColumnsDone, done);
-    if (done == columns && j.thread.joinable())
-        j.thread.join();
     update();
 }
 

@@ -2,9 +2,9 @@
 // waveform of the analysed channel, with the analysed frame marked. A click or drag
 // moves the frame to that moment; the wheel with Ctrl zooms in time around the
 // pointer and a drag with the middle button pans. The pictures are computed on other
-// threads as soon as a file is loaded and drawn as they grow; the view's paint never
-// waits for them. It keeps no signal: it reads the main view's record, and stops
-// reading before the view frees it.
+// threads (a quiet BackgroundJob) as soon as a file is loaded and drawn as they grow; the
+// view's paint never waits for them. It keeps no signal: it reads the main view's record
+// or the source the view shows, and stops reading before the view frees it.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "analysis/SignalSource.h"
 #include "base/AfxTypes.h"
 
+class BackgroundJob;
 class CSonalyxView;
 
 class OverviewPane : public QWidget {
@@ -87,6 +88,7 @@ private:
     CSonalyxView* m_pHooked = nullptr;  // the view whose buffers the job reads; never followed
     std::shared_ptr<OverviewPane*> m_alive;  // what the view's hook reaches the pane through
     std::unique_ptr<Job> m_job;
+    BackgroundJob* m_pWorker;  // runs the job; a child of the pane
     std::uint64_t m_generation = 0;
     Subject m_subject;
     std::int64_t m_fromFrame = 0;
