@@ -127,7 +127,10 @@ void PrintHourLoadSummary(double oursMs, double ffmpegMs, double waveMs, const H
         std::printf("\n(flac is missing: no 1-hour load)\n");
         return;
     }
-    const auto grown = [&](double peakMb) { return peakMb >= 0 && file.baselinePeakMb >= 0 ? peakMb - file.baselinePeakMb : -1.0; };
+    // A load that holds next to nothing may peak a little under the empty run.
+    const auto grown = [&](double peakMb) {
+        return peakMb >= 0 && file.baselinePeakMb >= 0 ? std::max(0.0, peakMb - file.baselinePeakMb) : -1.0;
+    };
     std::printf("\nThe window's load of 1 hour of 44.1 kHz 16-bit stereo, medians in ms, peaks above the process's own in MB\n"
                 "(goals: peak <= %s x the WAVE's size or the FLAC's PCM, and <= %s x what the loaded signal holds)\n\n",
                 Cell(kGoalPeakOverSize, 1).c_str(), Cell(kGoalPeakOverHolds, 2).c_str());

@@ -284,6 +284,7 @@ void LoadedSignal::ReplaceRecord(const WaveHeader& header, SampleBuffers&& buffe
     m_contents.header = header;
     m_contents.record = std::make_shared<const SampleBuffers>(std::move(buffers));
     m_contents.decoded.reset();
+    m_contents.inPlace.reset();  // the record is the signal now: the source it replaces goes
     m_pShown = nullptr;
     ++m_loadNumber;
 }

@@ -303,6 +303,12 @@ TEST(LoadedSignal, TheWindowHoldsAFileOnceAndSaysOfItWhatTheRecordWould)
         } else {
             EXPECT_EQ(signal.HeldBytes(), 0);
         }
+        // Replaced by a record, as the Parts' reader fills one, the source goes.
+        SampleBuffers buffers;
+        ASSERT_TRUE(buffers.Allocate(frames));
+        signal.ReplaceRecord(signal.Header(), std::move(buffers));
+        EXPECT_EQ(signal.Shown(), nullptr);
+        EXPECT_EQ(signal.HeldBytes(), static_cast<std::int64_t>(16 * frames));
     }
     const LoadedSignal::Contents wideRecord =
         LoadedSignal::Read(dir.file("wide.wav").c_str(), MemorySources{}, true, nullptr, LoadKeeping{.record = true});
