@@ -152,8 +152,12 @@ void OverviewPane::Follow()
         Start(*view, now);
     // What the view analyses: its frame, or the span it averages.
     analysis::SampleSpan analysed{-1, 0};
-    if (view->m_bLoaded)
-        analysed = analysis::AnalysedSamples(view->EffectiveLongAnalysis(), view->RecordSource().Facts(), view->m_nFftPos);
+    if (view->m_bLoaded) {
+        // Of the signal shown: a file read in place may hold more frames than the record counts.
+        SignalFacts facts = view->RecordSource().Facts();
+        facts.frames = view->SignalFrames();
+        analysed = analysis::AnalysedSamples(view->EffectiveLongAnalysis(), facts, view->m_nFftPos);
+    }
     if (analysed.start != m_frameStart || analysed.count != m_frameLength) {
         m_frameStart = analysed.start;
         m_frameLength = analysed.count;
