@@ -179,15 +179,15 @@ LoadedSignal::Contents LoadedSignal::Read(const char* path, const MemorySources&
     if (opening.useReader && (!opening.header.FitsRecord() || pastRecordLimit)) {
         // Beyond the record's 32-bit sizes, or past what the window keeps as doubles: every
         // frame read from the file in place, later, so through the file itself rather than
-        // the watched stream.
+        // the watched stream; the watched one only scans the float samples once, now.
+        std::unique_ptr<FileSignalSource> source = FileSignalSource::Adopt(file, read.result, fp);  // owns file now
         if (fp != file)
             std::fclose(fp);
         if (cancelled()) {
-            std::fclose(file);
+            read = Contents{};
             read.result = {.error = WaveError::ReadError, .osError = ECANCELED};
             return read;
         }
-        std::unique_ptr<FileSignalSource> source = FileSignalSource::Adopt(file, read.result);  // owns file now
         if (source == nullptr)
             return read;
         read.header = source->Header();

@@ -57,7 +57,7 @@ std::unique_ptr<FileSignalSource> FileSignalSource::Open(const char* path, WaveL
     return Adopt(fp, result);
 }
 
-std::unique_ptr<FileSignalSource> FileSignalSource::Adopt(FILE* fp, WaveLoadResult& result)
+std::unique_ptr<FileSignalSource> FileSignalSource::Adopt(FILE* fp, WaveLoadResult& result, FILE* scan)
 {
     WaveHeader header;
     result = WaveFileReader(fp).ReadFacts(header);
@@ -66,7 +66,7 @@ std::unique_ptr<FileSignalSource> FileSignalSource::Adopt(FILE* fp, WaveLoadResu
         return nullptr;
     }
     std::unique_ptr<FileSignalSource> source(new FileSignalSource(fp, header));  // the file's size as it is now
-    result.nonFiniteSamples = CountNonFiniteSamples(fp, header, &result.beyondRangeSamples);
+    result.nonFiniteSamples = CountNonFiniteSamples(scan != nullptr ? scan : fp, header, &result.beyondRangeSamples);
     return source;
 }
 

@@ -19,8 +19,10 @@ public:
     // before it reads a sample: the refusal, or the facts and the warning of a cut data
     // chunk. Null when the file is refused.
     static std::unique_ptr<FileSignalSource> Open(const char* path, WaveLoadResult& result);
-    // The same over an open stream, which the source then owns (and closes).
-    static std::unique_ptr<FileSignalSource> Adopt(FILE* fp, WaveLoadResult& result);
+    // The same over an open stream, which the source then owns (and closes). The float
+    // samples that are no number are counted through scan where given (a stream over the
+    // same file that a load watches for its progress and stop), else through fp.
+    static std::unique_ptr<FileSignalSource> Adopt(FILE* fp, WaveLoadResult& result, FILE* scan = nullptr);
 
     ~FileSignalSource() override;
     FileSignalSource(const FileSignalSource&) = delete;

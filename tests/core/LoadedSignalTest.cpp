@@ -1,6 +1,7 @@
 // What a load leaves in the view: the rounding step of the file's samples for the marks,
 // the chosen channel of any file, nothing of the old file's frame; one rule of levels for
 // every product; one table of parameter ranges.
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -314,6 +315,28 @@ TEST(LoadedSignal, TheWindowHoldsAFileOnceAndSaysOfItWhatTheRecordWould)
         LoadedSignal::Read(dir.file("wide.wav").c_str(), MemorySources{}, true, nullptr, LoadKeeping{.record = true});
     EXPECT_EQ(wideRecord.result.nonFiniteSamples, 1);
     EXPECT_EQ(wideRecord.result.beyondRangeSamples, 1);
+}
+
+// A float WAVE read in place is still scanned for samples that are no number, through the
+// stream the load watches: its progress runs to the end of the data, and a stop ends it.
+TEST(LoadedSignal, TheScanOfAFloatWaveReadInPlaceShowsItsProgressAndStops)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("float.wav");
+    test::WriteBytes(path, TwoTones(Format::Float32, 1 << 20));
+    const LoadKeeping inPlace{.recordLimitBytes = 1024};
+    LoadedSignal::ReadProgress progress;
+    const LoadedSignal::Contents read = LoadedSignal::Read(path.c_str(), MemorySources{}, true, &progress, inPlace);
+    ASSERT_TRUE(read.result);
+    ASSERT_NE(read.inPlace, nullptr);
+    EXPECT_GE(progress.done.load(), read.header.dataBytes);
+
+    LoadedSignal::ReadProgress stopped;
+    stopped.cancel = true;
+    const LoadedSignal::Contents none = LoadedSignal::Read(path.c_str(), MemorySources{}, true, &stopped, inPlace);
+    EXPECT_EQ(none.result.error, WaveError::ReadError);
+    EXPECT_EQ(none.result.osError, ECANCELED);
+    EXPECT_EQ(none.inPlace, nullptr);
 }
 
 // An average belongs to the channel and the load it was made of: another channel, or
