@@ -171,11 +171,14 @@ void MeasurementWindow::BuildControls()
     m_pSubject = new QLabel(this);
     m_pStatus = new QLabel(this);
     m_pStatus->setWordWrap(true);
+    m_pNote = new QLabel(this);
+    m_pNote->hide();
     m_pFigures = MakeTable({Utf8(kFigureHeading), Utf8(kValueHeading)}, this);
     m_pHarmonics = MakeTable({Utf8(kOrderHeading), Utf8(kFrequencyHeading), Utf8(kLevelHeading), Utf8(kSnrHeading), QString()}, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(m_pNote);
     layout->addWidget(m_pSubject);
     layout->addWidget(m_pStatus);
     layout->addWidget(m_pFigures, 3);
@@ -401,20 +404,16 @@ void MeasurementWindow::ShowStatus(const QString& text)
 
 void MeasurementWindow::Fill()
 {
+    const bool badReference = m_reference && !ReferenceOf(m_reference->levelDbfs, m_reference->value, m_reference->unit);
+    m_pNote->setText(badReference ? Utf8(kBadReference) : QString());
+    m_pNote->setVisible(badReference);
     m_pFigures->setRowCount(0);
     m_pHarmonics->setRowCount(0);
     if (!m_reading)
         return;
     std::optional<MeasurementReference> reference;
-    if (m_reference) {
+    if (m_reference)
         reference = ReferenceOf(m_reference->levelDbfs, m_reference->value, m_reference->unit);
-        if (!reference)
-            ShowStatus(Utf8(kBadReference));
-        else if (m_pStatus->text() == Utf8(kBadReference))
-            ShowStatus({});
-    } else if (m_pStatus->text() == Utf8(kBadReference)) {
-        ShowStatus({});
-    }
     auto addFigure = [this](const char* key, const QString& text) {
         const int row = m_pFigures->rowCount();
         m_pFigures->insertRow(row);
@@ -452,3 +451,4 @@ QString MeasurementWindow::FigureText(const QString& key) const
 
 QString MeasurementWindow::StatusText() const { return m_pStatus->text(); }
 QString MeasurementWindow::SubjectText() const { return m_pSubject->text(); }
+QString MeasurementWindow::NoteText() const { return m_pNote->text(); }

@@ -52,10 +52,22 @@ public:
     // The figure's text as shown ("> 150.000"), by sonalyx-cli's key; empty when not shown.
     QString FigureText(const QString& key) const;
     QTableWidget* FiguresTable() const { return m_pFigures; }
+    // The controls: the band's choice and edges, the weighting, the reference's switch,
+    // level, value and unit.
+    QComboBox* BandBox() const { return m_pBand; }
+    QDoubleSpinBox* BandLowBox() const { return m_pBandLow; }
+    QDoubleSpinBox* BandHighBox() const { return m_pBandHigh; }
+    QComboBox* WeightingBox() const { return m_pWeighting; }
+    QCheckBox* ReferenceBox() const { return m_pReference; }
+    QDoubleSpinBox* ReferenceLevelBox() const { return m_pReferenceLevel; }
+    QDoubleSpinBox* ReferenceValueBox() const { return m_pReferenceValue; }
+    QComboBox* ReferenceUnitBox() const { return m_pReferenceUnit; }
     QTableWidget* HarmonicsTable() const { return m_pHarmonics; }
     // Why nothing is shown, or what is measured.
     QString StatusText() const;
     QString SubjectText() const;
+    // What is wrong with the controls' reference; empty when nothing is.
+    QString NoteText() const;
     // The settings entries that remember the controls.
     static constexpr const char* kSection = "Measurement";
 
@@ -103,6 +115,7 @@ private:
     QComboBox* m_pReferenceUnit = nullptr;
     QLabel* m_pSubject = nullptr;
     QLabel* m_pStatus = nullptr;
+    QLabel* m_pNote = nullptr;
     QTableWidget* m_pFigures = nullptr;
     QTableWidget* m_pHarmonics = nullptr;
 };
