@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <chrono>
 #include <memory>
 
 #include "analysis/AnalysisProducts.h"
@@ -376,7 +375,6 @@ void MeasurementWindow::Measure(CSonalyxView& view, const Key& key)
     BackgroundJob::Look look;
     look.title = kTitle;
     look.label = kMeasuring;
-    look.progressAfter = std::chrono::milliseconds(500);
     ShowStatus(Utf8(kMeasuring));
     Fill();
     if (!m_pJob->Start(std::move(work), std::move(done), std::move(cancelled), look))

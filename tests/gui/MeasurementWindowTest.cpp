@@ -1,6 +1,8 @@
 // The 測定 window in the running program: its figures and harmonics are sonalyx-cli
 // measure's, digit for digit, for the frame, a span and the whole file the view shows;
 // it follows the view, and its band, weighting and reference act as measure's options.
+#include <sched.h>
+
 #include <cmath>
 #include <map>
 #include <memory>
@@ -16,8 +18,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,46 @@ std::vector<double> ToneWithHarmonics(double hz, double amplitude, double noise,
     }
     return x;
 }
+
+test::Bytes Mono16(const std::vector<double>& x)
+{
+    std::vector<std::int16_t> samples(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(std::lround(x[i] * 32767.0));
+    test::WaveSpec spec;
+    spec.sampleRate = kRate;
+    spec.data = test::Pcm16(samples);
+    return test::MakeWave(spec);
+}
+
+// Pins the calling thread, and the threads it starts from now on, to one core while it
+// lives: long work then lasts long enough to be overtaken.
+class OneCore {
+public:
+    OneCore()
+    {
+        m_pinned = sched_getaffinity(0, sizeof m_before, &m_before) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; m_pinned && cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &m_before)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        m_pinned = m_pinned && sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCore()
+    {
+        if (m_pinned)
+            sched_setaffinity(0, sizeof m_before, &m_before);
+    }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+private:
+    cpu_set_t m_before;
+    bool m_pinned = false;
+};
 
 // 16-bit stereo: 1 kHz on the left, 1.5 kHz on the right, each with harmonics and noise.
 test::Bytes StereoWave16()
@@ -242,6 +286,7 @@ struct FileCase {
     const char* name;
     test::Bytes (*bytes)();
 };
+void PrintTo(const FileCase& file, std::ostream* os) { *os << file.name; }
 
 class MeasurementFileTest : public MeasurementWindowTest, public ::testing::WithParamInterface<FileCase> {};
 
@@ -369,6 +414,52 @@ TEST_F(MeasurementWindowTest, WithoutASignalTheItemIsGreyedAndARefusalIsSaidInJa
     EXPECT_FALSE(window->StatusText().isEmpty());
     EXPECT_EQ(window->FiguresTable()->rowCount(), 0);
     EXPECT_EQ(window->HarmonicsTable()->rowCount(), 0);
+}
+
+TEST_F(MeasurementWindowTest, AResultTheViewMovedOnFromOrACancelledOneNeverShows)
+{
+    // Five minutes: measured on one core, it lasts long enough to be overtaken.
+    Load(Mono16(ToneWithHarmonics(1000.0, 0.5, 2e-4, kRate * 300, 5)), "long.wav");
+    const QString longPath = Path();
+    Analyse(SpanOf(analysis::SpanKind::Whole));
+    MeasurementWindow* window = Open();
+    ExpectMeasures(window, {longPath, "--whole"});
+
+    const OneCore pinned;
+    int cancels = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w); progress != nullptr && progress->isVisible() &&
+                                                                   progress->windowTitle() == QString::fromUtf8(measurement_texts::kTitle)) {
+                ++cancels;
+                progress->cancel();
+                watch.stop();
+            }
+    });
+    watch.start();
+    window->WeightingBox()->setCurrentIndex(1);
+    ASSERT_TRUE(window->IsMeasuring());
+    // Meanwhile the figures of the choices before are gone.
+    EXPECT_EQ(window->StatusText(), QString::fromUtf8(measurement_texts::kMeasuring));
+    EXPECT_EQ(window->FiguresTable()->rowCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([window] { return !window->IsMeasuring(); }, 20000));
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(window->StatusText(), QString::fromUtf8(measurement_texts::kCancelled));
+    EXPECT_EQ(window->FiguresTable()->rowCount(), 0);
+    EXPECT_EQ(window->HarmonicsTable()->rowCount(), 0);
+    // Not started again by the view's next change of nothing it measures.
+    Window()->ViewWidget()->repaint();
+    window->Follow();
+    EXPECT_FALSE(window->IsMeasuring());
+    EXPECT_EQ(window->StatusText(), QString::fromUtf8(measurement_texts::kCancelled));
+
+    // Another file loaded while the long one is measured: its figures, never the first one's.
+    window->WeightingBox()->setCurrentIndex(2);
+    ASSERT_TRUE(window->IsMeasuring());
+    Load(StereoWave16(), "stereo16.wav");
+    ExpectMeasures(window, {Path(), "--whole", "--weighting", "ccir468"});
 }
 
 } // namespace
