@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <initializer_list>
 #include <memory>
 
 #include "analysis/AnalysisProducts.h"
@@ -50,6 +52,8 @@ QTableWidget* MakeTable(const QStringList& headings, QWidget* parent)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setWordWrap(false);
     table->setTextElideMode(Qt::ElideNone);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
     return table;
 }
 
@@ -119,7 +123,7 @@ MeasurementWindow::MeasurementWindow(std::function<CSonalyxView*()> view, QWidge
     m_pJob = new BackgroundJob(this, this);
     Load();
     BuildControls();
-    resize(460, 720);
+    resize(540, 780);
 }
 
 // The job stops its worker first: what it would be told of goes with the window.
@@ -141,19 +145,23 @@ void MeasurementWindow::BuildControls()
     };
     m_pBandLow = spin(0.0, 1e7, 1);
     m_pBandHigh = spin(0.0, 1e7, 1);
-    grid->addWidget(bandLabel, 0, 0);
-    grid->addWidget(m_pBand, 0, 1);
-    grid->addWidget(m_pBandLow, 0, 2);
-    grid->addWidget(new QLabel(Utf8(kBandTo), this), 0, 3);
-    grid->addWidget(m_pBandHigh, 0, 4);
+    // A label and its row of controls, left-aligned.
+    auto row = [grid](int at, QWidget* label, std::initializer_list<QWidget*> controls) {
+        grid->addWidget(label, at, 0);
+        auto* line = new QHBoxLayout;
+        for (QWidget* control : controls)
+            line->addWidget(control);
+        line->addStretch(1);
+        grid->addLayout(line, at, 1);
+    };
+    row(0, bandLabel, {m_pBand, m_pBandLow, new QLabel(Utf8(kBandTo), this), m_pBandHigh});
 
     auto* weightingLabel = new QLabel(Utf8(kWeighting), this);
     m_pWeighting = new QComboBox(this);
     for (analysis::Weighting w : kWeightings)
         m_pWeighting->addItem(WeightingCaption(w));
     weightingLabel->setBuddy(m_pWeighting);
-    grid->addWidget(weightingLabel, 1, 0);
-    grid->addWidget(m_pWeighting, 1, 1);
+    row(1, weightingLabel, {m_pWeighting});
 
     m_pReference = new QCheckBox(Utf8(kReference), this);
     m_pReferenceLevel = spin(-400.0, 400.0, 2);
@@ -161,11 +169,7 @@ void MeasurementWindow::BuildControls()
     m_pReferenceUnit = new QComboBox(this);
     for (const char* unit : kUnitNames)
         m_pReferenceUnit->addItem(QString::fromLatin1(unit));
-    grid->addWidget(m_pReference, 2, 0);
-    grid->addWidget(m_pReferenceLevel, 2, 1);
-    grid->addWidget(new QLabel(Utf8(kReferenceEquals), this), 2, 2);
-    grid->addWidget(m_pReferenceValue, 2, 3);
-    grid->addWidget(m_pReferenceUnit, 2, 4);
+    row(2, m_pReference, {m_pReferenceLevel, new QLabel(Utf8(kReferenceEquals), this), m_pReferenceValue, m_pReferenceUnit});
 
     m_pSubject = new QLabel(this);
     m_pStatus = new QLabel(this);
@@ -180,7 +184,7 @@ void MeasurementWindow::BuildControls()
     layout->addWidget(m_pNote);
     layout->addWidget(m_pSubject);
     layout->addWidget(m_pStatus);
-    layout->addWidget(m_pFigures, 3);
+    layout->addWidget(m_pFigures, 4);
     layout->addWidget(m_pHarmonics, 2);
 
     SetReference(m_reference);  // the controls show what Load read
