@@ -535,7 +535,13 @@ void ViewExplorer::ShowFigures()
 void ViewExplorer::ShowMeasurement()
 {
     if (!m_pMeasurement) {
-        m_pMeasurement = new MeasurementWindow([this] { return View(); }, m_pWindow);
+        // The window may outlive the explorer while the main window is torn down: it asks the main window.
+        m_pMeasurement = new MeasurementWindow(
+            [window = m_pWindow] {
+                QtViewWidget* widget = window ? window->ViewWidget() : nullptr;
+                return widget != nullptr ? dynamic_cast<CSonalyxView*>(widget->View()) : nullptr;
+            },
+            m_pWindow);
         if (const auto* placement = findChild<DialogPlacement*>(); placement != nullptr && m_pWindow && m_pWindow->screen())
             m_pMeasurement->move(DialogPlacement::PlaceBeside(placement->PlotOnScreen(), m_pMeasurement->frameGeometry().size(),
                                                               m_pWindow->screen()->availableGeometry()));
