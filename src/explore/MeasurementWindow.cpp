@@ -348,12 +348,8 @@ void MeasurementWindow::Measure(CSonalyxView& view, const Key& key)
                                     FormatFixed(static_cast<double>(samples.start + samples.count) / facts.sampleRateHz, 0, 3))));
     m_shownKey = key;  // the one asked for: a run it replaces tells of no cancel
     m_reading.reset();
-    if (!request.settings.IsAverage()) {
-        m_pJob->Cancel();
-        Show(key, analysis::DistortionOf(view.ShownSource(), request));
-        return;
-    }
-    // The worker reads its own copy of the record's source, and keeps the samples it reads.
+    // Off the UI thread, as a long frame or a span may take a while; a short one is taken
+    // at once. The worker reads its own copy of the record's source, and keeps the samples it reads.
     const CSonalyxView::AnalysedRecord record = view.AnalysedRecordSource();
     const SignalSource* inPlace = view.ShowsSourceInPlace() ? &view.ShownSource() : nullptr;
     auto result = std::make_shared<analysis::DistortionResult>();

@@ -1,8 +1,8 @@
 // The figures of sonalyx-cli measure for what the view shows: the frame, or the span or
 // the whole file when the analysis settings ask for one, with the harmonics' table. It
 // follows every change of the view and takes the band, the weighting and the reference
-// as its own controls (kept in the settings for the next start). A span is measured off
-// the UI thread; a result the view has moved on from, or a cancelled one, never shows.
+// as its own controls (kept in the settings for the next start). It measures off the UI
+// thread; a result the view has moved on from, or a cancelled one, never shows.
 #pragma once
 
 #include <QWidget>
@@ -47,7 +47,7 @@ public:
     analysis::Weighting GetWeighting() const { return m_weighting; }
     const std::optional<ReferenceSetting>& Reference() const { return m_reference; }
 
-    // While a span is measured in the background.
+    // While a measurement goes on in the background.
     bool IsMeasuring() const;
     // The figure's text as shown ("> 150.000"), by sonalyx-cli's key; empty when not shown.
     QString FigureText(const QString& key) const;
