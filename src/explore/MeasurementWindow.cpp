@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 
 #include "analysis/AnalysisProducts.h"

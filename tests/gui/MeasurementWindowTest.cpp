@@ -416,6 +416,34 @@ TEST_F(MeasurementWindowTest, WithoutASignalTheItemIsGreyedAndARefusalIsSaidInJa
     EXPECT_EQ(window->HarmonicsTable()->rowCount(), 0);
 }
 
+TEST_F(MeasurementWindowTest, AFileBeyondTheRecordIsMeasuredInPlaceAsTheCliMeasuresIt)
+{
+    // 3 GB of 16-bit stereo, a hole but for a 3 kHz tone in its last second (from 17005.80 s).
+    constexpr std::int64_t kDataBytes = 3000000000;
+    test::TempDir dir;
+    test::WaveSpec spec;
+    spec.channels = 2;
+    spec.dataSizeOverride = kDataBytes;
+    const std::string path = dir.file("long.wav");
+    test::WriteSparseFile(path, test::MakeWave(spec), 44 + kDataBytes);
+    const test::Bytes tone = test::ToneWave16(44100, 2, 44100, {{3000.0, 16000.0}, {6000.0, 16.0}});
+    test::WriteBytesAt(path, 44 + kDataBytes - 4 * 44100, test::Bytes(tone.begin() + 44, tone.end()));
+    View()->LoadWaveNamed(path.c_str());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::overrideCursor() == nullptr; }, 20000));
+    ASSERT_TRUE(View()->ShowsSourceInPlace());
+
+    analysis::LongAnalysisSettings frame = SpanOf(analysis::SpanKind::Frame);
+    frame.atSample = 749990000;
+    Explorer()->ApplyAnalysisSettings(frame);
+    MeasurementWindow* window = Open();
+    ExpectMeasures(window, {test::Q(path), "--window", "7", "--length", "4096", "--at-sample", "749990000"});
+    analysis::LongAnalysisSettings span = SpanOf(analysis::SpanKind::Range);
+    span.fromSeconds = 17006.0;
+    span.toSeconds = 17006.5;
+    Analyse(span);
+    ExpectMeasures(window, {test::Q(path), "--window", "7", "--length", "4096", "--from", "17006", "--to", "17006.5"});
+}
+
 TEST_F(MeasurementWindowTest, AResultTheViewMovedOnFromOrACancelledOneNeverShows)
 {
     // Five minutes: measured on one core, it lasts long enough to be overtaken.
