@@ -52,7 +52,7 @@ constexpr std::uint32_t kRate = 48000;
 std::vector<double> ToneWithHarmonics(double hz, double amplitude, double noise, std::int32_t frames, std::uint32_t seed)
 {
     std::vector<double> x = test::UniformNoise(static_cast<std::size_t>(frames), seed);
-    for (std::int32_t i = 0; i < frames; ++i) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
         const double t = static_cast<double>(i) / kRate;
         x[i] = noise * x[i] + amplitude * (std::sin(2 * kPi * hz * t + 0.3) + 1e-3 * std::sin(2 * kPi * 2 * hz * t + 1.1) +
                                            2.5e-4 * std::sin(2 * kPi * 3 * hz * t + 2.0));
@@ -107,7 +107,7 @@ test::Bytes StereoWave16()
     const std::vector<double> left = ToneWithHarmonics(1000.0, 0.5, 2e-4, frames, 7);
     const std::vector<double> right = ToneWithHarmonics(1500.0, 0.25, 2e-4, frames, 11);
     std::vector<std::int16_t> samples;
-    for (std::int32_t i = 0; i < frames; ++i)
+    for (std::size_t i = 0; i < left.size(); ++i)
         for (double v : {left[i], right[i]})
             samples.push_back(static_cast<std::int16_t>(std::lround(v * 32767.0)));
     test::WaveSpec spec;
@@ -263,7 +263,8 @@ protected:
         ASSERT_EQ(json["harmonics"].toArray().size(), harmonics->rowCount());
         for (int row = 0; row < harmonics->rowCount(); ++row)
             for (int c = 0; c < 4; ++c)
-                EXPECT_EQ(harmonics->item(row, c)->text().toStdString(), cli.harmonics[row][c]) << "row " << row << " column " << c;
+                EXPECT_EQ(harmonics->item(row, c)->text().toStdString(), cli.harmonics[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)])
+                    << "row " << row << " column " << c;
     }
 
     test::FakePlatform platform{s_qt};
