@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -18,7 +20,10 @@
 #include "docview/CSettingsStore.h"
 #include "docview/CWinApp.h"
 #include "explore/BackgroundJob.h"
+#include "explore/DialogPlacement.h"
 #include "plot/NumberFormat.h"
+#include "qt/docview/QtMainWindow.h"
+#include "qt/docview/QtViewWidget.h"
 #include "res/MeasurementTexts.h"
 #include "view/SonalyxView.h"
 
@@ -126,6 +131,26 @@ MeasurementWindow::MeasurementWindow(std::function<CSonalyxView*()> view, QWidge
     Load();
     BuildControls();
     resize(540, 780);
+}
+
+MeasurementWindow* MeasurementWindow::Show(MeasurementWindow* shown, QtMainWindow& window, const DialogPlacement* placement)
+{
+    if (shown == nullptr) {
+        // The window may outlive the explorer while the main window is torn down: it asks the main window.
+        shown = new MeasurementWindow(
+            [main = QPointer<QtMainWindow>(&window)] {
+                QtViewWidget* widget = main ? main->ViewWidget() : nullptr;
+                return widget != nullptr ? dynamic_cast<CSonalyxView*>(widget->View()) : nullptr;
+            },
+            &window);
+        if (placement != nullptr && window.screen() != nullptr)
+            shown->move(DialogPlacement::PlaceBeside(placement->PlotOnScreen(), shown->frameGeometry().size(),
+                                                     window.screen()->availableGeometry()));
+    }
+    shown->Follow();
+    shown->show();
+    shown->raise();
+    return shown;
 }
 
 // The job stops its worker first: what it would be told of goes with the window.

@@ -21,7 +21,9 @@ class CSonalyxView;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class DialogPlacement;
 class QLabel;
+class QtMainWindow;
 class QTableWidget;
 
 class MeasurementWindow : public QWidget {
@@ -36,6 +38,10 @@ public:
 
     MeasurementWindow(std::function<CSonalyxView*()> view, QWidget* parent);
     ~MeasurementWindow() override;
+
+    // Shows the window of the main window's view (made the first time, beside the plot
+    // where placement says it is), measuring what the view shows.
+    static MeasurementWindow* Show(MeasurementWindow* shown, QtMainWindow& window, const DialogPlacement* placement);
 
     // Measures what the view shows now, unless that is what the window shows already.
     void Follow();

@@ -17,7 +17,6 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <QMessageBox>
-#include <QScreen>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -534,21 +533,8 @@ void ViewExplorer::ShowFigures()
 
 void ViewExplorer::ShowMeasurement()
 {
-    if (!m_pMeasurement) {
-        // The window may outlive the explorer while the main window is torn down: it asks the main window.
-        m_pMeasurement = new MeasurementWindow(
-            [window = m_pWindow] {
-                QtViewWidget* widget = window ? window->ViewWidget() : nullptr;
-                return widget != nullptr ? dynamic_cast<CSonalyxView*>(widget->View()) : nullptr;
-            },
-            m_pWindow);
-        if (const auto* placement = findChild<DialogPlacement*>(); placement != nullptr && m_pWindow && m_pWindow->screen())
-            m_pMeasurement->move(DialogPlacement::PlaceBeside(placement->PlotOnScreen(), m_pMeasurement->frameGeometry().size(),
-                                                              m_pWindow->screen()->availableGeometry()));
-    }
-    m_pMeasurement->Follow();
-    m_pMeasurement->show();
-    m_pMeasurement->raise();
+    if (m_pWindow)
+        m_pMeasurement = MeasurementWindow::Show(m_pMeasurement, *m_pWindow, findChild<DialogPlacement*>());
 }
 
 OverviewPane* ViewExplorer::Overview() const { return m_pOverview; }
