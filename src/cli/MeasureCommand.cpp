@@ -23,6 +23,8 @@
 #include "cli/Commands.h"
 #include "cli/FrameSpanOptions.h"
 #include "cli/SpanEdgeWarning.h"
+#include "analysis/MeasurementBand.h"
+#include "plot/MeasurementFigures.h"
 #include "plot/NumberFormat.h"
 
 namespace cli {
@@ -30,83 +32,30 @@ namespace cli {
 namespace {
 
 constexpr int kMaxHarmonics = 100;
-constexpr double kAudioBandLowHz = 20.0;
-constexpr double kAudioBandHighHz = 20000.0;
-constexpr double kDbuOverDbv = 2.2184874961635637;  // 0 dBu is 0.7746 V: 20 log10(1 / 0.7746)
 
-// A figure: its key, value and decimals, and whether it is a bound (the format's floor):
-// '>' at least, '<' at most.
-struct Figure {
-    const char* key;
-    double value;
-    int decimals;
-    char bound = 0;
-};
+using Reference = MeasurementReference;
 
-// Calibration: dBV of a level in dBFS is dBFS + dbvAtZeroDbfs.
-struct Reference {
-    double dbvAtZeroDbfs = 0.0;
-};
-
-std::vector<Figure> Figures(const analysis::DistortionReading& m, const std::optional<Reference>& ref)
-{
-    const char up = m.noiseAtFloor ? '>' : 0, down = m.noiseAtFloor ? '<' : 0;
-    std::vector<Figure> f = {{"fundamental_hz", m.fundamentalHz, 4},
-                             {"fundamental_dbfs", m.fundamentalDbfs, 4},
-                             {"dc_offset", m.dcOffset, 8},
-                             {"thd_db", m.thdDb, 3},
-                             {"thd_percent", m.thdPercent, 6},
-                             {"thd_n_db", m.thdNDb, 3, down},
-                             {"thd_n_percent", m.thdNPercent, 6, down},
-                             {"thd_n_total_db", m.thdNTotalDb, 3, down},
-                             {"thd_n_total_percent", m.thdNTotalPercent, 6, down},
-                             {"snr_db", m.snrDb, 3, up},
-                             {"sinad_db", m.sinadDb, 3, up},
-                             {"enob_bits", m.enobBits, 3, up},
-                             {"enob_fs_bits", m.enobFullScaleBits, 3, up},
-                             {"sfdr_db", m.sfdrDb, 3},
-                             {"noise_dbfs", m.noiseDbfs, 3, down},
-                             {"noise_dbfs_hz", m.noiseDbfsPerHz, 3, down}};
-    if (ref) {
-        const double dbv = ref->dbvAtZeroDbfs;
-        f.push_back({"fundamental_dbv", m.fundamentalDbfs + dbv, 4});
-        f.push_back({"fundamental_dbu", m.fundamentalDbfs + dbv + kDbuOverDbv, 4});
-        f.push_back({"noise_dbv", m.noiseDbfs + dbv, 3, down});
-        f.push_back({"noise_dbu", m.noiseDbfs + dbv + kDbuOverDbv, 3, down});
-    }
-    return f;
-}
-
-std::string Text(double value, int decimals)
-{
-    return std::isfinite(value) ? FormatFixed(value, 0, decimals) : (value > 0 ? "inf" : "-inf");
-}
+std::string Text(double value, int decimals) { return MeasurementText(value, decimals); }
 
 std::string Padded(const std::string& key, std::size_t width)
 {
     return key + std::string(key.size() < width ? width - key.size() : 1, ' ');
 }
 
-std::string BandText(const analysis::DistortionReading& m)
-{
-    return FormatFixed(m.bandLowHz, 0, 0) + " " + FormatFixed(m.bandHighHz, 0, 0);
-}
-
 void PrintTable(const analysis::DistortionReading& m, const std::optional<Reference>& ref, analysis::Weighting weighting)
 {
     std::string out;
-    for (const Figure& f : Figures(m, ref)) {
-        const std::string bound = f.bound ? std::string(1, f.bound) + " " : "";
-        out += Padded(f.key, 18) + bound + Text(f.value, f.decimals) + "\n";
-    }
-    out += Padded("band_hz", 18) + BandText(m) + "\n";
+    for (const MeasurementFigure& f : MeasurementFigures(m, ref))
+        out += Padded(f.key, 18) + MeasurementFigureText(f) + "\n";
+    out += Padded("band_hz", 18) + MeasurementBandText(m) + "\n";
     if (weighting != analysis::Weighting::None)
         out += Padded("weighting", 18) + analysis::WeightingName(weighting) + "\n";
     out += "\n order   frequency_hz  level_dbc    snr_db\n";
     for (const analysis::HarmonicReading& h : m.harmonics) {
+        const HarmonicTexts cells = HarmonicTextsOf(h);
         char line[128];
-        std::snprintf(line, sizeof line, "%6d %14s %10s %9s%s\n", h.order, Text(h.frequencyHz, 4).c_str(), Text(h.levelDbc, 3).c_str(),
-                      Text(h.snrDb, 2).c_str(), h.folded ? "  folded" : "");
+        std::snprintf(line, sizeof line, "%6d %14s %10s %9s%s\n", h.order, cells.frequencyHz.c_str(), cells.levelDbc.c_str(),
+                      cells.snrDb.c_str(), h.folded ? "  folded" : "");
         out += line;
     }
     WriteStdout(out);
@@ -117,7 +66,7 @@ QJsonObject JsonOf(const analysis::DistortionReading& m, const std::optional<Ref
     // A figure that is not a number (no harmonic in the band: THD of minus infinity)
     // leaves its key out: JSON holds no null.
     QJsonObject o;
-    for (const Figure& f : Figures(m, ref))
+    for (const MeasurementFigure& f : MeasurementFigures(m, ref))
         if (std::isfinite(f.value))
             o[f.key] = f.value;
     o["band_hz"] = QJsonArray{m.bandLowHz, m.bandHighHz};
@@ -309,16 +258,10 @@ std::optional<Reference> ParseReference(const QString& text)
     if (!dbfs || !value)
         return std::nullopt;
     const QString unit = match.captured(3).toLower();
-    double dbv = 0.0;
-    if (unit == "v" || unit == "mv") {
-        const double volts = unit == "v" ? *value : *value / 1000.0;
-        if (!(volts > 0.0))
-            return std::nullopt;
-        dbv = 20.0 * std::log10(volts);
-    } else {
-        dbv = unit == "dbv" ? *value : *value - kDbuOverDbv;
-    }
-    return Reference{dbv - *dbfs};
+    const ReferenceUnit as = unit == "v" ? ReferenceUnit::Volt : unit == "mv" ? ReferenceUnit::Millivolt
+                             : unit == "dbv"                ? ReferenceUnit::Dbv
+                                                            : ReferenceUnit::Dbu;
+    return ReferenceOf(*dbfs, *value, as);
 }
 
 // --band full stays one value for the parser (which joins two values after --band).
@@ -398,20 +341,20 @@ int RunMeasure(const QStringList& rawArgs)
         return kUsageError;
     }
     request.aliased = parser.isSet("aliased");
-    bool fullBand = false;
+    analysis::MeasurementBand band;
     if (parser.isSet("band")) {
         if (parser.value("band") == "full") {
-            fullBand = true;
+            band.kind = analysis::MeasurementBand::Kind::Full;
         } else {
             const QStringList parts = parser.value("band").split(' ');
             const std::optional<double> lo = parts.size() == 2 ? ParseFiniteNumber(parts[0]) : std::nullopt;
             const std::optional<double> hi = parts.size() == 2 ? ParseFiniteNumber(parts[1]) : std::nullopt;
-            if (!lo || !hi || *lo < 0.0 || !(*hi > *lo)) {
+            if (lo && hi)
+                band = {analysis::MeasurementBand::Kind::Given, *lo, *hi};
+            if (!lo || !hi || !band.IsValid()) {
                 PrintError(QString("measure: --band takes LO HI in Hz, 0 <= LO < HI, or full, not '%1'").arg(parser.value("band")));
                 return kUsageError;
             }
-            request.bandLowHz = lo;
-            request.bandHighHz = hi;
         }
     }
     const std::optional<analysis::Weighting> weighting = analysis::WeightingFromName(parser.value("weighting").toLower().toStdString());
@@ -455,11 +398,7 @@ int RunMeasure(const QStringList& rawArgs)
         request.window = options->Window();
     request.fullScale = analysis::SampleFullScale(facts);
     request.quantum = analysis::SampleQuantum(facts);
-    if (!fullBand && !request.bandLowHz) {
-        // The audio band of AES17, as far as the rate reaches.
-        request.bandLowHz = kAudioBandLowHz;
-        request.bandHighHz = std::min(kAudioBandHighHz, 0.5 * facts.sampleRateHz);
-    }
+    analysis::ApplyMeasurementBand(band, facts.sampleRateHz, request);
 
     if (trackSeconds) {
         // A block longer than the span is the span.

@@ -35,6 +35,7 @@
 #include "explore/ComparisonWindow.h"
 #include "explore/DialogPlacement.h"
 #include "explore/FiguresWindow.h"
+#include "explore/MeasurementWindow.h"
 #include "explore/OverviewDockSizer.h"
 #include "export/PictureExport.h"
 #include "explore/OverviewPane.h"
@@ -45,6 +46,7 @@
 #include "qt/docview/QtViewWidget.h"
 #include "res/ExploreTexts.h"
 #include "res/LongAnalysisTexts.h"
+#include "res/MeasurementTexts.h"
 #include "view/LongAnalysisStore.h"
 #include "view/SonalyxView.h"
 #include "plot/WindowKind.h"
@@ -377,6 +379,7 @@ void ViewExplorer::BuildContextMenu()
     m_pMenu->addSeparator();
     m_pComparisonAction = m_pMenu->addAction(QString::fromUtf8(texts::kComparisonItem), this, [this] { ShowComparison(); });
     m_pFiguresAction = m_pMenu->addAction(QString::fromUtf8(texts::kFiguresItem), this, [this] { ShowFigures(); });
+    m_pMeasurementAction = m_pMenu->addAction(QString::fromUtf8(measurement_texts::kMenuItem), this, [this] { ShowMeasurement(); });
     m_pAnalysisAction = m_pMenu->addAction(QString::fromUtf8(analysis_texts::kMenuItem), this, [this] { ShowAnalysisSettings(); });
     m_pMenu->addSeparator();
     m_pSavePictureAction = m_pMenu->addAction(QString::fromUtf8(texts::kSavePictureItem), this, [this] {
@@ -404,12 +407,14 @@ QAction* ViewExplorer::Action(Item item) const
     case Item::AnalysisSettings: return m_pAnalysisAction;
     case Item::SavePicture: return m_pSavePictureAction;
     case Item::SaveCsv: return m_pSaveCsvAction;
+    case Item::Measurement: return m_pMeasurementAction;
     }
     return nullptr;
 }
 
 ComparisonWindow* ViewExplorer::Comparison() const { return m_pComparison; }
 FiguresWindow* ViewExplorer::Figures() const { return m_pFigures; }
+MeasurementWindow* ViewExplorer::Measurement() const { return m_pMeasurement; }
 
 void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
 {
@@ -427,6 +432,7 @@ void ViewExplorer::ShowContextMenu(const QPoint& globalPos)
     m_pHarmonicMarksAction->setEnabled(loaded);
     m_pHarmonicMarksAction->setChecked(view != nullptr && view->GetHarmonicMarks());
     m_pComparisonAction->setEnabled(loaded);
+    m_pMeasurementAction->setEnabled(loaded);
     m_pAnalysisAction->setEnabled(!m_pJob->IsRunning());
     m_pSaveCsvAction->setEnabled(loaded);
     FillChannelMenu();
@@ -523,6 +529,12 @@ void ViewExplorer::ShowFigures()
         m_pFigures->SetCurrentKind(view->EffectiveLongAnalysis().kind);
     m_pFigures->show();
     m_pFigures->raise();
+}
+
+void ViewExplorer::ShowMeasurement()
+{
+    if (m_pWindow)
+        m_pMeasurement = MeasurementWindow::Show(m_pMeasurement, *m_pWindow, findChild<DialogPlacement*>());
 }
 
 OverviewPane* ViewExplorer::Overview() const { return m_pOverview; }
@@ -715,4 +727,6 @@ void ViewExplorer::ViewChanged()
         m_pComparison->update();
     if (m_pFigures && m_pFigures->isVisible())
         m_pFigures->SetCurrentKind(View()->EffectiveLongAnalysis().kind);
+    if (m_pMeasurement && m_pMeasurement->isVisible())
+        m_pMeasurement->Follow();
 }

@@ -28,6 +28,7 @@ class BackgroundJob;
 class BackgroundLoad;
 class ComparisonWindow;
 class FiguresWindow;
+class MeasurementWindow;
 class OverviewPane;
 class QDockWidget;
 class OverviewDockSizer;
@@ -54,7 +55,7 @@ public:
     // ---- Context menu ----
     enum class Item {
         PeakMarks, HarmonicMarks, Channel, Overview, LogFrequency, Hold, Difference, Comparison, Figures, AnalysisSettings,
-        SavePicture, SaveCsv
+        SavePicture, SaveCsv, Measurement
     };
     QMenu* ContextMenu() const { return m_pMenu; }
     QAction* Action(Item item) const;
@@ -63,6 +64,7 @@ public:
     // The windows the menu opened; nullptr until then.
     ComparisonWindow* Comparison() const;
     FiguresWindow* Figures() const;
+    MeasurementWindow* Measurement() const;
     // Marks the strongest tones on the plot, or takes the marks away.
     void SetPeakMarks(bool on);
     // Analyses that channel (by its name: "left", "right", "mid", "side", "3") and keeps
@@ -76,6 +78,8 @@ public:
     void SetHarmonicMarks(bool on);
     void ShowComparison();
     void ShowFigures();
+    // The figures of sonalyx-cli measure for what the view shows, beside the plot.
+    void ShowMeasurement();
     // Shows the overview pane beside the view, or takes it away; remembered for the next start.
     void SetOverview(bool on);
     // The overview pane; nullptr until it was first shown.
@@ -135,6 +139,7 @@ private:
     QAction* m_pHarmonicMarksAction = nullptr;
     QAction* m_pComparisonAction = nullptr;
     QAction* m_pFiguresAction = nullptr;
+    QAction* m_pMeasurementAction = nullptr;
     QAction* m_pAnalysisAction = nullptr;
     // The window's one background job: the loads and the averages.
     BackgroundJob* m_pJob = nullptr;
@@ -148,6 +153,7 @@ private:
     QAction* m_pSaveCsvAction = nullptr;
     QPointer<ComparisonWindow> m_pComparison;
     QPointer<FiguresWindow> m_pFigures;
+    QPointer<MeasurementWindow> m_pMeasurement;
     QPointer<QDockWidget> m_pOverviewDock;
     OverviewDockSizer* m_pOverviewSizer = nullptr;  // a child of the window, with the dock
     QPointer<OverviewPane> m_pOverview;

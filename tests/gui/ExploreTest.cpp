@@ -447,7 +447,7 @@ TEST_F(ContextMenuTest, RightButtonOrMenuKeyOpensItWithItemsNeedingASignalGreyed
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QString() : action->text());
-    EXPECT_EQ(texts, (QStringList{"ピーク表示", "高調波表示", "チャンネル", "全体表示", "対数周波数", "保持", "差を表示", "", "窓関数の比較...", "窓関数の特性...",
+    EXPECT_EQ(texts, (QStringList{"ピーク表示", "高調波表示", "チャンネル", "全体表示", "対数周波数", "保持", "差を表示", "", "窓関数の比較...", "窓関数の特性...", "測定...",
                                   "解析設定...", "", "画像として保存...", "スペクトルをCSVで保存..."}));
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isCheckable());
     EXPECT_FALSE(Explorer()->Action(ViewExplorer::Item::PeakMarks)->isChecked());
