@@ -10,7 +10,7 @@
 
 #include "analysis/Frame.h"
 #include "view/SonalyxView.h"
-#include "decode/SoundFileSource.h"
+#include "source/SoundFileSource.h"
 
 namespace cli {
 

@@ -6,12 +6,12 @@
 #include <system_error>
 #include <utility>
 
-#include "analysis/ChannelMix.h"
+#include "source/ChannelMix.h"
 #include "analysis/OnCores.h"
 #include "decode/DecoderLink.h"
 #include "decode/SoundFileDecoder.h"
 #include "decode/SoundFileOpening.h"
-#include "wave/FileSignalSource.h"
+#include "source/FileSignalSource.h"
 #include "wave/NonFiniteSamples.h"
 #include "wave/SampleBuffers.h"
 #include "wave/WaveFileReader.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 #include "analysis/WelchAverage.h"
 #include "memory/MemoryBudget.h"
 #include "wave/WaveHeader.h"

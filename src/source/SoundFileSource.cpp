@@ -1,7 +1,7 @@
-#include "decode/SoundFileSource.h"
+#include "source/SoundFileSource.h"
 
 #include "decode/SoundFileOpening.h"
-#include "wave/FileSignalSource.h"
+#include "source/FileSignalSource.h"
 #include "wave/WaveFileReader.h"
 
 SoundFileSource::SoundFileSource(std::unique_ptr<SignalSource> source, const WaveHeader& header, std::string decodedFormat)

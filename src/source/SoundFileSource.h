@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "analysis/SignalSource.h"
 #include "memory/MemoryBudget.h"
+#include "source/SignalSource.h"
 #include "wave/WaveHeader.h"
 #include "wave/WaveLoadResult.h"
 
