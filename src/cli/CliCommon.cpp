@@ -12,6 +12,7 @@
 #include "analysis/WindowTable.h"
 #include "cli/ChannelOption.h"
 #include "res/MessageTable.h"
+#include "source/OpenSoundFile.h"
 #include "plot/AxisMap.h"
 #include "plot/NumberFormat.h"
 #include "plot/WindowKind.h"
@@ -440,6 +441,14 @@ namespace {
 
 thread_local KeepFilesOpen* t_keepOpen = nullptr;
 
+// A PCM WAVE read in place, any other file as it decodes.
+std::unique_ptr<SoundFileSource> OpenSource(const QString& path, WaveLoadResult& result)
+{
+    OpenedSoundFile opened = OpenSoundFile(FileNameBytes(path).constData());
+    result = opened.result;
+    return SoundFileSource::Adopt(std::move(opened));
+}
+
 } // namespace
 
 KeepFilesOpen::KeepFilesOpen() : m_previous(t_keepOpen)
@@ -457,13 +466,13 @@ std::unique_ptr<SoundFileSource> OpenOrReport(const QString& path, const Channel
     WaveLoadResult result;
     std::unique_ptr<SoundFileSource> source;
     if (t_keepOpen == nullptr) {
-        source = SoundFileSource::Open(FileNameBytes(path).constData(), result);
+        source = OpenSource(path, result);
     } else {
         std::unique_ptr<KeepFilesOpen::Opened>& kept = t_keepOpen->m_opened;
         if (!kept || kept->path != path) {
             kept = std::make_unique<KeepFilesOpen::Opened>();
             kept->path = path;
-            kept->source = SoundFileSource::Open(FileNameBytes(path).constData(), kept->result);
+            kept->source = OpenSource(path, kept->result);
         }
         result = kept->result;
         if (kept->source)

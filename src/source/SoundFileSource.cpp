@@ -1,37 +1,16 @@
 #include "source/SoundFileSource.h"
 
-#include "decode/SoundFileOpening.h"
-#include "source/FileSignalSource.h"
-#include "wave/WaveFileReader.h"
-
-SoundFileSource::SoundFileSource(std::unique_ptr<SignalSource> source, const WaveHeader& header, std::string decodedFormat)
+SoundFileSource::SoundFileSource(std::shared_ptr<const SignalSource> source, const WaveHeader& header, std::string decodedFormat)
     : m_source(std::move(source)), m_header(header), m_decodedFormat(std::move(decodedFormat))
 {
 }
 
-std::unique_ptr<SoundFileSource> SoundFileSource::Open(const char* path, WaveLoadResult& result, const MemorySources& memory)
+std::unique_ptr<SoundFileSource> SoundFileSource::Adopt(OpenedSoundFile&& opened)
 {
-    FILE* fp = nullptr;
-    result = WaveFileReader::Open(path, &fp);
-    if (!result)
+    if (!opened.result || opened.inPlace == nullptr)
         return nullptr;
-    SoundFileOpening opening = SoundFileOpening::Open(fp, MemoryBudget::Measure(memory), 0);
-    result = opening.result;
-    if (opening.decoded != nullptr) {
-        std::fclose(fp);
-        return std::unique_ptr<SoundFileSource>(
-            new SoundFileSource(std::move(opening.decoded), opening.header, DecodedFormatLine(opening.facts)));
-    }
-    if (!opening.useReader) {
-        std::fclose(fp);
-        return nullptr;
-    }
-    std::unique_ptr<FileSignalSource> file = FileSignalSource::Adopt(fp, result);  // owns fp now
-    if (file == nullptr)
-        return nullptr;
-    result.undecodedTag = opening.result.undecodedTag;
-    const WaveHeader header = file->Header();
-    return std::unique_ptr<SoundFileSource>(new SoundFileSource(std::move(file), header, ""));
+    return std::unique_ptr<SoundFileSource>(
+        new SoundFileSource(std::move(opened.inPlace), opened.header, std::move(opened.decodedFormat)));
 }
 
 namespace {
