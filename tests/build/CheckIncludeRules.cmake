@@ -22,12 +22,16 @@ set(allowed_plot plot analysis ${signal_headers} base gdi)
 set(allowed_view view plot analysis source wave decode memory res dialogs ${framework})
 set(allowed_res res plot wave memory base)
 set(allowed_dialogs dialogs res ${framework})
-# Beside the view: what is written (export), the window's exploration (explore) and the
-# command line (cli). Only explore reaches the Qt binding beyond its painting, and nothing
-# but app/ reaches explore/.
-set(allowed_export export view plot analysis source wave memory ${framework} qt/paint)
+# Above the view: the window's exploration (explore) and the command line (cli); beside
+# them what is written (export), which takes no view. Only explore reaches the Qt binding
+# beyond its painting, and nothing but app/ reaches explore/.
+set(allowed_export export plot analysis ${signal_headers} source wave memory ${framework} qt/paint)
 set(allowed_explore explore export view plot analysis source wave decode memory res dialogs ${framework} qt)
-set(allowed_cli cli export view plot analysis source wave decode memory res gdi)
+set(allowed_cli cli export plot analysis source wave decode memory res gdi)
+# The command line reaches the view only where it draws the window's own picture.
+set(also_cli/RenderCommand.cpp view)
+set(also_cli/CompareCommand.cpp view)
+set(also_cli/ViewPicture.cpp view)
 set(layers signal analysis memory wave decode source plot view res dialogs export explore cli)
 
 if(NOT SOURCE_DIR)
@@ -51,12 +55,14 @@ foreach(layer IN LISTS layers)
     endforeach()
   endif()
   foreach(file IN LISTS files)
+    file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+    set(entries ${allowed_${layer}} ${also_${shown}})
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
       # An allowed entry is a folder ("plot") or a folder within one ("qt/paint").
       set(allowed FALSE)
-      foreach(entry IN LISTS allowed_${layer})
+      foreach(entry IN LISTS entries)
         if(entry MATCHES "\\.h$")
           if(included STREQUAL entry)
             set(allowed TRUE)
@@ -69,7 +75,6 @@ foreach(layer IN LISTS layers)
         endif()
       endforeach()
       if(NOT allowed)
-        file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
         list(APPEND violations "${shown} includes \"${included}\"")
       endif()
     endforeach()
