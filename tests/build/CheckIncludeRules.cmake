@@ -19,14 +19,15 @@ set(allowed_wave wave memory ${signal_headers})
 set(allowed_decode decode wave memory analysis ${signal_headers})
 set(allowed_source source wave decode memory analysis)
 set(allowed_plot plot analysis ${signal_headers} base gdi)
-set(allowed_view view plot analysis source wave decode memory res dialogs ${framework})
+# The window opens files through source/ alone (OpenSoundFile): the decoder is beneath it.
+set(allowed_view view plot analysis source wave memory res dialogs ${framework})
 set(allowed_res res plot wave memory base)
 set(allowed_dialogs dialogs res ${framework})
 # Above the view: the window's exploration (explore) and the command line (cli); beside
 # them what is written (export), which takes no view. Only explore reaches the Qt binding
 # beyond its painting, and nothing but app/ reaches explore/.
 set(allowed_export export plot analysis ${signal_headers} source wave memory ${framework} qt/paint)
-set(allowed_explore explore export view plot analysis source wave decode memory res dialogs ${framework} qt)
+set(allowed_explore explore export view plot analysis source wave memory res dialogs ${framework} qt)
 set(allowed_cli cli export plot analysis source wave decode memory res gdi)
 # The command line reaches the view only where it draws the window's own picture.
 set(also_cli/RenderCommand.cpp view)
