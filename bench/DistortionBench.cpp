@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "analysis/DistortionMeasurement.h"
-#include "analysis/RecordSignalSource.h"
+#include "source/RecordSignalSource.h"
 #include "analysis/ToneEstimator.h"
 #include "analysis/WindowTable.h"
 #include "plot/NumberFormat.h"

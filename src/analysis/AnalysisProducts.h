@@ -8,7 +8,7 @@
 #include "analysis/AnalysisRequest.h"
 #include "analysis/DistortionMeasurement.h"
 #include "analysis/Frame.h"
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 #include "analysis/WelchAverage.h"
 #include "analysis/ToneEstimator.h"
 

@@ -10,7 +10,7 @@
 
 #include "analysis/AudioWeighting.h"
 #include "analysis/LongAnalysis.h"
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 namespace analysis {
 

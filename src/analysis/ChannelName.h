@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 std::optional<ChannelChoice> ChannelFromName(const std::string& name);
 std::string ChannelToName(const ChannelChoice& choice);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "analysis/AudioWeighting.h"
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 namespace analysis {
 

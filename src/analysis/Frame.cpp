@@ -1,6 +1,6 @@
 #include "analysis/Frame.h"
 
-#include "analysis/SourceSpan.h"
+#include "source/SourceSpan.h"
 #include "analysis/SpectrumLevel.h"
 
 namespace analysis {

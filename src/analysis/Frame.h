@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 namespace analysis {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 #include "analysis/WelchAverage.h"
 #include "analysis/WindowTable.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 namespace analysis {
 

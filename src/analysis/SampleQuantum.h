@@ -2,7 +2,7 @@
 // separates rounding residue from a tone.
 #pragma once
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 namespace analysis {
 

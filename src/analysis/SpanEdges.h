@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 namespace analysis {
 

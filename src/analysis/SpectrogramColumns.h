@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 #include "analysis/WorkError.h"
 #include "analysis/WindowTable.h"
 

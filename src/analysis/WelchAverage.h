@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 #include "analysis/WorkError.h"
 
 namespace analysis {

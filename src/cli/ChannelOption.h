@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 namespace cli {
 

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/Fft256.h"
 #include "analysis/WindowTable.h"
 #include "cli/ChannelOption.h"
 #include "res/MessageTable.h"
+#include "source/OpenSoundFile.h"
 #include "plot/AxisMap.h"
 #include "plot/NumberFormat.h"
 #include "plot/WindowKind.h"
@@ -278,39 +280,6 @@ QStringList JoinTwoValues(const QStringList& args, const QString& option, bool& 
     return out;
 }
 
-void RangeOptions::ApplyTo(CSonalyxView& view) const
-{
-    if (freqMaxHz)
-        view.m_dFreqMax = *freqMaxHz;
-    if (dbMax && !dbMinDb)
-        view.m_dDbMax = *dbMax;
-    PlotAxes axes = view.GetPlotAxes();
-    axes.logFrequency = logFrequency;
-    axes.freqMinHz = freqMinHz;
-    if (dbMinDb) {
-        axes.dbBottom = dbMinDb;
-        axes.dbTop = dbMax.value_or(0.0);
-    }
-    view.SetPlotAxes(axes);
-}
-
-bool RangeOptions::CheckAxes(const CSonalyxView& view, const char* command) const
-{
-    const AxisMap map(view.GetPlotSettings());
-    if (view.GetPlotAxes().IsPlain() || map.Valid())
-        return true;
-    if (!(map.TopDb() > map.BottomDb())) {
-        PrintError(QString("%1: the level axis would be empty: --db-min %2 is not below its top, %3 dB")
-                       .arg(command, QString::fromStdString(FormatGeneral(map.BottomDb(), 0, 6)),
-                            QString::fromStdString(FormatGeneral(map.TopDb(), 0, 6))));
-        return false;
-    }
-    PrintError(QString("%1: the frequency axis would be empty: --freq-min %2 Hz is not below its top, %3 Hz")
-                   .arg(command, QString::fromStdString(FormatGeneral(map.LowHz(), 0, 6)),
-                        QString::fromStdString(FormatGeneral(map.HighHz(), 0, 6))));
-    return false;
-}
-
 void AddRangeOptions(QCommandLineParser& parser)
 {
     parser.addOption({"freq-max", "Frequency full scale in Hz (default: the sample rate).", "HZ"});
@@ -388,12 +357,6 @@ std::optional<int> ReadPosOption(const QCommandLineParser& parser, const char* c
     return pos;
 }
 
-void FrameOptions::ApplyTo(CSonalyxView& view) const
-{
-    view.m_nWinType = kind;
-    view.m_nFftPos = pos;
-}
-
 std::optional<FrameOptions> ReadFrameOptions(const QCommandLineParser& parser, const char* command)
 {
     const std::optional<int> kind = ReadWindowOption(parser, command);
@@ -440,6 +403,14 @@ namespace {
 
 thread_local KeepFilesOpen* t_keepOpen = nullptr;
 
+// A PCM WAVE read in place, any other file as it decodes.
+std::unique_ptr<SoundFileSource> OpenSource(const QString& path, WaveLoadResult& result)
+{
+    OpenedSoundFile opened = OpenSoundFile(FileNameBytes(path).constData());
+    result = opened.result;
+    return SoundFileSource::Adopt(std::move(opened));
+}
+
 } // namespace
 
 KeepFilesOpen::KeepFilesOpen() : m_previous(t_keepOpen)
@@ -457,13 +428,13 @@ std::unique_ptr<SoundFileSource> OpenOrReport(const QString& path, const Channel
     WaveLoadResult result;
     std::unique_ptr<SoundFileSource> source;
     if (t_keepOpen == nullptr) {
-        source = SoundFileSource::Open(FileNameBytes(path).constData(), result);
+        source = OpenSource(path, result);
     } else {
         std::unique_ptr<KeepFilesOpen::Opened>& kept = t_keepOpen->m_opened;
         if (!kept || kept->path != path) {
             kept = std::make_unique<KeepFilesOpen::Opened>();
             kept->path = path;
-            kept->source = SoundFileSource::Open(FileNameBytes(path).constData(), kept->result);
+            kept->source = OpenSource(path, kept->result);
         }
         result = kept->result;
         if (kept->source)
@@ -483,8 +454,8 @@ std::unique_ptr<SoundFileSource> OpenOrReport(const QString& path, const Channel
 std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const SignalSource& source, int pos,
                                                  const ChannelChoice& channel)
 {
-    const std::int64_t start = analysis::FrameStart(source.Facts().frames, pos, CSonalyxView::kFftLength);
-    return ReadFrameAtOrReport(path, source, start, CSonalyxView::kFftLength, channel);
+    const std::int64_t start = analysis::FrameStart(source.Facts().frames, pos, analysis::kFft256Length);
+    return ReadFrameAtOrReport(path, source, start, analysis::kFft256Length, channel);
 }
 
 std::optional<analysis::Frame> ReadFrameAtOrReport(const QString& path, const SignalSource& source, std::int64_t start,
@@ -496,12 +467,6 @@ std::optional<analysis::Frame> ReadFrameAtOrReport(const QString& path, const Si
         return std::nullopt;
     }
     return std::move(read.frame);
-}
-
-void ShowInView(CSonalyxView& view, const SoundFileSource& source, const ChannelChoice& channel)
-{
-    view.ShowSoundSource(source.Header(), source, source.DecodedFormat());
-    (void)view.SetChannel(channel);
 }
 
 } // namespace cli

@@ -9,8 +9,7 @@
 #include <string>
 
 #include "analysis/Frame.h"
-#include "view/SonalyxView.h"
-#include "decode/SoundFileSource.h"
+#include "source/SoundFileSource.h"
 
 namespace cli {
 
@@ -89,9 +88,6 @@ struct RangeOptions {
     std::optional<double> freqMinHz;
     // --db-min DB: the bottom edge in dB; with it --db-max is the top edge, not the range.
     std::optional<double> dbMinDb;
-    void ApplyTo(CSonalyxView& view) const;
-    // Whether the axes make a plot for the view's signal; if not, prints why.
-    bool CheckAxes(const CSonalyxView& view, const char* command) const;
 };
 void AddRangeOptions(QCommandLineParser& parser);
 // On a value that is not a number prints why, prefixed with the command's name.
@@ -108,7 +104,6 @@ std::optional<int> ReadPosOption(const QCommandLineParser& parser, const char* c
 struct FrameOptions {
     int kind = 0;
     int pos = 20;
-    void ApplyTo(CSonalyxView& view) const;
 };
 std::optional<FrameOptions> ReadFrameOptions(const QCommandLineParser& parser, const char* command);
 
@@ -129,7 +124,5 @@ std::optional<analysis::Frame> ReadFrameOrReport(const QString& path, const Sign
 // The same for length samples from start.
 std::optional<analysis::Frame> ReadFrameAtOrReport(const QString& path, const SignalSource& source, std::int64_t start,
                                                    int length, const ChannelChoice& channel = {});
-// Shows source in view as render and compare draw it: its header, its format line, the channel.
-void ShowInView(CSonalyxView& view, const SoundFileSource& source, const ChannelChoice& channel);
 
 } // namespace cli

@@ -9,8 +9,10 @@
 #include "cli/FrameSpanOptions.h"
 #include "cli/SpanAnalysis.h"
 #include "cli/PictureOutput.h"
+#include "cli/ViewPicture.h"
 #include "plot/SpectrumComparison.h"
 #include "view/ComparisonSceneOf.h"
+#include "view/SonalyxView.h"
 #include "plot/WindowKind.h"
 
 namespace cli {
@@ -105,8 +107,8 @@ int RunCompare(const QStringList& args)
         return kFileError;
     CSonalyxView view;
     ShowInView(view, *source, *channel);
-    ranges->ApplyTo(view);
-    if (!ranges->CheckAxes(view, "compare"))
+    ApplyRanges(view, *ranges);
+    if (!CheckAxes(view, "compare"))
         return kUsageError;
     view.m_nFftPos = *pos;
     ComparisonScene scene = ComparisonSceneOf(view);

@@ -19,7 +19,7 @@
 
 #include "analysis/AnalysisRequest.h"
 #include "analysis/LongAnalysis.h"
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 #include "analysis/WelchAverage.h"
 #include "analysis/WindowTable.h"
 

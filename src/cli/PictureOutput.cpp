@@ -128,11 +128,6 @@ std::unique_ptr<QGuiApplication> StartPictureApplication()
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-int WritePicture(CSonalyxView& view, const PictureRequest& request)
-{
-    return WritePicture(exporting::ViewPainter(view), request);
-}
-
 int WritePicture(const exporting::PicturePainter& painter, const PictureRequest& request)
 {
     const std::unique_ptr<QGuiApplication> app = StartPictureApplication();

@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "export/PictureExport.h"
-#include "view/SonalyxView.h"
 
 namespace cli {
 
@@ -34,11 +33,10 @@ bool CheckOutputIsNotInput(const QString& input, const PictureRequest& request);
 // "WxH", each side minSide..maxSide; nothing for anything else.
 std::optional<QSize> ParseSize(const QString& text, int minSide, int maxSide);
 
-// Paints view (its OnDraw, or its OnPrint for the printed layout) and writes the file
-// all or nothing; on failure prints why and returns kFileError.
-int WritePicture(CSonalyxView& view, const PictureRequest& request);
 // The application fonts and painting need (offscreen), or null when one exists already.
 std::unique_ptr<QGuiApplication> StartPictureApplication();
+// Paints the picture and writes the file all or nothing; on failure prints why and
+// returns kFileError.
 int WritePicture(const exporting::PicturePainter& painter, const PictureRequest& request);
 
 } // namespace cli

@@ -9,6 +9,8 @@
 #include "cli/FrameSpanOptions.h"
 #include "cli/SpanAnalysis.h"
 #include "cli/PictureOutput.h"
+#include "cli/ViewPicture.h"
+#include "view/SonalyxView.h"
 
 namespace cli {
 
@@ -63,7 +65,7 @@ std::optional<HeldTrace> OverlayTrace(const OverlayOption& overlay, const FrameS
     }
     CSonalyxView other;
     ShowInView(other, *source, channel);
-    FrameOptions{frame.kind, overlay.pos}.ApplyTo(other);
+    ApplyFrame(other, FrameOptions{frame.kind, overlay.pos});
     if (!options.IsPlainFrame()) {
         exitCode = ShowLongAnalysis(other, overlay.path, *source, options);
         if (exitCode != kOk)
@@ -152,11 +154,11 @@ int RunRender(const QStringList& args)
         if (options->IsPlainFrame() && !ReadFrameOrReport(files.front(), *source, frame.pos, *channel))
             return kFileError;
         ShowInView(view, *source, *channel);
-        ranges->ApplyTo(view);
-        if (!ranges->CheckAxes(view, "render"))
+        ApplyRanges(view, *ranges);
+        if (!CheckAxes(view, "render"))
             return kUsageError;
     }
-    frame.ApplyTo(view);
+    ApplyFrame(view, frame);
     if (!idle && !options->IsPlainFrame()) {
         if (const int status = ShowLongAnalysis(view, files.front(), *source, *options); status != kOk)
             return status;

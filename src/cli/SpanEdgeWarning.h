@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 namespace cli {
 

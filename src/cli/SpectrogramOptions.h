@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 #include "cli/FrameSpanOptions.h"
 #include "export/PictureExport.h"
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 #include "analysis/SpectrogramColumns.h"
 #include "analysis/SpectrogramRows.h"
 #include "cli/SpectrogramOptions.h"

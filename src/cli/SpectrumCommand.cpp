@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Fft256.h"
 #include "analysis/SampleFullScale.h"
 #include "analysis/Spectrum.h"
 #include "analysis/WindowTable.h"
@@ -15,6 +16,7 @@
 #include "export/AllOrNothingWriter.h"
 #include "export/AverageSpectrumCsv.h"
 #include "export/SpectrumCsv.h"
+#include "plot/WindowKind.h"
 #include "res/MessageTable.h"
 
 namespace cli {
@@ -103,7 +105,7 @@ int RunSpectrum(const QStringList& args)
     if (!samples)
         return kFileError;
     const QByteArray csv = exporting::SpectrumCsv(
-        analysis::SpectrumOf(*samples, analysis::MakeWindowTable(WindowKind::Normal(options->kind), CSonalyxView::kFftLength)));
+        analysis::SpectrumOf(*samples, analysis::MakeWindowTable(WindowKind::Normal(options->kind), analysis::kFft256Length)));
     return WriteCsv({csv.toStdString()}, out);
 }
 

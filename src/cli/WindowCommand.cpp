@@ -29,7 +29,7 @@ constexpr int kMaxFiguresLength = 4096;
 // other lengths, from the analysis's tables.
 std::optional<WindowFigures> FiguresOf(int kind, const FrameSpanOptions& frame)
 {
-    if (frame.length == CSonalyxView::kFftLength && !analysis::IsLongFrameKind(kind))
+    if (frame.length == analysis::kFft256Length && !analysis::IsLongFrameKind(kind))
         return WindowFiguresOfKind(kind);
     const std::vector<double> table = analysis::MakeWindowTable(kind, frame.length, frame.parameters);
     return WindowFigures::Compute(table.data(), frame.length);

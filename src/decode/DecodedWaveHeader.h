@@ -2,7 +2,7 @@
 // the decoder read.
 #pragma once
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 #include "wave/WaveHeader.h"
 
 // Every frame, also beyond what the record's 32-bit data size holds.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 struct SoundFileFacts {
     SignalFacts signal;       // frames: as decoded, or as the container states them (info)

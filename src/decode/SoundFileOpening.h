@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "decode/DecodedSignal.h"
+#include "source/DecodedSignal.h"
 #include "decode/SoundFileFacts.h"
 #include "memory/MemoryBudget.h"
 #include "wave/WaveHeader.h"

@@ -14,7 +14,7 @@
 
 #include <QWidget>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 #include "base/AfxTypes.h"
 
 class BackgroundJob;

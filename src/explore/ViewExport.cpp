@@ -16,6 +16,7 @@
 #include "export/AllOrNothingWriter.h"
 #include "export/PictureExport.h"
 #include "export/SpectrumCsv.h"
+#include "explore/ViewPictureExport.h"
 #include "res/ExploreTexts.h"
 #include "res/MessageTable.h"
 #include "view/SonalyxView.h"

@@ -8,11 +8,11 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
-#include "docview/CPrintInfo.h"
 #include "export/AllOrNothingWriter.h"
 #include "export/SvgFontFamilies.h"
 #include "gdi/CFont.h"
 #include "gdi/CDC.h"
+#include "plot/PrintedPage.h"
 #include "qt/paint/QtPainterSurface.h"
 
 namespace exporting {
@@ -96,26 +96,8 @@ QSize DefaultPictureSize(QSize screenSize, bool printLayout)
     // On paper one logical unit is 5.5 device units across and 7 down.
     if (!printLayout)
         return screenSize;
-    const SIZE printed = CSonalyxView::PrintedExtent({screenSize.width(), screenSize.height()});
+    const SIZE printed = PrintedPage::Extent({screenSize.width(), screenSize.height()});
     return QSize(printed.cx, printed.cy);
-}
-
-PicturePainter ViewPainter(CSonalyxView& view)
-{
-    // The very paint of the window, or the printed page with its mapping and font.
-    return [&view](CDC* pDC, bool printLayout) {
-        if (printLayout) {
-            CPrintInfo info;
-            view.OnPrint(pDC, &info);
-        } else {
-            view.OnDraw(pDC);
-        }
-    };
-}
-
-std::optional<QByteArray> PaintPicture(CSonalyxView& view, const PictureSettings& settings)
-{
-    return PaintPicture(ViewPainter(view), settings);
 }
 
 std::optional<QByteArray> PaintPicture(const PicturePainter& view, const PictureSettings& settings)
@@ -130,11 +112,6 @@ std::optional<QByteArray> PaintPicture(const PicturePainter& view, const Picture
     if (settings.format == PictureFormat::Svg)
         return WithFontFallbacks(bytes, CFont::ViewFontDescription().lfFaceName);
     return bytes;
-}
-
-PictureExportResult ExportPicture(CSonalyxView& view, const PictureSettings& settings, const QByteArray& path)
-{
-    return ExportPicture(ViewPainter(view), settings, path);
 }
 
 PictureExportResult ExportPicture(const PicturePainter& view, const PictureSettings& settings, const QByteArray& path)

@@ -1,6 +1,6 @@
-// The view's picture as the bytes of a PNG, SVG or PDF file, and written to one.
-// sonalyx-cli's render and compare and the window's image export share it, so that
-// the same settings give the same file.
+// A picture as the bytes of a PNG, SVG or PDF file, and written to one.
+// sonalyx-cli's picture commands and the window's image export share it, so that
+// the same settings give the same file. The view's own picture: explore/ViewPictureExport.h.
 #pragma once
 
 #include <QByteArray>
@@ -10,7 +10,8 @@
 #include <optional>
 
 #include "export/FileWriteResult.h"
-#include "view/SonalyxView.h"
+
+class CDC;
 
 namespace exporting {
 
@@ -34,12 +35,9 @@ struct PictureSettings {
 
 // Draws a picture on a device context: as on screen, or in the printed page's layout.
 using PicturePainter = std::function<void(CDC* pDC, bool printLayout)>;
-// The view's: its OnDraw, or its OnPrint for the printed layout.
-PicturePainter ViewPainter(CSonalyxView& view);
 
 // Paints the picture into memory; nothing when it cannot be made. Needs a QGuiApplication.
 std::optional<QByteArray> PaintPicture(const PicturePainter& painter, const PictureSettings& settings);
-std::optional<QByteArray> PaintPicture(CSonalyxView& view, const PictureSettings& settings);
 
 enum class PictureExportError { None, Paint, Write };
 
@@ -52,6 +50,5 @@ struct PictureExportResult {
 
 // PaintPicture, then the bytes through WriteAllOrNothing to path (raw bytes of the name).
 PictureExportResult ExportPicture(const PicturePainter& painter, const PictureSettings& settings, const QByteArray& path);
-PictureExportResult ExportPicture(CSonalyxView& view, const PictureSettings& settings, const QByteArray& path);
 
 } // namespace exporting

@@ -6,11 +6,6 @@
 
 namespace exporting {
 
-QByteArray SpectrumCsv(const CSonalyxView& view)
-{
-    return SpectrumCsv(view.AnalysedSpectrum());
-}
-
 QByteArray SpectrumCsv(const analysis::Spectrum& spectrum)
 {
     std::string text = "bin,frequency_hz,magnitude,dbfs\n";

@@ -5,14 +5,11 @@
 #include <QByteArray>
 
 #include "analysis/Spectrum.h"
-#include "view/SonalyxView.h"
 
 namespace exporting {
 
-// One row a bin: bin,frequency_hz,magnitude,dbfs, every number to 17 digits.
+// One row a bin: bin,frequency_hz,magnitude,dbfs, every number to 17 digits; dbfs is
+// 20 log10(magnitude / 256 / full scale), -inf for 0. The view's: explore/ViewPictureExport.h.
 QByteArray SpectrumCsv(const analysis::Spectrum& spectrum);
-
-// The spectrum of the view's current frame (m_nWinType, m_nFftPos), formatted. dbfs is 20 log10(magnitude / 256 / full scale), -inf for 0.
-QByteArray SpectrumCsv(const CSonalyxView& view);
 
 } // namespace exporting

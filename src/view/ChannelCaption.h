@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 // "右", "ミッド", "サイド", "チャンネル 3"; empty for the left (or only) channel, which goes unnamed.
 std::string ChannelCaption(const ChannelChoice& channel);

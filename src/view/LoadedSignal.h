@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/SignalSource.h"
 #include "analysis/WelchAverage.h"
 #include "memory/MemoryBudget.h"
+#include "source/OpenSoundFile.h"
+#include "source/SignalSource.h"
 #include "wave/WaveHeader.h"
 #include "wave/WaveLoadResult.h"
 
@@ -32,17 +33,7 @@ struct LoadKeeping {
 class LoadedSignal {
 public:
     // What a read of a file gives, before anything shown changes.
-    struct Contents {
-        WaveLoadResult result;  // the refusal, or the accepted file's facts and warning
-        WaveHeader header;
-        std::shared_ptr<const SampleBuffers> record;   // the record's two channels
-        std::shared_ptr<const SignalSource> decoded;   // every channel of a decoded file of more than two
-        // The source read instead of the record: a file the record's 32-bit sizes cannot
-        // hold (result.readInPlace), a WAVE past the record's limit, or a decoded file.
-        std::shared_ptr<const SignalSource> inPlace;
-        std::string path;
-        std::string decodedFormat;  // empty for a PCM WAVE
-    };
+    using Contents = OpenedSoundFile;
     // How far a read is (bytes of the file), and a stop; read from another thread while it
     // runs. The same shape as an average's, so the window's long work has one.
     using ReadProgress = analysis::AverageProgress;
@@ -53,10 +44,10 @@ public:
     LoadedSignal(const LoadedSignal&) = delete;
     LoadedSignal& operator=(const LoadedSignal&) = delete;
 
-    // Reads a sound file of any kind: a PCM WAVE through the WAVE reader, anything else
-    // through the decoder, kept as keeping says. A file beyond the record's sizes is kept
-    // as the source read in place (result.readInPlace). With decode false only the WAVE
-    // reader reads it, into the record.
+    // Reads a sound file of any kind (OpenSoundFile): a PCM WAVE through the WAVE reader,
+    // anything else through the decoder, kept as keeping says. A file beyond the record's
+    // sizes is kept as the source read in place (result.readInPlace). With decode false
+    // only the WAVE reader reads it, into the record.
     static Contents Read(const char* path, const MemorySources& memory, bool decode = true,
                          ReadProgress* progress = nullptr, Keeping keeping = {});
     // A PCM WAVE from a stream the caller opened and closes; no path.

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 #include "analysis/Frame.h"
 #include "analysis/AnalysisRequest.h"
 #include "analysis/LongAnalysis.h"
-#include "analysis/RecordSignalSource.h"
+#include "source/RecordSignalSource.h"
 #include "analysis/Spectrum.h"
 #include "docview/CView.h"
 #include "plot/BinReading.h"

@@ -12,7 +12,7 @@
 #include "analysis/DistortionMeasurement.h"
 #include "analysis/Frame.h"
 #include "analysis/RealFft.h"
-#include "analysis/RecordSignalSource.h"
+#include "source/RecordSignalSource.h"
 #include "analysis/WindowTable.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
-#include "wave/FileSignalSource.h"
+#include "source/FileSignalSource.h"
 #include "wave/WaveFileReader.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "analysis/LongAnalysis.h"
-#include "analysis/RecordSignalSource.h"
+#include "source/RecordSignalSource.h"
 #include "analysis/WelchAverage.h"
 #include "res/Messages.h"
 #include "support/RecordSnapshot.h"

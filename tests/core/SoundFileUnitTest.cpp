@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decode/StatedPcmLength.h"
-#include "decode/DecodedSignal.h"
+#include "source/DecodedSignal.h"
 #include "decode/DecodedWaveHeader.h"
 #include "decode/SoundFileRoute.h"
 #include "support/WaveBuilder.h"

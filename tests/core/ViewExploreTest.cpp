@@ -11,7 +11,7 @@
 #include "plot/OneSidedPlot.h"
 #include "support/WaveBuilder.h"
 #include "view/SonalyxView.h"
-#include "wave/FileSignalSource.h"
+#include "source/FileSignalSource.h"
 #include "wave/WaveFileReader.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/RealFft.h"
-#include "analysis/RecordSignalSource.h"
+#include "source/RecordSignalSource.h"
 #include "analysis/WelchAverage.h"
 #include "analysis/WindowTable.h"
 #include "support/UniformNoise.h"

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "view/SonalyxView.h"
-#include "wave/FileSignalSource.h"
+#include "source/FileSignalSource.h"
 
 namespace test {
 

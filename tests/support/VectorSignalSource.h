@@ -5,7 +5,7 @@
 #include <atomic>
 #include <vector>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 namespace test {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 class DecodedSignal : public SignalSource {
 public:

@@ -1,9 +1,9 @@
-#include "analysis/RecordSignalSource.h"
+#include "source/RecordSignalSource.h"
 
 #include <algorithm>
 
-#include "analysis/ChannelMix.h"
-#include "analysis/SourceSpan.h"
+#include "source/ChannelMix.h"
+#include "source/SourceSpan.h"
 
 RecordSignalSource::RecordSignalSource(const double* left, const double* right, const SignalFacts& facts)
     : m_pLeft(left), m_pRight(right), m_facts(facts)

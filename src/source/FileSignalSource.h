@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 #include "wave/WaveHeader.h"
 #include "wave/WaveLoadResult.h"
 #include "wave/WaveSampleDecoder.h"

@@ -3,7 +3,7 @@
 // keeps them (until the next load).
 #pragma once
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 class RecordSignalSource final : public SignalSource {
 public:

@@ -1,4 +1,4 @@
-#include "wave/FileSignalSource.h"
+#include "source/FileSignalSource.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "analysis/ChannelMix.h"
-#include "analysis/SourceSpan.h"
+#include "source/ChannelMix.h"
+#include "source/SourceSpan.h"
 #include "wave/NonFiniteSamples.h"
 #include "wave/WaveFileReader.h"
 

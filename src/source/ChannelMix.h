@@ -2,7 +2,7 @@
 // every source: mid (L+R)/2, side (L-R)/2.
 #pragma once
 
-#include "analysis/SignalSource.h"
+#include "source/SignalSource.h"
 
 namespace analysis {
 

@@ -1,21 +1,20 @@
 // Any sound file as a signal source: a PCM WAVE read in place (FileSignalSource), any
-// other file decoded into memory. The samples are those a load puts into the record.
+// other file decoded into memory (OpenSoundFile). The samples are those a load puts
+// into the record.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "analysis/SignalSource.h"
-#include "memory/MemoryBudget.h"
+#include "source/OpenSoundFile.h"
+#include "source/SignalSource.h"
 #include "wave/WaveHeader.h"
 #include "wave/WaveLoadResult.h"
 
 class SoundFileSource final : public SignalSource {
 public:
-    // result: what a load of path says (the refusal, or the warning of an accepted file).
-    // Null when the file is refused.
-    static std::unique_ptr<SoundFileSource> Open(const char* path, WaveLoadResult& result,
-                                                 const MemorySources& memory = MemorySources{});
+    // The source of a file OpenSoundFile opened without the record; null when it was refused.
+    static std::unique_ptr<SoundFileSource> Adopt(OpenedSoundFile&& opened);
     // Another handle on an opened file, its samples shared (a batch's products of one file
     // read it once).
     static std::unique_ptr<SoundFileSource> Share(const std::shared_ptr<const SoundFileSource>& opened);
@@ -31,9 +30,9 @@ public:
     const std::string& DecodedFormat() const { return m_decodedFormat; }
 
 private:
-    SoundFileSource(std::unique_ptr<SignalSource> source, const WaveHeader& header, std::string decodedFormat);
+    SoundFileSource(std::shared_ptr<const SignalSource> source, const WaveHeader& header, std::string decodedFormat);
 
-    std::unique_ptr<SignalSource> m_source;
+    std::shared_ptr<const SignalSource> m_source;
     WaveHeader m_header;
     std::string m_decodedFormat;
 };

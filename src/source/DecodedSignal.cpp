@@ -1,7 +1,7 @@
-#include "decode/DecodedSignal.h"
+#include "source/DecodedSignal.h"
 
-#include "analysis/ChannelMix.h"
-#include "wave/NonFiniteSamples.h"
+#include "source/ChannelMix.h"
+#include "source/SampleRange.h"
 
 #include <algorithm>
 #include <cmath>
