@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,8 +183,8 @@ TEST(ViewPaint, TheCaptionNamesTheChannelUnlessItIsTheLeft)
         {{ChannelChoice::Kind::Mid, 0}, false, "窓関数なし(Rectangle窓)  ミッド"},
         {{ChannelChoice::Kind::Side, 0}, false, "窓関数なし(Rectangle窓)  サイド"},
         {{ChannelChoice::Kind::Index, 2}, false, "窓関数なし(Rectangle窓)"},
-        {{ChannelChoice::Kind::Index, 0}, true, "Hanning窓  N=1024  0.02～0.05秒の中央値"},
-        {{ChannelChoice::Kind::Index, 1}, true, "Hanning窓  N=1024  0.02～0.05秒の中央値  右"},
+        {{ChannelChoice::Kind::Index, 0}, true, "Hanning窓  N=1024  0.02–0.05 秒の中央値"},
+        {{ChannelChoice::Kind::Index, 1}, true, "Hanning窓  N=1024  0.02–0.05 秒の中央値  右"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.caption);
@@ -207,6 +208,37 @@ TEST(ViewPaint, TheCaptionNamesTheChannelUnlessItIsTheLeft)
             if (op.logicalFrom.x == 260 && op.logicalFrom.y == 75)
                 at260x75.push_back(op.text);
         EXPECT_EQ(at260x75, std::vector<std::string>{row.caption});
+    }
+}
+
+// An average's caption names its span with its edges in seconds to at least a tenth, and
+// how the frames were put together.
+TEST(ViewPaint, TheAveragesCaptionNamesItsSpanAndKind)
+{
+    using analysis::AverageKind;
+    struct Row {
+        analysis::SpanKind span;
+        std::optional<double> fromSeconds, toSeconds;
+        AverageKind average;
+        std::string caption;
+    };
+    const Row rows[] = {
+        {analysis::SpanKind::Whole, std::nullopt, std::nullopt, AverageKind::Mean, "全体の平均"},
+        {analysis::SpanKind::Range, 12.0, 18.5, AverageKind::Median, "12.0–18.5 秒の中央値"},
+        {analysis::SpanKind::Range, std::nullopt, 3.0, AverageKind::Mean, "0.0–3.0 秒の平均"},
+        {analysis::SpanKind::Range, 0.125, 0.25, AverageKind::Max, "0.125–0.25 秒の最大値"},
+        {analysis::SpanKind::Range, 12.0, std::nullopt, AverageKind::Mean, "12.0 秒以降の平均"},
+    };
+    for (const Row& row : rows) {
+        analysis::LongAnalysisSettings settings;
+        settings.kind = 1;
+        settings.length = 1024;
+        settings.span = row.span;
+        settings.fromSeconds = row.fromSeconds;
+        settings.toSeconds = row.toSeconds;
+        settings.average = row.average;
+        EXPECT_EQ(CSonalyxView::LongAverageCaption(settings), row.caption);
+        EXPECT_EQ(CSonalyxView::LongAnalysisCaption(settings), "Hanning窓  N=1024  " + row.caption);
     }
 }
 

@@ -75,7 +75,7 @@ TEST_F(ContextMenuTest, TheReadingNamesTheAverageAndTheChannel)
     Explorer()->SetChannel("mid");
     // Another channel has an average of its own, made in the background.
     ASSERT_TRUE(QTest::qWaitFor([this] { return View()->HasAverageOf(View()->EffectiveLongAnalysis()); }, 20000));
-    EXPECT_TRUE(hover().ends_with("\nstereo.wav\n0.1～0.4秒の中央値  Hanning窓  N=1024  ミッド")) << hover();
+    EXPECT_TRUE(hover().ends_with("\nstereo.wav\n0.1–0.4 秒の中央値  Hanning窓  N=1024  ミッド")) << hover();
     Explorer()->ApplyAnalysisSettings(analysis::LongAnalysisSettings{});
 }
 
