@@ -392,6 +392,13 @@ void ViewExplorer::SetOverview(bool on)
     m_pOverviewDock->SetShown(on);
 }
 
+void ViewExplorer::SetOverviewFloating(bool on)
+{
+    m_pOverviewDock->SetFloating(on);
+    if (on && !m_pOverviewDock->Wanted())
+        SetOverview(true);
+}
+
 void ViewExplorer::ShowAnalysisSettings() { m_pAverager->ShowSettings(); }
 
 bool ViewExplorer::ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings, std::function<void(bool ok)> then)

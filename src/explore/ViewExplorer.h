@@ -76,6 +76,9 @@ public:
     void ShowFigures();
     // Shows the overview pane beside the view, or takes it away; remembered for the next start.
     void SetOverview(bool on);
+    // Shows the overview in a window of its own, or docks it beside the view again (it stays
+    // shown); remembered for the next start.
+    void SetOverviewFloating(bool on);
     // The overview pane; nullptr until it was first shown.
     OverviewPane* Overview() const;
     // The settings entry that remembers it.

@@ -1,5 +1,6 @@
 // The overview of the whole file in its pane beside the view.
 #include "ExploreFixture.h"
+#include "explore/OverviewDock.h"
 
 namespace {
 
@@ -108,6 +109,82 @@ TEST_F(ContextMenuTest, TheOverviewIsRememberedForTheNextStart)
     EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Overview)->isChecked());
     Explorer()->SetOverview(false);
     EXPECT_FALSE(Explorer()->Overview()->isVisible());
+}
+
+// A double-click on the pane's title floats it in a window of its own and the view gets
+// its room back; the window may
+// then be as narrow as it likes without putting the pane away. Floating and its place are
+// kept for the next start; docked again (from the menu or by the pane's title) the window
+// makes room for it as before.
+TEST_F(ContextMenuTest, TheOverviewFloatsAndIsKeptFloatingWhereItWas)
+{
+    struct Forget {
+        ~Forget()
+        {
+            if (AfxGetApp() == nullptr)
+                return;
+            CSettingsStore& store = AfxGetApp()->GetSettingsStore();
+            store.WriteString(ViewExplorer::kOverviewSection, ViewExplorer::kOverviewEntry, "0");
+            store.WriteString(ViewExplorer::kOverviewSection, OverviewDock::kFloatingEntry, "0");
+            store.WriteString(ViewExplorer::kOverviewSection, OverviewDock::kFloatingPlaceEntry, "");
+        }
+    } forget;
+    Load(ToneFile());
+    const int alone = Window()->width();
+    const int viewWidth = Widget()->width();
+    Explorer()->SetOverview(true);
+    QDockWidget* dock = Window()->findChild<QDockWidget*>(QStringLiteral("OverviewDock"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_GT(Window()->width(), alone);
+    EXPECT_FALSE(dock->isFloating());
+
+    // A double-click on its title, as on any dock's.
+    QTest::mouseDClick(dock, Qt::LeftButton, Qt::NoModifier, QPoint(dock->width() / 2, 4));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dock->isFloating(); }, 2000));
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(Window()->width(), alone);
+    EXPECT_EQ(Widget()->width(), viewWidth);
+    EXPECT_EQ(AfxGetApp()->GetSettingsStore().GetString(ViewExplorer::kOverviewSection, OverviewDock::kFloatingEntry, ""),
+              CString("1"));
+    Window()->resize(700, Window()->height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dock->isVisible()) << "a floating pane takes no room from the view";
+    EXPECT_EQ(Widget()->width(), 700);
+    dock->setGeometry(QRect(dock->geometry().topLeft() + QPoint(30, 20), QSize(480, 260)));
+    QCoreApplication::processEvents();
+    const QRect place = dock->geometry();
+    ASSERT_EQ(place.size(), QSize(480, 260));
+
+    app->ExitInstance();
+    app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NO_FATAL_FAILURE(StartApp());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+    dock = Window()->findChild<QDockWidget*>(QStringLiteral("OverviewDock"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_TRUE(dock->isFloating());
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(dock->geometry(), place);
+    OpenByRightButton()->hide();
+    EXPECT_TRUE(Explorer()->Action(ViewExplorer::Item::Overview)->isChecked());
+
+    // Docked again by the floating pane's own title, as its button or a double-click does it.
+    const int before = Window()->width();
+    dock->setFloating(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window()->width() > before; }, 2000)) << "no room made for the pane";
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_FALSE(dock->isFloating());
+    EXPECT_GE(Widget()->width(), 640);
+    EXPECT_EQ(AfxGetApp()->GetSettingsStore().GetString(ViewExplorer::kOverviewSection, OverviewDock::kFloatingEntry, ""),
+              CString("0"));
+    // Floated and docked by the explorer: the window gives the room back and takes it again.
+    Explorer()->SetOverviewFloating(true);
+    EXPECT_EQ(Window()->width(), before);
+    Explorer()->SetOverviewFloating(false);
+    EXPECT_GT(Window()->width(), before);
+    EXPECT_FALSE(dock->isFloating());
+    Explorer()->SetOverview(false);
+    EXPECT_EQ(Window()->width(), before);
 }
 
 // Ctrl and the wheel zoom in time around the pointer, the middle button pans; a new
