@@ -242,6 +242,37 @@ TEST(ViewPaint, TheAveragesCaptionNamesItsSpanAndKind)
     }
 }
 
+// A print of a zoomed view on a log axis prints what the screen shows: the same texts on
+// the same rows (a label is centred by the device's own font), not the plain axis's.
+TEST(ViewPaint, APrintOfAZoomedViewPrintsWhatIsShown)
+{
+    CSonalyxView view;
+    Load(view, test::ToneWave16(44100, 1, 4096, {{BinHz(20), 20000.0}}));
+    const auto texts = [&view](bool print) {
+        RecordingSurface s;
+        CDC dc(&s);
+        if (print)
+            Print(view, dc);
+        else
+            view.OnDraw(&dc);
+        std::vector<std::pair<std::string, int>> out;
+        for (const RecordedOp& t : s.texts())
+            out.push_back({t.text, t.logicalFrom.y});
+        return out;
+    };
+    const auto plain = texts(true);
+    PlotAxes axes;
+    axes.logFrequency = true;
+    axes.freqMinHz = 500.0;
+    axes.freqMaxHz = 8000.0;
+    axes.dbTop = -10.0;
+    axes.dbBottom = -110.0;
+    view.SetPlotAxes(axes);
+    const auto zoomed = texts(true);
+    EXPECT_EQ(zoomed, texts(false));
+    EXPECT_NE(zoomed, plain);
+}
+
 TEST(ViewPaint, PrintedPlotEdgesLieAtDevice3135And1820)
 {
     CSonalyxView view;

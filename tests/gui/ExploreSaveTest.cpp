@@ -232,6 +232,35 @@ TEST_F(SaveTest, TheLoadedRecordingIsNeverSavedOver)
     EXPECT_FALSE(test::ReadFileBytes(dir.file("other.csv")).empty());
 }
 
+// A zoomed view on a log axis with a held trace is saved as shown: render's file for the
+// same edges, axis and overlay, in each format.
+TEST_F(SaveTest, AZoomedViewWithAHeldTraceIsSavedAsShown)
+{
+    Load(ToneFile());
+    QTest::keyClick(Widget(), Qt::Key_1);
+    const QString path = test::Q(wave->path());
+    View()->HoldTrace();
+    View()->SetFftPos(70);
+    PlotAxes axes;
+    axes.logFrequency = true;
+    axes.freqMinHz = 500.0;
+    axes.freqMaxHz = 8000.0;
+    axes.dbTop = -10.0;
+    axes.dbBottom = -110.0;
+    View()->SetPlotAxes(axes);
+    const QStringList same = {"render", path,      "--window", "1",     "--pos",    "70",   "--overlay", path + ":20",
+                              "--log-freq", "--freq-min", "500", "--freq-max", "8000", "--db-min", "-110", "--db-max", "-10"};
+    for (const char* ext : {"png", "svg"}) {
+        SCOPED_TRACE(ext);
+        const std::string saved = dir.file(std::string("zoomed.") + ext);
+        Save(ViewExplorer::Item::SavePicture, saved);
+        EXPECT_EQ(test::ReadFileBytes(saved), CliOutput(same, dir.file(std::string("cli.") + ext)));
+        EXPECT_NE(test::ReadFileBytes(saved), CliOutput({"render", path, "--window", "1", "--pos", "70"},
+                                                        dir.file(std::string("plain.") + ext)));
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
 class PrintToFileTest : public ExploreTest {
 protected:
     void TearDown() override
