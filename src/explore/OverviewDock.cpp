@@ -142,10 +142,9 @@ void OverviewDock::ApplyFloating()
     m_pOverviewDock->setFeatures(m_bFloating ? QDockWidget::DockWidgetFloatable : QDockWidget::NoDockWidgetFeatures);
     if (m_pOverviewDock->isFloating() != m_bFloating)
         m_pOverviewDock->setFloating(m_bFloating);
-    if (m_bFloating && !m_bPlaced) {
-        m_bPlaced = true;
+    if (m_bFloating && !m_bPlaced)
         m_pOverviewDock->setGeometry(FloatingPlace());
-    }
+    m_bPlaced = m_bFloating;  // floated again, it goes back where it floated last
     m_bSyncing = false;
 }
 

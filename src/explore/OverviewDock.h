@@ -55,6 +55,6 @@ private:
     int m_nBesideView = 0;  // what the window holds beside the view, without the pane
     bool m_bGrown = false;  // the window grew by the docked pane
     bool m_bFloating = false;
-    bool m_bPlaced = false;  // the floating pane was given its place
+    bool m_bPlaced = false;  // floating, and given its place
     bool m_bSyncing = false;
 };

@@ -111,6 +111,19 @@ TEST_F(ContextMenuTest, TheOverviewIsRememberedForTheNextStart)
     EXPECT_FALSE(Explorer()->Overview()->isVisible());
 }
 
+// Takes the overview and its floating away from the settings at its end.
+struct ForgetFloating {
+    ~ForgetFloating()
+    {
+        if (AfxGetApp() == nullptr)
+            return;
+        CSettingsStore& store = AfxGetApp()->GetSettingsStore();
+        store.WriteString(ViewExplorer::kOverviewSection, ViewExplorer::kOverviewEntry, "0");
+        store.WriteString(ViewExplorer::kOverviewSection, OverviewDock::kFloatingEntry, "0");
+        store.WriteString(ViewExplorer::kOverviewSection, OverviewDock::kFloatingPlaceEntry, "");
+    }
+};
+
 // A double-click on the pane's title floats it in a window of its own and the view gets
 // its room back; the window may
 // then be as narrow as it likes without putting the pane away. Floating and its place are
@@ -118,17 +131,7 @@ TEST_F(ContextMenuTest, TheOverviewIsRememberedForTheNextStart)
 // makes room for it as before.
 TEST_F(ContextMenuTest, TheOverviewFloatsAndIsKeptFloatingWhereItWas)
 {
-    struct Forget {
-        ~Forget()
-        {
-            if (AfxGetApp() == nullptr)
-                return;
-            CSettingsStore& store = AfxGetApp()->GetSettingsStore();
-            store.WriteString(ViewExplorer::kOverviewSection, ViewExplorer::kOverviewEntry, "0");
-            store.WriteString(ViewExplorer::kOverviewSection, OverviewDock::kFloatingEntry, "0");
-            store.WriteString(ViewExplorer::kOverviewSection, OverviewDock::kFloatingPlaceEntry, "");
-        }
-    } forget;
+    const ForgetFloating forget;  // whatever happens here, the tests after this one start without it
     Load(ToneFile());
     const int alone = Window()->width();
     const int viewWidth = Widget()->width();
@@ -180,11 +183,36 @@ TEST_F(ContextMenuTest, TheOverviewFloatsAndIsKeptFloatingWhereItWas)
     // Floated and docked by the explorer: the window gives the room back and takes it again.
     Explorer()->SetOverviewFloating(true);
     EXPECT_EQ(Window()->width(), before);
+    EXPECT_EQ(dock->geometry(), place);  // where it floated last
     Explorer()->SetOverviewFloating(false);
     EXPECT_GT(Window()->width(), before);
     EXPECT_FALSE(dock->isFloating());
     Explorer()->SetOverview(false);
     EXPECT_EQ(Window()->width(), before);
+}
+
+// A stored place that is no place, or off every screen, floats the pane beside the window.
+TEST_F(ContextMenuTest, AFloatingPlaceThatIsNoPlaceIsBesideTheWindow)
+{
+    const ForgetFloating forget;  // whatever happens here, the tests after this one start without it
+    for (const char* stored : {"", "10 20 x 300", "10 20 300", "0 0 0 0", "-10 20 -300 200", "99999 99999 400 300"}) {
+        SCOPED_TRACE(stored);
+        CSettingsStore& store = app->GetSettingsStore();
+        store.WriteString(ViewExplorer::kOverviewSection, ViewExplorer::kOverviewEntry, "1");
+        store.WriteString(ViewExplorer::kOverviewSection, OverviewDock::kFloatingEntry, "1");
+        store.WriteString(ViewExplorer::kOverviewSection, OverviewDock::kFloatingPlaceEntry, stored);
+        app->ExitInstance();
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NO_FATAL_FAILURE(StartApp());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
+        QDockWidget* dock = Window()->findChild<QDockWidget*>(QStringLiteral("OverviewDock"));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_TRUE(dock->isFloating());
+        EXPECT_TRUE(dock->isVisible());
+        EXPECT_EQ(dock->width(), OverviewPane::kWidth);
+        EXPECT_TRUE(Window()->screen()->availableGeometry().intersects(dock->geometry()));
+    }
 }
 
 // Ctrl and the wheel zoom in time around the pointer, the middle button pans; a new
