@@ -21,17 +21,18 @@
 #include <QPointer>
 
 #include "analysis/LongAnalysis.h"
-#include "analysis/WelchAverage.h"
+#include "explore/ViewContextMenu.h"
 
+class AverageRunner;
 class CSonalyxView;
 class BackgroundJob;
 class BackgroundLoad;
 class ComparisonWindow;
 class FiguresWindow;
 class MeasurementWindow;
+class FollowingWindows;
+class OverviewDock;
 class OverviewPane;
-class QDockWidget;
-class OverviewDockSizer;
 class QAction;
 class QKeyEvent;
 class QMenu;
@@ -53,11 +54,8 @@ public:
     QtViewWidget* ViewWidget() const;
 
     // ---- Context menu ----
-    enum class Item {
-        PeakMarks, HarmonicMarks, Channel, Overview, LogFrequency, Hold, Difference, Comparison, Figures, AnalysisSettings,
-        SavePicture, SaveCsv, Measurement
-    };
-    QMenu* ContextMenu() const { return m_pMenu; }
+    using Item = ViewContextMenu::Item;
+    QMenu* ContextMenu() const { return m_pMenu->Menu(); }
     QAction* Action(Item item) const;
     // Greys what needs a signal while none is loaded, then pops the menu up at globalPos.
     void ShowContextMenu(const QPoint& globalPos);
@@ -74,7 +72,7 @@ public:
     // or the plain one; kept in the settings for the next start.
     void SetLogFrequency(bool on);
     // The channel submenu's items, as the last ShowContextMenu built them.
-    QMenu* ChannelMenu() const { return m_pChannelMenu; }
+    QMenu* ChannelMenu() const { return m_pMenu->ChannelMenu(); }
     void SetHarmonicMarks(bool on);
     void ShowComparison();
     void ShowFigures();
@@ -82,6 +80,9 @@ public:
     void ShowMeasurement();
     // Shows the overview pane beside the view, or takes it away; remembered for the next start.
     void SetOverview(bool on);
+    // Shows the overview in a window of its own, or docks it beside the view again (it stays
+    // shown); remembered for the next start.
+    void SetOverviewFloating(bool on);
     // The overview pane; nullptr until it was first shown.
     OverviewPane* Overview() const;
     // The settings entry that remembers it.
@@ -98,7 +99,7 @@ public:
     bool ApplyAnalysisSettings(const analysis::LongAnalysisSettings& settings, std::function<void(bool ok)> then = {});
     // Averages what the view's settings ask for; false when cancelled or failed already.
     bool RunAverage(std::function<void(bool ok)> then = {});
-    bool IsAveraging() const { return m_bAveraging; }
+    bool IsAveraging() const;
     // While an average runs: its progress dialog, else nullptr.
     QWidget* AverageProgressDialog() const;
     // The loads read off the UI thread.
@@ -120,7 +121,6 @@ private:
     void ShowContextMenuOnView();
     bool HandleDragEnter(QEvent* event);
     bool HandleDrop(QEvent* event);
-    void BuildContextMenu();
     // The view changed what it shows: the windows that follow it show it too.
     void ViewChanged();
 
@@ -128,39 +128,16 @@ private:
     // The watched objects, for telling them apart only: never followed.
     const QObject* m_pWatchedWindow = nullptr;
     const QObject* m_pWatchedView = nullptr;
-    QMenu* m_pMenu = nullptr;
-    QAction* m_pPeakMarksAction = nullptr;
-    QAction* m_pOverviewAction = nullptr;
-    QAction* m_pLogFrequencyAction = nullptr;
-    QAction* m_pHoldAction = nullptr;
-    QAction* m_pDifferenceAction = nullptr;
-    QMenu* m_pChannelMenu = nullptr;
-    void FillChannelMenu();
-    QAction* m_pHarmonicMarksAction = nullptr;
-    QAction* m_pComparisonAction = nullptr;
-    QAction* m_pFiguresAction = nullptr;
-    QAction* m_pMeasurementAction = nullptr;
-    QAction* m_pAnalysisAction = nullptr;
+    ViewContextMenu* m_pMenu = nullptr;
+    FollowingWindows* m_pFollowing = nullptr;
+    OverviewDock* m_pOverviewDock = nullptr;
     // The window's one background job: the loads and the averages.
     BackgroundJob* m_pJob = nullptr;
     BackgroundLoad* m_pLoad = nullptr;
-    // Shows an average's result; false when there is none to show.
-    bool FinishAverage(const analysis::LongAnalysisSettings& settings, std::uint64_t load, analysis::AveragedSpectrum result);
-    bool m_bAveraging = false;
-    // The load whose average was cancelled or failed: not started again by itself.
-    std::optional<std::uint64_t> m_declinedLoad;
-    QAction* m_pSavePictureAction = nullptr;
-    QAction* m_pSaveCsvAction = nullptr;
-    QPointer<ComparisonWindow> m_pComparison;
-    QPointer<FiguresWindow> m_pFigures;
-    QPointer<MeasurementWindow> m_pMeasurement;
-    QPointer<QDockWidget> m_pOverviewDock;
-    OverviewDockSizer* m_pOverviewSizer = nullptr;  // a child of the window, with the dock
-    QPointer<OverviewPane> m_pOverview;
+    AverageRunner* m_pAverager = nullptr;
     int m_nWheelRemainder = 0;
     // Where the pointer last asked for a reading, in the view's coordinates.
     QPoint m_hoverPos;
     bool m_bHovering = false;
     bool m_bRefreshQueued = false;
-    int m_nWidthWithoutOverview = 0;
 };

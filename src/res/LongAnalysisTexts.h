@@ -6,9 +6,12 @@ namespace analysis_texts {
 
 // The captions of the kinds of long frames, 6..9, as the plot prints them.
 inline constexpr const char* kLongKindCaptions[] = {"Flat-top窓", "Kaiser窓", "Gaussian窓", "Tukey窓"};
-// The plot's caption of an average: "Hanning窓  N=65536  全体の平均", "... 1.5～3秒の中央値".
+// The plot's caption of an average: "Hanning窓  N=65536  全体の平均", "... 12.0–18.5 秒の中央値",
+// and a span to the end "... 12.0 秒以降の平均".
 inline constexpr const char* kCaptionWhole = "全体の";
-inline constexpr const char* kCaptionSeconds = "秒の";
+inline constexpr const char* kCaptionRangeTo = "–";
+inline constexpr const char* kCaptionSeconds = " 秒の";
+inline constexpr const char* kCaptionSecondsOnwards = " 秒以降の";
 inline constexpr const char* kCaptionMean = "平均";
 inline constexpr const char* kCaptionMedian = "中央値";
 inline constexpr const char* kCaptionMax = "最大値";

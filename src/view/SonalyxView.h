@@ -337,7 +337,7 @@ public:
     static const char* LongKindCaption(int kind);
     // The caption over the plot of these settings: "Hanning窓  N=65536  全体の平均".
     static std::string LongAnalysisCaption(const analysis::LongAnalysisSettings& settings);
-    // Its span and average alone ("全体の平均", "1.5～3秒の中央値"); empty for a frame.
+    // Its span and average alone ("全体の平均", "12.0–18.5 秒の中央値"); empty for a frame.
     static std::string LongAverageCaption(const analysis::LongAnalysisSettings& settings);
 
     // ---- Axes beyond the plain ones (log frequency, zoomed ranges): off by default ----

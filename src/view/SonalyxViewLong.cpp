@@ -8,6 +8,19 @@
 #include "res/LongAnalysisTexts.h"
 #include "view/SonalyxView.h"
 
+namespace {
+
+// A span's edge in seconds, with at least one decimal: "12.0", "18.5", "0.02".
+std::string SpanSecondsText(double seconds)
+{
+    std::string text = FormatGeneral(seconds, 0, 6);
+    if (text.find_first_of(".eEn") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+} // namespace
+
 const char* CSonalyxView::LongKindCaption(int kind)
 {
     if (analysis::IsLongFrameKind(kind))
@@ -29,9 +42,11 @@ std::string CSonalyxView::LongAverageCaption(const analysis::LongAnalysisSetting
     std::string caption;
     if (settings.span == analysis::SpanKind::Whole)
         caption = kCaptionWhole;
+    else if (settings.toSeconds)
+        caption = SpanSecondsText(settings.fromSeconds.value_or(0.0)) + kCaptionRangeTo + SpanSecondsText(*settings.toSeconds) +
+                  kCaptionSeconds;
     else
-        caption = (settings.fromSeconds ? FormatGeneral(*settings.fromSeconds, 0, 6) : std::string("0")) + "～" +
-                   (settings.toSeconds ? FormatGeneral(*settings.toSeconds, 0, 6) : std::string()) + kCaptionSeconds;
+        caption = SpanSecondsText(settings.fromSeconds.value_or(0.0)) + kCaptionSecondsOnwards;
     switch (settings.average) {
     case analysis::AverageKind::Mean:
         return caption + kCaptionMean;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,8 +183,8 @@ TEST(ViewPaint, TheCaptionNamesTheChannelUnlessItIsTheLeft)
         {{ChannelChoice::Kind::Mid, 0}, false, "窓関数なし(Rectangle窓)  ミッド"},
         {{ChannelChoice::Kind::Side, 0}, false, "窓関数なし(Rectangle窓)  サイド"},
         {{ChannelChoice::Kind::Index, 2}, false, "窓関数なし(Rectangle窓)"},
-        {{ChannelChoice::Kind::Index, 0}, true, "Hanning窓  N=1024  0.02～0.05秒の中央値"},
-        {{ChannelChoice::Kind::Index, 1}, true, "Hanning窓  N=1024  0.02～0.05秒の中央値  右"},
+        {{ChannelChoice::Kind::Index, 0}, true, "Hanning窓  N=1024  0.02–0.05 秒の中央値"},
+        {{ChannelChoice::Kind::Index, 1}, true, "Hanning窓  N=1024  0.02–0.05 秒の中央値  右"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.caption);
@@ -208,6 +209,68 @@ TEST(ViewPaint, TheCaptionNamesTheChannelUnlessItIsTheLeft)
                 at260x75.push_back(op.text);
         EXPECT_EQ(at260x75, std::vector<std::string>{row.caption});
     }
+}
+
+// An average's caption names its span with its edges in seconds to at least a tenth, and
+// how the frames were put together.
+TEST(ViewPaint, TheAveragesCaptionNamesItsSpanAndKind)
+{
+    using analysis::AverageKind;
+    struct Row {
+        analysis::SpanKind span;
+        std::optional<double> fromSeconds, toSeconds;
+        AverageKind average;
+        std::string caption;
+    };
+    const Row rows[] = {
+        {analysis::SpanKind::Whole, std::nullopt, std::nullopt, AverageKind::Mean, "全体の平均"},
+        {analysis::SpanKind::Range, 12.0, 18.5, AverageKind::Median, "12.0–18.5 秒の中央値"},
+        {analysis::SpanKind::Range, std::nullopt, 3.0, AverageKind::Mean, "0.0–3.0 秒の平均"},
+        {analysis::SpanKind::Range, 0.125, 0.25, AverageKind::Max, "0.125–0.25 秒の最大値"},
+        {analysis::SpanKind::Range, 12.0, std::nullopt, AverageKind::Mean, "12.0 秒以降の平均"},
+    };
+    for (const Row& row : rows) {
+        analysis::LongAnalysisSettings settings;
+        settings.kind = 1;
+        settings.length = 1024;
+        settings.span = row.span;
+        settings.fromSeconds = row.fromSeconds;
+        settings.toSeconds = row.toSeconds;
+        settings.average = row.average;
+        EXPECT_EQ(CSonalyxView::LongAverageCaption(settings), row.caption);
+        EXPECT_EQ(CSonalyxView::LongAnalysisCaption(settings), "Hanning窓  N=1024  " + row.caption);
+    }
+}
+
+// A print of a zoomed view on a log axis prints what the screen shows: the same texts on
+// the same rows (a label is centred by the device's own font), not the plain axis's.
+TEST(ViewPaint, APrintOfAZoomedViewPrintsWhatIsShown)
+{
+    CSonalyxView view;
+    Load(view, test::ToneWave16(44100, 1, 4096, {{BinHz(20), 20000.0}}));
+    const auto texts = [&view](bool print) {
+        RecordingSurface s;
+        CDC dc(&s);
+        if (print)
+            Print(view, dc);
+        else
+            view.OnDraw(&dc);
+        std::vector<std::pair<std::string, int>> out;
+        for (const RecordedOp& t : s.texts())
+            out.push_back({t.text, t.logicalFrom.y});
+        return out;
+    };
+    const auto plain = texts(true);
+    PlotAxes axes;
+    axes.logFrequency = true;
+    axes.freqMinHz = 500.0;
+    axes.freqMaxHz = 8000.0;
+    axes.dbTop = -10.0;
+    axes.dbBottom = -110.0;
+    view.SetPlotAxes(axes);
+    const auto zoomed = texts(true);
+    EXPECT_EQ(zoomed, texts(false));
+    EXPECT_NE(zoomed, plain);
 }
 
 TEST(ViewPaint, PrintedPlotEdgesLieAtDevice3135And1820)
