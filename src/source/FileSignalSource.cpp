@@ -99,8 +99,19 @@ SourceError FileSignalSource::Read(const ChannelChoice& channel, std::int64_t st
     const std::size_t first = mix ? 0 : static_cast<std::size_t>(channel.index);
     const bool hasRight = m_facts.channels >= 2;
 
+    // Frames that begin past what the regular file held when it was opened are the silence
+    // its warning told of: no read is made for them (a read per frame of silence costs
+    // every thread the shared file table).
+    std::size_t length = span.length;
+    if (m_bytesAtOpen > 0) {
+        const std::int64_t present = std::max<std::int64_t>(0, m_bytesAtOpen - m_header.dataOffset);
+        const std::int64_t framesBegun = (present + static_cast<std::int64_t>(frameBytes) - 1) / static_cast<std::int64_t>(frameBytes);
+        length = static_cast<std::size_t>(std::clamp<std::int64_t>(framesBegun - span.first, 0, static_cast<std::int64_t>(length)));
+        if (length == 0)
+            return SourceError::None;
+    }
     const std::size_t framesPerRead = std::max<std::size_t>(1, kReadBytes / frameBytes);
-    std::vector<unsigned char> block(std::min(framesPerRead, span.length) * frameBytes);
+    std::vector<unsigned char> block(std::min(framesPerRead, length) * frameBytes);
     const int fd = fileno(m_fp);
     double* to = out + span.offset;
     // A failed read gives no sample at all, and keeps its reason.
@@ -110,8 +121,8 @@ SourceError FileSignalSource::Read(const ChannelChoice& channel, std::int64_t st
         std::fill(out, out + count, 0.0);
         return SourceError::ReadError;
     };
-    for (std::size_t done = 0; done < span.length;) {
-        const std::size_t want = std::min(framesPerRead, span.length - done);
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t want = std::min(framesPerRead, length - done);
         const std::int64_t offset =
             m_header.dataOffset + (span.first + static_cast<std::int64_t>(done)) * static_cast<std::int64_t>(frameBytes);
         int error = 0;
