@@ -116,6 +116,98 @@ double FrameFit::NoiseVariance(const NoiseFloor& floor, double bin, bool closely
     return std::max(perBin / std::max(m_weightSquares, 1e-300), m_noiseFloor);
 }
 
+void FrameFit::FitDrift(const std::vector<std::size_t>& indices, int degree, std::vector<double>& drift, double& fullCost,
+                        double& driftCost) const
+{
+    const double centre = 0.5 * (m_length - 1);
+    // What the tones and the constant hold, with what the whole fit leaves.
+    std::vector<double> y(Idx(m_length)), c(Idx(m_length)), s(Idx(m_length));
+    fullCost = 0.0;
+    driftCost = 0.0;
+    drift.assign(Idx(m_length), 0.0);
+    for (int n = 0; n < m_length; ++n) {
+        const double r = m_x[n] - m_model[Idx(n)];
+        fullCost += m_w[n] * m_w[n] * r * r;
+        y[Idx(n)] = r + m_dc;
+    }
+    for (const std::size_t j : indices) {
+        const FitTone& t = m_tones[j];
+        CosSinAbout(t.omega, centre, m_length, c.data(), s.data());
+        for (int n = 0; n < m_length; ++n)
+            y[Idx(n)] += t.a * c[Idx(n)] + t.b * s[Idx(n)];
+    }
+    // Legendre's polynomials over the frame, fitted under the window.
+    const int k = degree + 1;
+    std::vector<double> basis(Idx(k * m_length));
+    for (int n = 0; n < m_length; ++n) {
+        const double u = m_length > 1 ? (2.0 * n - (m_length - 1)) / (m_length - 1) : 0.0;
+        double before = 0.0, current = 1.0;
+        for (int d = 0; d < k; ++d) {
+            if (d == 1) {
+                before = current;
+                current = u;
+            } else if (d > 1) {
+                const double next = ((2.0 * d - 1.0) * u * current - (d - 1.0) * before) / d;
+                before = current;
+                current = next;
+            }
+            basis[Idx(d * m_length + n)] = current;
+        }
+    }
+    std::vector<double> gram(Idx(k * k), 0.0), rhs(Idx(k), 0.0);
+    for (int i = 0; i < k; ++i) {
+        for (int n = 0; n < m_length; ++n)
+            rhs[Idx(i)] += m_w[n] * m_w[n] * basis[Idx(i * m_length + n)] * y[Idx(n)];
+        for (int j = 0; j <= i; ++j) {
+            double g = 0.0;
+            for (int n = 0; n < m_length; ++n)
+                g += m_w[n] * m_w[n] * basis[Idx(i * m_length + n)] * basis[Idx(j * m_length + n)];
+            gram[Idx(i * k + j)] = gram[Idx(j * k + i)] = g;
+        }
+    }
+    std::vector<double> coef = rhs;
+    if (!SolveCholesky(gram, coef, k)) {
+        driftCost = fullCost;
+        return;
+    }
+    for (int n = 0; n < m_length; ++n) {
+        double p = 0.0;
+        for (int i = 0; i < k; ++i)
+            p += coef[Idx(i)] * basis[Idx(i * m_length + n)];
+        drift[Idx(n)] = p;
+        const double r = y[Idx(n)] - p;
+        driftCost += m_w[n] * m_w[n] * r * r;
+    }
+}
+
+double FrameFit::BeyondDrift(const std::vector<std::size_t>& indices, int degree) const
+{
+    std::vector<double> drift;
+    double fullCost = 0.0, driftCost = 0.0;
+    FitDrift(indices, degree, drift, fullCost, driftCost);
+    double sum2 = 0.0, sum4 = 0.0;
+    for (int n = 0; n < m_length; ++n) {
+        const double w2 = m_w[n] * m_w[n];
+        sum2 += w2;
+        sum4 += w2 * w2;
+    }
+    // A parameter's fit takes about sum w^4 / sum w^2 of unit noise's weighted cost.
+    return sum4 > 0.0 ? 0.5 * (driftCost - fullCost) * sum2 / sum4 : 0.0;
+}
+
+void FrameFit::TakeDrift(const std::vector<std::size_t>& indices, int degree)
+{
+    std::vector<double> drift;
+    double fullCost = 0.0, driftCost = 0.0;
+    FitDrift(indices, degree, drift, fullCost, driftCost);
+    std::vector<double> detrended(Idx(m_length));
+    for (int n = 0; n < m_length; ++n)
+        detrended[Idx(n)] = m_x[n] - drift[Idx(n)];
+    m_detrended.swap(detrended);
+    m_x = m_detrended.data();
+    m_dc = 0.0;
+}
+
 std::vector<double> FrameFit::Significance()
 {
     std::vector<double> result(m_tones.size() + 1, 0.0);
