@@ -296,6 +296,12 @@ TEST(CliMeasure, TheAudioBandByDefaultAndWhatItNames)
     EXPECT_NE(table.out.find("weighting         a\n"), std::string::npos) << table.out;
     const QJsonObject weighted = Measure(file.path(), {"--whole", "--weighting", "a"});
     EXPECT_GT(weighted["snr_db"].toDouble(), audio["snr_db"].toDouble());
+    // The 468 curve is read by rms, not by BS.468's quasi-peak meter: the figures say so.
+    const QJsonObject ccir = Measure(file.path(), {"--whole", "--weighting", "ccir468"});
+    EXPECT_EQ(ccir["weighting"].toString(), "ccir468-rms");
+    EXPECT_EQ(Measure(file.path(), {"--whole", "--weighting", "ccir468-rms"})["snr_db"].toDouble(), ccir["snr_db"].toDouble());
+    const auto ccirTable = RunCli({"measure", Q(file.path()), "--whole", "--weighting", "ccir468"});
+    EXPECT_NE(ccirTable.out.find("weighting         ccir468-rms\n"), std::string::npos) << ccirTable.out;
     // Calibrated: 0 dBFS is 1.228 V rms, so -1 dBFS is 20 log10(1.228) - 1 dBV, 2.218 dB more in dBu.
     const QJsonObject volts = Measure(file.path(), {"--whole", "--reference", "0dBFS=1.228V"});
     EXPECT_NEAR(volts["fundamental_dbv"].toDouble(), 20.0 * std::log10(1.228) - 1.0, 0.01);
