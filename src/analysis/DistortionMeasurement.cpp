@@ -57,6 +57,10 @@ constexpr int kPlainSegment = 65536;
 // sine below the edge to 1e-6), up to this many periods of the edge.
 constexpr double kPolynomialPeriods = 6.0;
 constexpr int kMaxPolynomials = 40;
+// Of the fundamental's (weighted) power, what must lie outside the polynomials: with less,
+// a frame of one or two periods cannot tell the fundamental from them, and the fit trades
+// one for the other.
+constexpr double kDistinctShare = 1e-5;
 constexpr double kNoiseFlatness = 0.01;          // a spectrum's flatness below which it is no noise
 constexpr double kMinFundamentalShare = 0.1;  // of the samples' power, below which no tone is steady
 constexpr double kSlowShare = 0.5;            // of a frame's power in a parabola: shorter than its content's period
@@ -1122,6 +1126,64 @@ int PolynomialsFor(int n, double rateHz, double lowHz)
     return kMaxPolynomials;
 }
 
+// At most most polynomials, as many as leave kDistinctShare of the fundamental's power
+// (at omega, radians a sample, under the window) outside them and the constant.
+int DistinctPolynomials(const std::vector<double>& window, int n, double omega, int most)
+{
+    if (most <= 0 || n < 2 || window.size() < Idx(n))
+        return 0;
+    const double centre = 0.5 * (n - 1);
+    // The fundamental's cos and sin and the basis so far, under the window, by modified
+    // Gram-Schmidt: each polynomial made orthogonal to those before it and the constant.
+    std::vector<double> c(Idx(n)), s(Idx(n)), q(Idx(n)), before(Idx(n), 1.0), now(Idx(n));
+    std::vector<std::vector<double>> basis;
+    double cNorm = 0.0, sNorm = 0.0;
+    for (int i = 0; i < n; ++i) {
+        c[Idx(i)] = window[Idx(i)] * std::cos(omega * (i - centre));
+        s[Idx(i)] = window[Idx(i)] * std::sin(omega * (i - centre));
+        cNorm += c[Idx(i)] * c[Idx(i)];
+        sNorm += s[Idx(i)] * s[Idx(i)];
+        now[Idx(i)] = (i - centre) / centre;
+    }
+    const auto take = [&](std::vector<double>& v) {
+        for (const std::vector<double>& b : basis) {
+            const double d = Dot(v.data(), b.data(), n);
+            for (int i = 0; i < n; ++i)
+                v[Idx(i)] -= d * b[Idx(i)];
+        }
+    };
+    const auto add = [&](const std::vector<double>& column) {
+        for (int i = 0; i < n; ++i)
+            q[Idx(i)] = window[Idx(i)] * column[Idx(i)];
+        take(q);
+        const double norm = std::sqrt(Dot(q.data(), q.data(), n));
+        if (!(norm > 0.0))
+            return false;
+        for (double& v : q)
+            v /= norm;
+        basis.push_back(q);
+        return true;
+    };
+    if (!add(before) || !(cNorm > 0.0) || !(sNorm > 0.0))
+        return 0;
+    for (int d = 1; d <= most; ++d) {
+        if (!add(now))
+            return d - 1;
+        std::vector<double> cr = c, sr = s;
+        take(cr);
+        take(sr);
+        if (Dot(cr.data(), cr.data(), n) < kDistinctShare * cNorm || Dot(sr.data(), sr.data(), n) < kDistinctShare * sNorm)
+            return d - 1;
+        for (int i = 0; i < n; ++i) {
+            const double u = (i - centre) / centre;
+            const double next = ((2 * d + 1) * u * now[Idx(i)] - d * before[Idx(i)]) / (d + 1);
+            before[Idx(i)] = now[Idx(i)];
+            now[Idx(i)] = next;
+        }
+    }
+    return most;
+}
+
 // Whether a frame (under its window) is mostly a parabola: content slower than a period.
 // Whether a frame without a tone still holds its power in few bins (a sweep or a voice
 // passing, music), where noise spreads it over them all: the spectrum's flatness, the
@@ -1289,7 +1351,8 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
         const int n = read.frame.realCount;
         // What lies below the band's low edge (and well below the fundamental) the frame
         // cannot tell apart by its spectrum: the model holds it.
-        model.polynomials = PolynomialsFor(n, rate, std::min(low, fundamental->frequencyHz / 3.0));
+        model.polynomials = DistinctPolynomials(request.window, n, model.omega,
+                                                PolynomialsFor(n, rate, std::min(low, fundamental->frequencyHz / 3.0)));
         fit = FitFrame(read.frame.samples, request.window, n, model);
         if (fit.ok) {
             residual = fit.residual;
