@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/CliRunner.h"
+#include "support/SoundFixtures.h"
 #include "support/WaveBuilder.h"
 
 namespace {
@@ -316,6 +317,35 @@ TEST(CliMeasure, TheAudioBandByDefaultAndWhatItNames)
     const auto w = RunCli({"measure", Q(file.path()), "--weighting", "b"});
     EXPECT_EQ(w.exitCode, 2);
     EXPECT_NE(w.err.find("--weighting"), std::string::npos) << w.err;
+}
+
+TEST(CliMeasure, LossyFilesMeetTheTruthOfTheirDecodedSamples)
+{
+    // 1 kHz at -3 dBFS with its second and third harmonics, 16-bit, made into MP3 and AAC
+    // by ffmpeg: over the steady span, measure's figures against a least-squares fit in
+    // numpy at the fundamental's frequency on the samples ffmpeg decodes.
+    Vector v{44100, 10.0, 1000.0, -3.0, {{2, -60.0}, {3, -70.0}}, -90.0, 0.0};
+    test::TempFile wav(v.Make(), "tone.wav");
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+    } codecs[] = {{"tone.mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}}, {"tone.m4a", {"-c:a", "aac", "-b:a", "128k"}}};
+    for (const auto& c : codecs) {
+        SCOPED_TRACE(c.name);
+        const std::string coded = wav.dir() + "/" + c.name;
+        ASSERT_TRUE(test::Ffmpeg(wav.path(), c.options, coded));
+        const QJsonObject m = Measure(coded, {"--from", "1", "--to", "9"});
+        const test::CliResult truth = test::RunProgramBytes(
+            "/usr/bin/python3", {std::string(SONALYX_REFERENCE_DIR) + "/codec_fit.py", coded, "44100",
+                                 std::to_string(m["fundamental_hz"].toDouble()), "1", "9"});
+        ASSERT_EQ(truth.exitCode, 0) << truth.err;
+        const QJsonObject t = QJsonDocument::fromJson(QByteArray::fromStdString(truth.out)).object();
+        EXPECT_NEAR(m["fundamental_hz"].toDouble(), 1000.0, 0.001);
+        EXPECT_NEAR(m["fundamental_dbfs"].toDouble(), t["fundamental_dbfs"].toDouble(), 0.05);
+        EXPECT_NEAR(m["thd_db"].toDouble(), t["thd_db"].toDouble(), 0.1);
+        EXPECT_NEAR(m["thd_n_db"].toDouble(), t["thd_n_db"].toDouble(), 0.05);
+        EXPECT_NEAR(m["snr_db"].toDouble(), t["snr_db"].toDouble(), 0.1);
+    }
 }
 
 TEST(CliMeasure, FloorsRefusalsAndTracks)
