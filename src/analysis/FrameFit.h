@@ -48,15 +48,6 @@ public:
     // closely is the floor's closest reading rather than the one a tone must stand above.
     double NoiseVariance(const NoiseFloor& floor, double bin, bool closely = false) const;
 
-    // How much better the tones at indices (and the constant) explain the frame than a
-    // polynomial of degree does in their place, as a Wald statistic over two against unit
-    // noise: near zero for a drift (a rumble of less than a period) that a fitted
-    // sinusoid only happens to follow.
-    double BeyondDrift(const std::vector<std::size_t>& indices, int degree) const;
-    // Takes that polynomial out of the samples the fit sees, in the place of those tones
-    // and the constant (which the caller then drops and fits again).
-    void TakeDrift(const std::vector<std::size_t>& indices, int degree);
-
     // Each tone's Wald statistic over two (the half-rate term's last), against unit noise:
     // how far its amplitude stands out of what the noise lets it vary by.
     std::vector<double> Significance();
@@ -87,13 +78,7 @@ private:
     // what the tones leave.
     void FitStandalone(double& cost);
 
-    // Fitted a polynomial of degree to what the tones at indices and the constant hold
-    // besides what the whole fit leaves; its weighted costs with and without them.
-    void FitDrift(const std::vector<std::size_t>& indices, int degree, std::vector<double>& drift, double& fullCost,
-                  double& driftCost) const;
-
     const double* m_x;
-    std::vector<double> m_detrended;  // the samples less the drifts taken, once one is
     const double* m_w;
     int m_length;  // real samples
     int m_n;       // the frame's length

@@ -28,14 +28,6 @@ using analysis::ToneCandidate;
 constexpr int kExtraTones = 2;
 constexpr int kMaxPasses = 8;
 constexpr double kFirstFitRange = 1e-3;  // 30 dB below the strongest maximum
-// A tone below this many bins must explain the frame better than a polynomial of this
-// degree (two more parameters than its own) does, or by far better than one of a degree
-// less: a rumble under 5 ms is a drift that a sinusoid of a fraction of a period follows
-// as well, while half a period of a loud tone departs from the lower degree by far more
-// than the noise (a faint one under a narrow window cannot be told from a drift).
-constexpr double kDriftBins = 4.0;
-constexpr int kDriftDegree = 5;
-constexpr double kDriftClear = 3.0;
 
 std::size_t Idx(int i) { return static_cast<std::size_t>(i); }
 
@@ -140,25 +132,15 @@ std::vector<ToneEstimate> ToneEstimator::Estimate(const ToneFrame& frame, int co
             continue;
         significance = fit.Significance();
         // Tones that do not stand out are noise the fit took in: out, and fit again.
-        // A tone of less than a few periods that a polynomial follows as closely is a drift
-        // (a rumble, a slope): it leaves the samples as that polynomial, and is no tone.
         std::vector<FitTone> kept;
-        std::vector<std::size_t> drift;
         const NoiseFloor floor = fit.FloorOf(residual);
         for (std::size_t j = 0; j < tones.size(); ++j) {
             const double variance = fit.NoiseVariance(floor, tones[j].omega / binRad);
-            if (!(significance[j] / variance > threshold))
-                continue;
-            if (tones[j].omega < kDriftBins * binRad && !(fit.BeyondDrift({j}, kDriftDegree) / variance > threshold) &&
-                !(fit.BeyondDrift({j}, kDriftDegree - 1) / variance > kDriftClear * threshold))
-                drift.push_back(j);
-            else
+            if (significance[j] / variance > threshold)
                 kept.push_back(tones[j]);
         }
         if (kept.size() == tones.size())
             break;
-        if (!drift.empty())
-            fit.TakeDrift(drift, kDriftDegree);
         tones.swap(kept);
         fitAll();
         residual = fit.ResidualPower();
