@@ -1090,22 +1090,32 @@ SpanResidual SpanResidualOf(const SignalSource& source, const DistortionRequest&
 
 // The segments of a span's residual spectrum: long enough that the band's low edge lies
 // kSegmentEdgeBins up (or at least kMinEdgeBins in a short span, which takes several
-// shorter segments rather than one), a half or a quarter of one apart.
+// shorter segments rather than one), an eighth or (in a long span) a half of one apart.
 Segments SegmentsFor(std::int64_t count, double rateHz, double lowHz)
 {
     Segments s;
     const double wanted = lowHz > 0.0 ? kSegmentEdgeBins * rateHz / lowHz : static_cast<double>(kPlainSegment);
     const double least = lowHz > 0.0 ? kMinEdgeBins * rateHz / lowHz : 4096.0;
-    std::int64_t length = RealFft::kMinLength;
-    while (static_cast<double>(length) < wanted && length < RealFft::kMaxLength)
-        length *= 2;
+    // The shortest length of the form 2^a 3^b 5^c, b, c <= 2 (FFTW's fast sizes), in eighths.
+    std::int64_t length = RealFft::kMaxLength;
+    for (const std::int64_t odd : {1, 3, 5, 9, 15, 25, 45, 75, 225})
+        for (std::int64_t l = 8 * odd; l < RealFft::kMaxLength; l *= 2)
+            if (static_cast<double>(l) >= wanted && l >= RealFft::kMinLength) {
+                length = std::min(length, l);
+                break;
+            }
     if (2 * length > count) {
         const std::int64_t half = (count / 2) & ~std::int64_t{1};
         length = static_cast<double>(half) >= least ? half : count & ~std::int64_t{1};
     }
     length = std::clamp<std::int64_t>(length, RealFft::kMinLength, RealFft::kMaxLength);
-    s.length = static_cast<int>(std::min<std::int64_t>(length, count) & ~std::int64_t{3});  // whole quarters
-    s.hop = count >= 8 * s.length ? s.length / 2 : s.length / 4;
+    s.length = static_cast<int>(std::min<std::int64_t>(length, count) & ~std::int64_t{7});  // whole eighths
+    // An eighth apart, every sample but those of the first and last half segment weighs
+    // the same in the spectra under the narrow window (within 1 %; a quarter apart, its
+    // weight swung by half between the segments' middles, and a share of the noise held
+    // in a few bins below the band, such as pink noise's down to 0.1 Hz, read up to 0.4 dB
+    // off). A long span's hundreds of segments, half a segment apart, sample it as evenly.
+    s.hop = count >= 64 * static_cast<std::int64_t>(s.length) ? s.length / 2 : s.length / 8;
     return s;
 }
 

@@ -348,6 +348,25 @@ TEST(CliMeasure, LossyFilesMeetTheTruthOfTheirDecodedSamples)
     }
 }
 
+TEST(CliMeasure, PinkNoiseDownToItsLowestBinsCountsOnlyInTheBand)
+{
+    // Pink noise that keeps falling 3 dB an octave down to 0.1 Hz, at 96 kHz: about half
+    // its power lies below 20 Hz in a few bins that swell and fade along the record.
+    // Weighed unevenly along it, the band's share read 0.15 dB off.
+    test::TempDir dir;
+    for (const char* seed : {"1", "2"}) {
+        SCOPED_TRACE(seed);
+        const std::string path = dir.file(std::string("pink") + seed + ".wav");
+        const test::CliResult truth = test::RunProgramBytes(
+            "/usr/bin/python3", {std::string(SONALYX_REFERENCE_DIR) + "/pink_record.py", path, seed, "10", "96000"});
+        ASSERT_EQ(truth.exitCode, 0) << truth.err;
+        const QJsonObject t = QJsonDocument::fromJson(QByteArray::fromStdString(truth.out)).object();
+        const QJsonObject m = Measure(path, {"--whole", "--band", "20", "20000"});
+        EXPECT_NEAR(m["snr_db"].toDouble(), t["snr_db"].toDouble(), 0.1);
+        EXPECT_NEAR(m["thd_n_db"].toDouble(), t["thd_n_db"].toDouble(), 0.05);
+    }
+}
+
 TEST(CliMeasure, FloorsRefusalsAndTracks)
 {
     // A 16-bit tone that repeats every five samples: the fundamental, its second harmonic
