@@ -1090,7 +1090,8 @@ SpanResidual SpanResidualOf(const SignalSource& source, const DistortionRequest&
 
 // The segments of a span's residual spectrum: long enough that the band's low edge lies
 // kSegmentEdgeBins up (or at least kMinEdgeBins in a short span, which takes several
-// shorter segments rather than one), an eighth or (in a long span) a half of one apart.
+// shorter segments rather than one), an eighth, a quarter (a short span) or a half (a
+// long one) of one apart.
 Segments SegmentsFor(std::int64_t count, double rateHz, double lowHz)
 {
     Segments s;
@@ -1104,7 +1105,8 @@ Segments SegmentsFor(std::int64_t count, double rateHz, double lowHz)
                 length = std::min(length, l);
                 break;
             }
-    if (2 * length > count) {
+    const bool shortSpan = 2 * length > count;
+    if (shortSpan) {
         const std::int64_t half = (count / 2) & ~std::int64_t{1};
         length = static_cast<double>(half) >= least ? half : count & ~std::int64_t{1};
     }
@@ -1114,8 +1116,9 @@ Segments SegmentsFor(std::int64_t count, double rateHz, double lowHz)
     // the same in the spectra under the narrow window (within 1 %; a quarter apart, its
     // weight swung by half between the segments' middles, and a share of the noise held
     // in a few bins below the band, such as pink noise's down to 0.1 Hz, read up to 0.4 dB
-    // off). A long span's hundreds of segments, half a segment apart, sample it as evenly.
-    s.hop = count >= 64 * static_cast<std::int64_t>(s.length) ? s.length / 2 : s.length / 8;
+    // off). A long span's hundreds of segments, half a segment apart, sample it as evenly;
+    // a short one's (a track's blocks), half of it long, a quarter apart as before.
+    s.hop = count >= 64 * static_cast<std::int64_t>(s.length) ? s.length / 2 : shortSpan ? s.length / 4 : s.length / 8;
     return s;
 }
 
