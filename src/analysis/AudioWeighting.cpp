@@ -60,7 +60,7 @@ const char* WeightingName(Weighting weighting)
     case Weighting::A:
         return "a";
     case Weighting::Ccir468:
-        return "ccir468";
+        return "ccir468-rms";  // the 468 curve read by rms, not by the standard's quasi-peak meter
     }
     return "none";
 }
@@ -70,6 +70,8 @@ std::optional<Weighting> WeightingFromName(std::string_view name)
     for (const Weighting w : {Weighting::None, Weighting::A, Weighting::Ccir468})
         if (name == WeightingName(w))
             return w;
+    if (name == "ccir468")
+        return Weighting::Ccir468;
     return std::nullopt;
 }
 

@@ -14,7 +14,7 @@ enum class Weighting { None, A, Ccir468 };
 double WeightingGainDb(Weighting weighting, double hz);
 // The power gain (the square of the amplitude gain) at hz.
 double WeightingPowerGain(Weighting weighting, double hz);
-// "none", "a", "ccir468".
+// "none", "a", "ccir468-rms" (also read as "ccir468").
 const char* WeightingName(Weighting weighting);
 std::optional<Weighting> WeightingFromName(std::string_view name);
 

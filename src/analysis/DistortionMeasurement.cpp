@@ -57,6 +57,10 @@ constexpr int kPlainSegment = 65536;
 // sine below the edge to 1e-6), up to this many periods of the edge.
 constexpr double kPolynomialPeriods = 6.0;
 constexpr int kMaxPolynomials = 40;
+// Of the fundamental's (weighted) power, what must lie outside the polynomials: with less,
+// a frame of one or two periods cannot tell the fundamental from them, and the fit trades
+// one for the other.
+constexpr double kDistinctShare = 1e-5;
 constexpr double kNoiseFlatness = 0.01;          // a spectrum's flatness below which it is no noise
 constexpr double kMinFundamentalShare = 0.1;  // of the samples' power, below which no tone is steady
 constexpr double kSlowShare = 0.5;            // of a frame's power in a parabola: shorter than its content's period
@@ -1086,22 +1090,35 @@ SpanResidual SpanResidualOf(const SignalSource& source, const DistortionRequest&
 
 // The segments of a span's residual spectrum: long enough that the band's low edge lies
 // kSegmentEdgeBins up (or at least kMinEdgeBins in a short span, which takes several
-// shorter segments rather than one), a half or a quarter of one apart.
+// shorter segments rather than one), an eighth, a quarter (a short span) or a half (a
+// long one) of one apart.
 Segments SegmentsFor(std::int64_t count, double rateHz, double lowHz)
 {
     Segments s;
     const double wanted = lowHz > 0.0 ? kSegmentEdgeBins * rateHz / lowHz : static_cast<double>(kPlainSegment);
     const double least = lowHz > 0.0 ? kMinEdgeBins * rateHz / lowHz : 4096.0;
-    std::int64_t length = RealFft::kMinLength;
-    while (static_cast<double>(length) < wanted && length < RealFft::kMaxLength)
-        length *= 2;
-    if (2 * length > count) {
+    // The shortest length of the form 2^a 3^b 5^c, b, c <= 2 (FFTW's fast sizes), in eighths.
+    std::int64_t length = RealFft::kMaxLength;
+    for (const std::int64_t odd : {1, 3, 5, 9, 15, 25, 45, 75, 225})
+        for (std::int64_t l = 8 * odd; l < RealFft::kMaxLength; l *= 2)
+            if (static_cast<double>(l) >= wanted && l >= RealFft::kMinLength) {
+                length = std::min(length, l);
+                break;
+            }
+    const bool shortSpan = 2 * length > count;
+    if (shortSpan) {
         const std::int64_t half = (count / 2) & ~std::int64_t{1};
         length = static_cast<double>(half) >= least ? half : count & ~std::int64_t{1};
     }
     length = std::clamp<std::int64_t>(length, RealFft::kMinLength, RealFft::kMaxLength);
-    s.length = static_cast<int>(std::min<std::int64_t>(length, count) & ~std::int64_t{3});  // whole quarters
-    s.hop = count >= 8 * s.length ? s.length / 2 : s.length / 4;
+    s.length = static_cast<int>(std::min<std::int64_t>(length, count) & ~std::int64_t{7});  // whole eighths
+    // An eighth apart, every sample but those of the first and last half segment weighs
+    // the same in the spectra under the narrow window (within 1 %; a quarter apart, its
+    // weight swung by half between the segments' middles, and a share of the noise held
+    // in a few bins below the band, such as pink noise's down to 0.1 Hz, read up to 0.4 dB
+    // off). A long span's hundreds of segments, half a segment apart, sample it as evenly;
+    // a short one's (a track's blocks), half of it long, a quarter apart as before.
+    s.hop = count >= 64 * static_cast<std::int64_t>(s.length) ? s.length / 2 : shortSpan ? s.length / 4 : s.length / 8;
     return s;
 }
 
@@ -1120,6 +1137,64 @@ int PolynomialsFor(int n, double rateHz, double lowHz)
             return d;
     }
     return kMaxPolynomials;
+}
+
+// At most most polynomials, as many as leave kDistinctShare of the fundamental's power
+// (at omega, radians a sample, under the window) outside them and the constant.
+int DistinctPolynomials(const std::vector<double>& window, int n, double omega, int most)
+{
+    if (most <= 0 || n < 2 || window.size() < Idx(n))
+        return 0;
+    const double centre = 0.5 * (n - 1);
+    // The fundamental's cos and sin and the basis so far, under the window, by modified
+    // Gram-Schmidt: each polynomial made orthogonal to those before it and the constant.
+    std::vector<double> c(Idx(n)), s(Idx(n)), q(Idx(n)), before(Idx(n), 1.0), now(Idx(n));
+    std::vector<std::vector<double>> basis;
+    double cNorm = 0.0, sNorm = 0.0;
+    for (int i = 0; i < n; ++i) {
+        c[Idx(i)] = window[Idx(i)] * std::cos(omega * (i - centre));
+        s[Idx(i)] = window[Idx(i)] * std::sin(omega * (i - centre));
+        cNorm += c[Idx(i)] * c[Idx(i)];
+        sNorm += s[Idx(i)] * s[Idx(i)];
+        now[Idx(i)] = (i - centre) / centre;
+    }
+    const auto take = [&](std::vector<double>& v) {
+        for (const std::vector<double>& b : basis) {
+            const double d = Dot(v.data(), b.data(), n);
+            for (int i = 0; i < n; ++i)
+                v[Idx(i)] -= d * b[Idx(i)];
+        }
+    };
+    const auto add = [&](const std::vector<double>& column) {
+        for (int i = 0; i < n; ++i)
+            q[Idx(i)] = window[Idx(i)] * column[Idx(i)];
+        take(q);
+        const double norm = std::sqrt(Dot(q.data(), q.data(), n));
+        if (!(norm > 0.0))
+            return false;
+        for (double& v : q)
+            v /= norm;
+        basis.push_back(q);
+        return true;
+    };
+    if (!add(before) || !(cNorm > 0.0) || !(sNorm > 0.0))
+        return 0;
+    for (int d = 1; d <= most; ++d) {
+        if (!add(now))
+            return d - 1;
+        std::vector<double> cr = c, sr = s;
+        take(cr);
+        take(sr);
+        if (Dot(cr.data(), cr.data(), n) < kDistinctShare * cNorm || Dot(sr.data(), sr.data(), n) < kDistinctShare * sNorm)
+            return d - 1;
+        for (int i = 0; i < n; ++i) {
+            const double u = (i - centre) / centre;
+            const double next = ((2 * d + 1) * u * now[Idx(i)] - d * before[Idx(i)]) / (d + 1);
+            before[Idx(i)] = now[Idx(i)];
+            now[Idx(i)] = next;
+        }
+    }
+    return most;
 }
 
 // Whether a frame (under its window) is mostly a parabola: content slower than a period.
@@ -1289,7 +1364,8 @@ DistortionResult MeasureDistortion(const SignalSource& source, const DistortionR
         const int n = read.frame.realCount;
         // What lies below the band's low edge (and well below the fundamental) the frame
         // cannot tell apart by its spectrum: the model holds it.
-        model.polynomials = PolynomialsFor(n, rate, std::min(low, fundamental->frequencyHz / 3.0));
+        model.polynomials = DistinctPolynomials(request.window, n, model.omega,
+                                                PolynomialsFor(n, rate, std::min(low, fundamental->frequencyHz / 3.0)));
         fit = FitFrame(read.frame.samples, request.window, n, model);
         if (fit.ok) {
             residual = fit.residual;

@@ -303,7 +303,7 @@ int RunMeasure(const QStringList& rawArgs)
     parser.addOption({"band", "The band of THD, THD+N, SNR and the harmonics, LO HI in Hz, or full: DC to half the rate "
                               "(default 20 20000, limited by half the rate).",
                       "LO HI"});
-    parser.addOption({"weighting", "The weighting of the harmonics and the noise: a (IEC 61672), ccir468 (ITU-R BS.468) or none (default).",
+    parser.addOption({"weighting", "The weighting of the harmonics and the noise: a (IEC 61672), ccir468 (ITU-R BS.468's curve, read by rms: ccir468-rms) or none (default).",
                       "W", "none"});
     parser.addOption({"reference", "The voltage of a level, e.g. 0dBFS=1.228V (or mV, dBV, dBu): adds dBV and dBu figures.", "LEVEL"});
     parser.addOption({"track", "Measure the span in blocks of SECONDS, one row each, then their mean, median and spread.", "SECONDS"});
@@ -359,7 +359,7 @@ int RunMeasure(const QStringList& rawArgs)
     }
     const std::optional<analysis::Weighting> weighting = analysis::WeightingFromName(parser.value("weighting").toLower().toStdString());
     if (!weighting) {
-        PrintError(QString("measure: --weighting takes a, ccir468 or none, not '%1'").arg(parser.value("weighting")));
+        PrintError(QString("measure: --weighting takes a, ccir468 (ccir468-rms) or none, not '%1'").arg(parser.value("weighting")));
         return kUsageError;
     }
     request.weighting = *weighting;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/CliRunner.h"
+#include "support/SoundFixtures.h"
 #include "support/WaveBuilder.h"
 
 namespace {
@@ -296,6 +297,12 @@ TEST(CliMeasure, TheAudioBandByDefaultAndWhatItNames)
     EXPECT_NE(table.out.find("weighting         a\n"), std::string::npos) << table.out;
     const QJsonObject weighted = Measure(file.path(), {"--whole", "--weighting", "a"});
     EXPECT_GT(weighted["snr_db"].toDouble(), audio["snr_db"].toDouble());
+    // The 468 curve is read by rms, not by BS.468's quasi-peak meter: the figures say so.
+    const QJsonObject ccir = Measure(file.path(), {"--whole", "--weighting", "ccir468"});
+    EXPECT_EQ(ccir["weighting"].toString(), "ccir468-rms");
+    EXPECT_EQ(Measure(file.path(), {"--whole", "--weighting", "ccir468-rms"})["snr_db"].toDouble(), ccir["snr_db"].toDouble());
+    const auto ccirTable = RunCli({"measure", Q(file.path()), "--whole", "--weighting", "ccir468"});
+    EXPECT_NE(ccirTable.out.find("weighting         ccir468-rms\n"), std::string::npos) << ccirTable.out;
     // Calibrated: 0 dBFS is 1.228 V rms, so -1 dBFS is 20 log10(1.228) - 1 dBV, 2.218 dB more in dBu.
     const QJsonObject volts = Measure(file.path(), {"--whole", "--reference", "0dBFS=1.228V"});
     EXPECT_NEAR(volts["fundamental_dbv"].toDouble(), 20.0 * std::log10(1.228) - 1.0, 0.01);
@@ -310,6 +317,54 @@ TEST(CliMeasure, TheAudioBandByDefaultAndWhatItNames)
     const auto w = RunCli({"measure", Q(file.path()), "--weighting", "b"});
     EXPECT_EQ(w.exitCode, 2);
     EXPECT_NE(w.err.find("--weighting"), std::string::npos) << w.err;
+}
+
+TEST(CliMeasure, LossyFilesMeetTheTruthOfTheirDecodedSamples)
+{
+    // 1 kHz at -3 dBFS with its second and third harmonics, 16-bit, made into MP3 and AAC
+    // by ffmpeg: over the steady span, measure's figures against a least-squares fit in
+    // numpy at the fundamental's frequency on the samples ffmpeg decodes.
+    Vector v{44100, 10.0, 1000.0, -3.0, {{2, -60.0}, {3, -70.0}}, -90.0, 0.0};
+    test::TempFile wav(v.Make(), "tone.wav");
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+    } codecs[] = {{"tone.mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}}, {"tone.m4a", {"-c:a", "aac", "-b:a", "128k"}}};
+    for (const auto& c : codecs) {
+        SCOPED_TRACE(c.name);
+        const std::string coded = wav.dir() + "/" + c.name;
+        ASSERT_TRUE(test::Ffmpeg(wav.path(), c.options, coded));
+        const QJsonObject m = Measure(coded, {"--from", "1", "--to", "9"});
+        const test::CliResult truth = test::RunProgramBytes(
+            "/usr/bin/python3", {std::string(SONALYX_REFERENCE_DIR) + "/codec_fit.py", coded, "44100",
+                                 std::to_string(m["fundamental_hz"].toDouble()), "1", "9"});
+        ASSERT_EQ(truth.exitCode, 0) << truth.err;
+        const QJsonObject t = QJsonDocument::fromJson(QByteArray::fromStdString(truth.out)).object();
+        EXPECT_NEAR(m["fundamental_hz"].toDouble(), 1000.0, 0.001);
+        EXPECT_NEAR(m["fundamental_dbfs"].toDouble(), t["fundamental_dbfs"].toDouble(), 0.05);
+        EXPECT_NEAR(m["thd_db"].toDouble(), t["thd_db"].toDouble(), 0.1);
+        EXPECT_NEAR(m["thd_n_db"].toDouble(), t["thd_n_db"].toDouble(), 0.05);
+        EXPECT_NEAR(m["snr_db"].toDouble(), t["snr_db"].toDouble(), 0.1);
+    }
+}
+
+TEST(CliMeasure, PinkNoiseDownToItsLowestBinsCountsOnlyInTheBand)
+{
+    // Pink noise that keeps falling 3 dB an octave down to 0.1 Hz, at 96 kHz: about half
+    // its power lies below 20 Hz in a few bins that swell and fade along the record.
+    // Weighed unevenly along it, the band's share read 0.15 dB off.
+    test::TempDir dir;
+    for (const char* seed : {"1", "2"}) {
+        SCOPED_TRACE(seed);
+        const std::string path = dir.file(std::string("pink") + seed + ".wav");
+        const test::CliResult truth = test::RunProgramBytes(
+            "/usr/bin/python3", {std::string(SONALYX_REFERENCE_DIR) + "/pink_record.py", path, seed, "10", "96000"});
+        ASSERT_EQ(truth.exitCode, 0) << truth.err;
+        const QJsonObject t = QJsonDocument::fromJson(QByteArray::fromStdString(truth.out)).object();
+        const QJsonObject m = Measure(path, {"--whole", "--band", "20", "20000"});
+        EXPECT_NEAR(m["snr_db"].toDouble(), t["snr_db"].toDouble(), 0.1);
+        EXPECT_NEAR(m["thd_n_db"].toDouble(), t["thd_n_db"].toDouble(), 0.05);
+    }
 }
 
 TEST(CliMeasure, FloorsRefusalsAndTracks)

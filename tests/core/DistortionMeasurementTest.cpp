@@ -204,6 +204,38 @@ TEST(DistortionMeasurement, FramesRefineTheFundamentalWithItsHarmonics)
     }
 }
 
+TEST(DistortionMeasurement, OneAndAHalfPeriodsInTheAudioBandUnderEveryWindow)
+{
+    // A frame of 1.5 to 2 periods in the 20 Hz - 20 kHz band: the polynomials that hold
+    // what lies below 20 Hz would hold the fundamental too (it was read up to 4 dB off,
+    // THD up to 8 dB); they stop where the fundamental still stands apart from them.
+    for (const int kind : {0, 1, 3, 4})
+        for (const int length : {1024, 4096})
+            for (const double periods : {1.5, 1.75, 2.0}) {
+                const double hz = periods * 48000.0 / length;
+                SCOPED_TRACE(testing::Message() << hz << " Hz in " << length << ", kind " << kind);
+                std::mt19937_64 rng(5);
+                auto white = Noise(-150.0);
+                const Record r = Make(48000, 0.25, hz, -6.0, {-60.0, -70.0}, [&](std::size_t, double) { return white(rng); }, Keep);
+                DistortionRequest q;
+                q.start = 2000;
+                q.count = length;
+                q.window = analysis::MakeWindowTable(kind, length);
+                q.bandLowHz = 20.0;
+                q.bandHighHz = 20000.0;
+                const DistortionResult m = Measure(r, q);
+                ASSERT_EQ(m.error, DistortionError::None);
+                double harmonics = 0.0;
+                for (int h = 2; h <= 3; ++h)
+                    if (h * hz >= 20.0)
+                        harmonics += r.p1 * std::pow(10.0, (h == 2 ? -60.0 : -70.0) / 10.0);
+                EXPECT_NEAR(m.reading.fundamentalDbfs, -6.0, 0.01);
+                EXPECT_NEAR(m.reading.thdDb, Db(harmonics / r.p1), 0.1);
+                EXPECT_NEAR(m.reading.thdNDb, Db(harmonics / r.p1), 0.05);
+                EXPECT_NEAR(m.reading.fundamentalHz, hz, 1e-3 * 48000.0 / length);
+            }
+}
+
 TEST(DistortionMeasurement, AFrameCountsTheHarmonicsNoiseOnce)
 {
     // Noise only where harmonics 2..10 are fitted: THD+N over many frames has the noise's
