@@ -94,7 +94,7 @@ ViewExplorer::ViewExplorer(QtMainWindow& window) : QObject(&window), m_pWindow(&
     m_pMenu = new ViewContextMenu(*this, m_pWindow);
     m_pFollowing = new FollowingWindows([this] { return View(); }, m_pWindow, this);
     m_pOverviewDock = new OverviewDock(window, this);
-    new DialogPlacement(*this);
+    m_pPlacement = new DialogPlacement(*this);
     // Installed after the explorer's filter, it sees the view's events first.
     if (QtViewWidget* widget = ViewWidget(); widget != nullptr && View() != nullptr)
         new PlotNavigator(*widget, [self = QPointer<ViewExplorer>(this)] { return self ? self->View() : nullptr; });
@@ -387,7 +387,7 @@ void ViewExplorer::ShowFigures() { m_pFollowing->ShowFigures(); }
 void ViewExplorer::ShowMeasurement()
 {
     if (m_pWindow)
-        m_pFollowing->ShowMeasurement(*m_pWindow, findChild<DialogPlacement*>());
+        m_pFollowing->ShowMeasurement(*m_pWindow, m_pPlacement);
 }
 
 OverviewPane* ViewExplorer::Overview() const { return m_pOverviewDock->Pane(); }

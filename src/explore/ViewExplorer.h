@@ -28,6 +28,7 @@ class CSonalyxView;
 class BackgroundJob;
 class BackgroundLoad;
 class ComparisonWindow;
+class DialogPlacement;
 class FiguresWindow;
 class MeasurementWindow;
 class FollowingWindows;
@@ -131,6 +132,8 @@ private:
     ViewContextMenu* m_pMenu = nullptr;
     FollowingWindows* m_pFollowing = nullptr;
     OverviewDock* m_pOverviewDock = nullptr;
+    // Where the explorer's windows open; a child, found by this pointer (the classes carry no meta-object).
+    DialogPlacement* m_pPlacement = nullptr;
     // The window's one background job: the loads and the averages.
     BackgroundJob* m_pJob = nullptr;
     BackgroundLoad* m_pLoad = nullptr;
