@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/OnCores.h"
 #include "cli/BatchReport.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
@@ -180,7 +181,7 @@ int RunBatch(const QStringList& rawArgs)
     parser.addOption({"do", "The products of each file, of info, peaks, measure, average, spectrogram "
                             "(default info,peaks,measure,average).", "LIST", "info,peaks,measure,average"});
     parser.addOption({{"o", "output"}, "The report REPORT, .jsonl (a JSON object a line) or .csv.", "REPORT"});
-    parser.addOption({"jobs", "Files analysed at once, one core each (default: all cores).", "N"});
+    parser.addOption({"jobs", "Files analysed at once, one core each (default: the cores the process may use).", "N"});
     parser.addOption({"recursive", "Folders with all their subfolders."});
     parser.addOption({"resume", "Keeps the rows of the .jsonl report REPORT for the files of the same size and time; "
                                 "-o defaults to it.", "REPORT"});
@@ -218,7 +219,8 @@ int RunBatch(const QStringList& rawArgs)
         PrintError("batch: --resume reads a .jsonl report");
         return kUsageError;
     }
-    int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // The cores the process may use (its affinity mask and CPU quota), not all the machine has.
+    int jobs = analysis::WorkCores();
     if (parser.isSet("jobs")) {
         bool ok = false;
         jobs = parser.value("jobs").toInt(&ok);
@@ -301,6 +303,8 @@ int RunBatch(const QStringList& rawArgs)
     {
         const StopOnSignal stop;
         const auto work = [&] {
+            // Each job is a thread at work for the budget of cores, its pools inside it none more.
+            const analysis::ThreadBudget::Lease job(0);
             for (std::size_t i = next++; i < total && g_stop == 0; i = next++) {
                 if (rows[i])
                     continue;
