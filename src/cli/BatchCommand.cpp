@@ -97,7 +97,8 @@ QStringList CollectFiles(const QStringList& names, bool recursive, const QString
 }
 
 struct ResumedRow {
-    std::string json;
+    std::string json;  // of a JSON lines report
+    BatchCells cells;  // of a CSV report
     double size = -1;
     QString mtime;
     bool error = false;
@@ -105,7 +106,7 @@ struct ResumedRow {
 
 // The rows of an earlier report by path; nothing when it cannot be read (a missing
 // report is an empty one).
-std::optional<std::map<QString, ResumedRow>> ReadResume(const QString& path)
+std::optional<std::map<QString, ResumedRow>> ReadResume(const QString& path, bool csv)
 {
     std::map<QString, ResumedRow> rows;
     QFile file(QString::fromLocal8Bit(FileNameBytes(path)));
@@ -115,8 +116,29 @@ std::optional<std::map<QString, ResumedRow>> ReadResume(const QString& path)
         PrintFileError(path, file.errorString());
         return std::nullopt;
     }
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray& line : lines) {
+    const QByteArray text = file.readAll();
+    if (csv) {
+        const std::optional<std::vector<BatchCells>> table = BatchRowsOfCsv(text.toStdString());
+        if (!table) {
+            PrintFileError(path, "is not a batch report in CSV");
+            return std::nullopt;
+        }
+        for (const BatchCells& cells : *table) {
+            ResumedRow row;
+            row.cells = cells;
+            for (const auto& [key, value] : cells) {
+                if (key == "size")
+                    row.size = ParseFiniteNumber(QString::fromStdString(value)).value_or(-1);
+                else if (key == "mtime")
+                    row.mtime = QString::fromStdString(value);
+                else if (key == "error")
+                    row.error = true;
+            }
+            rows[QString::fromStdString(cells.front().second)] = std::move(row);
+        }
+        return rows;
+    }
+    for (const QByteArray& line : text.split('\n')) {
         if (line.trimmed().isEmpty())
             continue;
         const QJsonObject o = QJsonDocument::fromJson(line).object();
@@ -124,7 +146,7 @@ std::optional<std::map<QString, ResumedRow>> ReadResume(const QString& path)
             PrintFileError(path, "is not a batch report in JSON lines");
             return std::nullopt;
         }
-        rows[o["path"].toString()] = {line.toStdString(), o.value("size").toDouble(-1), o.value("mtime").toString(),
+        rows[o["path"].toString()] = {line.toStdString(), {}, o.value("size").toDouble(-1), o.value("mtime").toString(),
                                       o.contains("error")};
     }
     return rows;
@@ -183,8 +205,8 @@ int RunBatch(const QStringList& rawArgs)
     parser.addOption({{"o", "output"}, "The report REPORT, .jsonl (a JSON object a line) or .csv.", "REPORT"});
     parser.addOption({"jobs", "Files analysed at once, one core each (default: the cores the process may use).", "N"});
     parser.addOption({"recursive", "Folders with all their subfolders."});
-    parser.addOption({"resume", "Keeps the rows of the .jsonl report REPORT for the files of the same size and time; "
-                                "-o defaults to it.", "REPORT"});
+    parser.addOption({"resume", "Keeps the rows of the report REPORT (.jsonl or .csv, as -o) for the files of the "
+                                "same size and time; -o defaults to it.", "REPORT"});
     parser.addOption({"pictures", "Writes render's PNG of each file (and with spectrogram its PNG) into DIR.", "DIR"});
     // The products' options, listed in their commands' help.
     for (const CommandOption& option : BatchProductOptions()) {
@@ -215,8 +237,8 @@ int RunBatch(const QStringList& rawArgs)
         PrintError("batch: REPORT must end in .jsonl or .csv (or be a device or FIFO), not '" + out + "'");
         return kUsageError;
     }
-    if (parser.isSet("resume") && QFileInfo(parser.value("resume")).suffix().toLower() != "jsonl") {
-        PrintError("batch: --resume reads a .jsonl report");
+    if (parser.isSet("resume") && QFileInfo(parser.value("resume")).suffix().toLower() != suffix) {
+        PrintError("batch: --resume reads a report of the kind -o writes (." + suffix + ")");
         return kUsageError;
     }
     // The cores the process may use (its affinity mask and CPU quota), not all the machine has.
@@ -265,7 +287,7 @@ int RunBatch(const QStringList& rawArgs)
         }
     std::map<QString, ResumedRow> resumed;
     if (parser.isSet("resume")) {
-        std::optional<std::map<QString, ResumedRow>> read = ReadResume(parser.value("resume"));
+        std::optional<std::map<QString, ResumedRow>> read = ReadResume(parser.value("resume"), suffix == "csv");
         if (!read)
             return kFileError;
         resumed = std::move(*read);
@@ -274,6 +296,7 @@ int RunBatch(const QStringList& rawArgs)
     // The rows in the files' order; each written once, by the worker that took its file.
     const std::size_t total = static_cast<std::size_t>(files.size());
     std::vector<std::optional<std::string>> rows(total);
+    std::vector<std::optional<BatchCells>> resumedCells(total);  // the rows kept from a CSV report
     std::vector<char> rowError(total, 0);
     std::size_t startDone = 0;
     for (std::size_t i = 0; i < total; ++i) {
@@ -284,6 +307,8 @@ int RunBatch(const QStringList& rawArgs)
         const std::string mtime = FileStamp(files[static_cast<qsizetype>(i)], size);
         if (size == it->second.size && mtime == it->second.mtime.toStdString()) {
             rows[i] = it->second.json;
+            if (suffix == "csv")
+                resumedCells[i] = std::move(it->second.cells);
             rowError[i] = it->second.error;
             ++startDone;
         }
@@ -345,27 +370,28 @@ int RunBatch(const QStringList& rawArgs)
     }
     const bool interrupted = g_stop != 0;
 
-    std::vector<std::string> kept;
+    std::vector<BatchCells> keptCells;
+    std::string report;
+    std::size_t kept = 0;
     bool anyError = false;
     for (std::size_t i = 0; i < total; ++i)
         if (rows[i]) {
-            kept.push_back(*rows[i]);
+            ++kept;
             anyError = anyError || rowError[i];
+            if (suffix != "csv")
+                report += *rows[i] + "\n";
+            else
+                keptCells.push_back(resumedCells[i] ? std::move(*resumedCells[i]) : BatchRowCells(*rows[i]));
         }
-    std::string report;
-    if (suffix == "csv") {
-        report = BatchRowsAsCsv(kept);
-    } else {
-        for (const std::string& row : kept)
-            report += row + "\n";
-    }
+    if (suffix == "csv")
+        report = BatchCellsAsCsv(keptCells);
     const exporting::FileWriteResult written = exporting::WriteAllOrNothing(FileNameBytes(out), QByteArray::fromStdString(report));
     if (!written) {
         PrintFileError(out, QString::fromLocal8Bit(WriteFailureReason(written.error, MessageLanguage::English).c_str()));
         return kFileError;
     }
     if (interrupted) {
-        PrintError(QString("batch: stopped: %1 of %2 files in %3; --resume %3 goes on").arg(kept.size()).arg(total).arg(out));
+        PrintError(QString("batch: stopped: %1 of %2 files in %3; --resume %3 goes on").arg(kept).arg(total).arg(out));
         return 128 + SIGINT;
     }
     return anyError ? kFileError : kOk;

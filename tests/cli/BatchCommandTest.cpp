@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -295,6 +296,31 @@ int InterruptedBatch(const QStringList& args, int afterMs)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// The rows of a report by path, each as {column: cell}, from JSON lines or CSV (whose
+// paths here hold no comma or quote).
+std::vector<std::pair<std::string, QJsonObject>> ReportRows(const std::string& report, bool csv)
+{
+    std::vector<std::pair<std::string, QJsonObject>> rows;
+    const std::vector<std::string> lines = Lines(test::detail::ReadWhole(report));
+    if (!csv) {
+        for (const std::string& line : lines)
+            rows.emplace_back(ParseObject(line)["path"].toString().toStdString(), ParseObject(line));
+        return rows;
+    }
+    if (lines.empty())
+        return rows;
+    const QStringList header = QString::fromStdString(lines[0]).split(',');
+    EXPECT_EQ(header.value(0), "path");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const QStringList cells = QString::fromStdString(lines[i]).split(',');
+        QJsonObject row;
+        for (qsizetype c = 0; c < cells.size() && c < header.size(); ++c)
+            row[header[c]] = cells[c];
+        rows.emplace_back(cells[0].toStdString(), row);
+    }
+    return rows;
+}
+
 TEST(CliBatch, ResumeAfterSigintGivesTheReportOfOneRun)
 {
     test::TempDir dir;
@@ -302,42 +328,85 @@ TEST(CliBatch, ResumeAfterSigintGivesTheReportOfOneRun)
     for (int i = 0; i < files; ++i)
         test::WriteBytes(dir.file("f" + std::to_string(1000 + i) + ".wav"), Recording(300.0 + 7.0 * i, 3.0, 11u + static_cast<std::uint32_t>(i)));
     test::WriteBytes(dir.file("f1003.wav"), {'n', 'o'});
-    const test::TempDir out;  // beside the corpus: a report in it would be one of its files
-    const std::string report = out.file("report.jsonl");
     const QStringList common{"batch", Q(dir.path()), "--do", "info,measure,average", "--whole", "--jobs", "2"};
+    for (const bool csv : {false, true}) {
+        SCOPED_TRACE(csv ? "csv" : "jsonl");
+        const test::TempDir out;  // beside the corpus: a report in it would be one of its files
+        const std::string report = out.file(csv ? "report.csv" : "report.jsonl");
 
-    // Stopped part way: the rows done are written, whole, and no temporary stays.
-    std::size_t kept = 0;
-    for (int delay : {300, 150, 600, 1200}) {
-        std::remove(report.c_str());
-        const int code = InterruptedBatch(common + QStringList{"-o", Q(report)}, delay);
-        kept = Lines(test::detail::ReadWhole(report)).size();
-        if (code == 130 && kept > 0 && kept < static_cast<std::size_t>(files))
-            break;
-    }
-    ASSERT_GT(kept, 0u);
-    ASSERT_LT(kept, static_cast<std::size_t>(files));
-    for (const std::string& name : test::DirectoryEntries(out.path()))
-        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-    for (const std::string& line : Lines(test::detail::ReadWhole(report)))
-        EXPECT_TRUE(ParseObject(line).contains("path"));
-
-    // A file done before the stop changes (its time does): its row is made again.
-    const QJsonObject first = ParseObject(Lines(test::detail::ReadWhole(report)).front());
-    const std::string changed = first["path"].toString().toStdString();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    test::WriteBytes(changed, Recording(1234.0, 3.0, 99u));
-
-    const auto resumed = RunCli(common + QStringList{"--resume", Q(report)});
-    EXPECT_EQ(resumed.exitCode, 1) << resumed.err;  // f1003.wav
-    const std::string whole = out.file("whole.jsonl");
-    const auto once = RunCli(common + QStringList{"-o", Q(whole)});
-    EXPECT_EQ(once.exitCode, 1) << once.err;
-    EXPECT_EQ(test::detail::ReadWhole(report), test::detail::ReadWhole(whole));
-    for (const std::string& line : Lines(test::detail::ReadWhole(whole)))
-        if (ParseObject(line)["path"].toString().toStdString() == changed) {
-            EXPECT_NEAR(ParseObject(line)["measure"].toObject()["fundamental_hz"].toDouble(), 1234.0, 0.01);
+        // Stopped part way: the rows done are written, whole, and no temporary stays.
+        std::size_t kept = 0;
+        for (int delay : {300, 150, 600, 1200}) {
+            std::remove(report.c_str());
+            const int code = InterruptedBatch(common + QStringList{"-o", Q(report)}, delay);
+            kept = ReportRows(report, csv).size();
+            if (code == 130 && kept > 0 && kept < static_cast<std::size_t>(files))
+                break;
         }
+        ASSERT_GT(kept, 0u);
+        ASSERT_LT(kept, static_cast<std::size_t>(files));
+        for (const std::string& name : test::DirectoryEntries(out.path()))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        for (const auto& [path, row] : ReportRows(report, csv))
+            EXPECT_EQ(path.rfind(dir.path(), 0), 0u) << path;
+
+        // A file done before the stop changes (its time does): its row is made again.
+        const std::string changed = ReportRows(report, csv).front().first;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        test::WriteBytes(changed, Recording(1234.0 + (csv ? 10.0 : 0.0), 3.0, 99u));
+
+        const auto resumed = RunCli(common + QStringList{"--resume", Q(report)});
+        EXPECT_EQ(resumed.exitCode, 1) << resumed.err;  // f1003.wav
+        const std::string whole = out.file(csv ? "whole.csv" : "whole.jsonl");
+        const auto once = RunCli(common + QStringList{"-o", Q(whole)});
+        EXPECT_EQ(once.exitCode, 1) << once.err;
+        EXPECT_EQ(test::detail::ReadWhole(report), test::detail::ReadWhole(whole));
+        EXPECT_EQ(ReportRows(whole, csv).size(), static_cast<std::size_t>(files));
+        for (const auto& [path, row] : ReportRows(whole, csv))
+            if (path == changed) {
+                const QJsonValue hz = csv ? row["measure.fundamental_hz"] : row["measure"].toObject()["fundamental_hz"];
+                EXPECT_NEAR(csv ? hz.toString().toDouble() : hz.toDouble(), 1234.0 + (csv ? 10.0 : 0.0), 0.01);
+            }
+    }
+    // A report of the other kind is no report to resume.
+    const test::TempDir out;
+    const auto other = RunCli(common + QStringList{"-o", Q(out.file("r.csv")), "--resume", Q(out.file("r.jsonl"))});
+    EXPECT_EQ(other.exitCode, 2) << other.err;
+}
+
+// A row is kept by its file's size and time alone, whatever its name holds (a CSV quotes it).
+TEST(CliBatch, ResumeKeepsTheRowOfAFileOfTheSameSizeAndTime)
+{
+    test::TempDir dir;
+    const std::string name = dir.file("take \"one\", left\n.wav");
+    test::WriteBytes(name, Recording(500.0, 1.0, 5u));
+    for (const char* kind : {"jsonl", "csv"}) {
+        SCOPED_TRACE(kind);
+        const test::TempDir out;
+        const std::string report = out.file(std::string("r.") + kind);
+        ASSERT_EQ(RunCli({"batch", Q(name), "--do", "measure", "-o", Q(report)}).exitCode, 0);
+        const std::string first = test::detail::ReadWhole(report);
+        // Other samples of the same length, and the time put back: the row stays.
+        struct stat before {};
+        ASSERT_EQ(::stat(name.c_str(), &before), 0);
+        test::WriteBytes(name, Recording(700.0, 1.0, 6u));
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+        const auto kept = RunCli({"batch", Q(name), "--do", "measure", "--resume", Q(report)});
+        EXPECT_EQ(kept.exitCode, 0) << kept.err;
+        EXPECT_EQ(test::detail::ReadWhole(report), first);
+        EXPECT_NE(first.find("500"), std::string::npos);
+        // A new time: made again.
+        test::WriteBytes(name, Recording(700.0, 1.0, 6u));
+        EXPECT_EQ(RunCli({"batch", Q(name), "--do", "measure", "--resume", Q(report)}).exitCode, 0);
+        EXPECT_NE(test::detail::ReadWhole(report), first);
+        // A cut report is refused, and stays as it was.
+        const std::string whole = test::detail::ReadWhole(report);
+        test::WriteBytes(report, test::Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
+        const auto cut = RunCli({"batch", Q(name), "--do", "measure", "--resume", Q(report)});
+        EXPECT_EQ(cut.exitCode, 1) << cut.err;
+        EXPECT_NE(cut.err.find("is not a batch report"), std::string::npos) << cut.err;
+    }
 }
 
 } // namespace
