@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,7 +27,10 @@
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "cli/PictureCommands.h"
+#include "decode/DecoderLink.h"
 #include "export/AllOrNothingWriter.h"
+#include "memory/MemoryBudget.h"
+#include "memory/MemoryShare.h"
 #include "res/MessageTable.h"
 
 namespace cli {
@@ -180,6 +184,24 @@ void ShowProgress(std::size_t done, std::size_t total, std::size_t startDone, do
     std::fflush(stderr);
 }
 
+// What a job holds beside its file's samples: its thread's stack and allocator arena,
+// the analysis's buffers.
+constexpr std::int64_t kJobBytes = std::int64_t{96} << 20;
+
+// The memory the jobs share: the room the tightest limit leaves now, less each job's own;
+// fewer jobs where theirs would take more than half of it. Null where nothing limits.
+std::unique_ptr<MemoryShare> ShareMemory(int& jobs)
+{
+    DecoderLink::LoadNow();
+    const MemoryCheck tightest = MemoryBudget::Check(std::numeric_limits<std::int64_t>::max() / 4,
+                                                     MemoryBudget::Measure(MemorySources{}));
+    if (tightest.fits())
+        return nullptr;
+    const std::int64_t room = tightest.availableBytes;
+    jobs = static_cast<int>(std::clamp<std::int64_t>(room / 2 / kJobBytes, 1, jobs));
+    return std::make_unique<MemoryShare>(std::max(room - jobs * kJobBytes, room / 2), tightest.limit);
+}
+
 } // namespace
 
 int RunBatch(const QStringList& rawArgs)
@@ -324,6 +346,7 @@ int RunBatch(const QStringList& rawArgs)
     std::atomic<std::size_t> done{startDone};
     std::mutex lock;
     std::condition_variable changed;
+    const std::unique_ptr<MemoryShare> memory = ShareMemory(jobs);
     int running = std::min<int>(jobs, static_cast<int>(std::max<std::size_t>(total, 1)));
     {
         const StopOnSignal stop;
@@ -333,7 +356,12 @@ int RunBatch(const QStringList& rawArgs)
             for (std::size_t i = next++; i < total && g_stop == 0; i = next++) {
                 if (rows[i])
                     continue;
-                BatchRow row = MakeBatchRow(files[static_cast<qsizetype>(i)], *plan, true);
+                BatchRow row;
+                {
+                    // The file's samples are held until its row is made.
+                    const MemoryShare::Job share(memory.get());
+                    row = MakeBatchRow(files[static_cast<qsizetype>(i)], *plan, true);
+                }
                 if (g_stop != 0)  // a file in hand when asked to stop may have been cut short
                     break;
                 rowError[i] = row.error;

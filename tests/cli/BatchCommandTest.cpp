@@ -409,4 +409,87 @@ TEST(CliBatch, ResumeKeepsTheRowOfAFileOfTheSameSizeAndTime)
     }
 }
 
+// Under an address-space limit the jobs share the room: a file waits while the others
+// hold it, so files of one size fare alike whatever the others do, and a file too large
+// for all of it is refused on its own row.
+TEST(CliBatch, JobsShareOneMemoryBudget)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit lets it start";
+#endif
+    test::TempDir dir;
+    // Decoded 144 MB each (two and a half hours of 8 kHz), and one of twice that; silence
+    // packs into little FLAC.
+    std::vector<std::string> sames;
+    for (int i = 0; i < 4; ++i)
+        sames.push_back(dir.file("same" + std::to_string(i) + ".flac"));
+    const std::string twice = dir.file("twice.flac");
+    for (const std::string& file : sames)
+        ASSERT_TRUE(test::RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                             "anullsrc=r=8000:cl=mono", "-t", "9000", "-sample_fmt", "s16", file}));
+    ASSERT_TRUE(test::RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                         "anullsrc=r=8000:cl=mono", "-t", "18000", "-sample_fmt", "s16", twice}));
+    const std::string report = dir.file("r.jsonl");
+    int lowest = 90;
+    while (lowest < 1000 && test::RunProgram("prlimit", {"--as=" + QString::number(lowest * 1000000), SONALYX_CLI_PATH, "--version"})
+                                    .exitCode != 0)
+        lowest += 15;
+    bool allFit = false;
+    bool twiceRefusedAlone = false;
+    for (int mb = lowest + 200; mb <= lowest + 1300 && !allFit; mb += 50) {
+        SCOPED_TRACE(std::to_string(mb) + " MB");
+        std::remove(report.c_str());
+        QStringList args{"--as=" + QString::number(mb * 1000000), SONALYX_CLI_PATH, "batch", "--jobs", "4",
+                         "--do", "info,peaks", "-o", Q(report), Q(twice)};
+        for (const std::string& file : sames)
+            args << Q(file);
+        const test::CliResult r = test::RunProgram("prlimit", args);
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.err;
+        const std::vector<std::string> rows = Lines(test::detail::ReadWhole(report));
+        ASSERT_EQ(rows.size(), 5u) << r.err;
+        std::vector<bool> fine;
+        for (const std::string& line : rows) {
+            const QJsonObject row = ParseObject(line);
+            fine.push_back(!row.contains("error"));
+            if (row.contains("error")) {
+                EXPECT_NE(row["error"].toString().indexOf("not enough memory"), -1) << line;
+            }
+        }
+        // same0..3 first, as the rows are sorted, then twice.
+        for (std::size_t i = 1; i < 4; ++i)
+            EXPECT_EQ(fine[i], fine[0]) << "files of one size fared otherwise";
+        if (fine[4]) {
+            EXPECT_TRUE(fine[0]);
+        }
+        twiceRefusedAlone = twiceRefusedAlone || (fine[0] && !fine[4]);
+        allFit = fine[0] && fine[4];
+    }
+    EXPECT_TRUE(twiceRefusedAlone) << "no limit held the smaller files but not the larger";
+    EXPECT_TRUE(allFit) << "no limit held them all";
+}
+
+// A job keeps to its one core in the decoder too: a FLAC decoded for a batch's row
+// starts no codec threads beside the job's own.
+TEST(CliBatch, AJobDecodesOnItsOneCore)
+{
+    test::TempDir dir;
+    const std::string flac = dir.file("long.flac");
+    ASSERT_TRUE(test::RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                         "sine=f=440:r=44100", "-t", "600", "-ac", "2", "-sample_fmt", "s16", flac}));
+    QProcess p;
+    p.start(SONALYX_CLI_PATH, {"batch", "--jobs", "1", "--do", "peaks", "-o", Q(dir.file("r.jsonl")), Q(flac)});
+    ASSERT_TRUE(p.waitForStarted());
+    const std::string tasks = "/proc/" + std::to_string(p.processId()) + "/task";
+    std::size_t most = 0;
+    while (p.state() != QProcess::NotRunning) {
+        most = std::max(most, test::DirectoryEntries(tasks).size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        p.waitForFinished(0);
+    }
+    p.waitForFinished();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // The main thread and the job's, and none a core.
+    EXPECT_LE(most, 3u);
+}
+
 } // namespace
