@@ -341,6 +341,20 @@ int RunBatch(const QStringList& rawArgs)
     if (!picturesDir.isEmpty())
         app = HoldPictureApplication();
 
+    // JSON lines go to the report's new file as the rows in front are done, so that at the
+    // end there is little left to write; a CSV's columns are known only at the end.
+    std::optional<exporting::AllOrNothingWriter> stream;
+    if (suffix != "csv")
+        stream.emplace(FileNameBytes(out));
+    std::vector<std::atomic<bool>> ready(total);
+    for (std::size_t i = 0; i < total; ++i)
+        ready[i] = rows[i].has_value();
+    std::size_t streamed = 0;
+    const auto streamReady = [&] {
+        for (; stream && streamed < total && ready[streamed].load(std::memory_order_acquire); ++streamed)
+            stream->Append(QByteArray::fromStdString(*rows[streamed]) + '\n');
+    };
+
     const bool showProgress = isatty(STDERR_FILENO) == 1;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{startDone};
@@ -366,6 +380,7 @@ int RunBatch(const QStringList& rawArgs)
                     break;
                 rowError[i] = row.error;
                 rows[i] = std::move(row.json);
+                ready[i].store(true, std::memory_order_release);
                 ++done;
                 changed.notify_all();
             }
@@ -384,6 +399,9 @@ int RunBatch(const QStringList& rawArgs)
             auto drawn = start - std::chrono::seconds(1);
             while (running > 0) {
                 changed.wait_for(hold, std::chrono::milliseconds(200));
+                hold.unlock();
+                streamReady();
+                hold.lock();
                 const auto now = std::chrono::steady_clock::now();
                 if (showProgress && (now - drawn >= std::chrono::milliseconds(100) || running == 0)) {
                     ShowProgress(done, total, startDone, std::chrono::duration<double>(now - start).count());
@@ -399,21 +417,28 @@ int RunBatch(const QStringList& rawArgs)
     const bool interrupted = g_stop != 0;
 
     std::vector<BatchCells> keptCells;
-    std::string report;
     std::size_t kept = 0;
     bool anyError = false;
     for (std::size_t i = 0; i < total; ++i)
         if (rows[i]) {
             ++kept;
             anyError = anyError || rowError[i];
-            if (suffix != "csv")
-                report += *rows[i] + "\n";
-            else
+            if (suffix == "csv")
                 keptCells.push_back(resumedCells[i] ? std::move(*resumedCells[i]) : BatchRowCells(*rows[i]));
+            else if (i >= streamed)  // after a file a stop left without its row
+                stream->Append(QByteArray::fromStdString(*rows[i]) + '\n');
         }
-    if (suffix == "csv")
-        report = BatchCellsAsCsv(keptCells);
-    const exporting::FileWriteResult written = exporting::WriteAllOrNothing(FileNameBytes(out), QByteArray::fromStdString(report));
+    const auto whole = [&] {
+        if (suffix == "csv")
+            return QByteArray::fromStdString(BatchCellsAsCsv(keptCells));
+        QByteArray report;
+        for (const std::optional<std::string>& row : rows)
+            if (row)
+                report += QByteArray::fromStdString(*row) + '\n';
+        return report;
+    };
+    const exporting::FileWriteResult written =
+        stream ? stream->Commit(whole) : exporting::WriteAllOrNothing(FileNameBytes(out), whole());
     if (!written) {
         PrintFileError(out, QString::fromLocal8Bit(WriteFailureReason(written.error, MessageLanguage::English).c_str()));
         return kFileError;

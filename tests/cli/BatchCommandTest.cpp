@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -490,6 +491,44 @@ TEST(CliBatch, AJobDecodesOnItsOneCore)
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     // The main thread and the job's, and none a core.
     EXPECT_LE(most, 3u);
+}
+
+// A JSON lines report goes into its new file as the rows come; a report the file size
+// limit cuts short is a failure that leaves the old report as it was and no new file.
+TEST(CliBatch, TheReportIsWrittenAsTheRowsComeAndAllOrNothing)
+{
+    test::TempDir dir;
+    for (int i = 0; i < 60; ++i)
+        test::WriteBytes(dir.file("f" + std::to_string(100 + i) + ".wav"), Recording(300.0 + 11.0 * i, 3.0, 3u + static_cast<std::uint32_t>(i)));
+    const test::TempDir out;
+    const std::string report = out.file("r.jsonl");
+    const QStringList args{"batch", Q(dir.path()), "--do", "info,measure,average", "--whole", "--jobs", "1", "-o", Q(report)};
+    test::WriteBytes(report, {'o', 'l', 'd', '\n'});
+
+    // Part way through, the new file beside the report holds the rows done.
+    QProcess p;
+    p.start(SONALYX_CLI_PATH, args);
+    ASSERT_TRUE(p.waitForStarted());
+    std::set<std::size_t> seen;
+    while (!p.waitForFinished(20))
+        for (const std::string& name : test::DirectoryEntries(out.path()))
+            if (name.find(".tmp") != std::string::npos)
+                seen.insert(test::detail::ReadWhole(out.file(name)).size());
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const std::string whole = test::detail::ReadWhole(report);
+    // Written at the end it would be seen empty or whole (or once, cut in its one write).
+    seen.erase(0);
+    seen.erase(whole.size());
+    EXPECT_GE(seen.size(), 2u) << "the rows were not written as they came";
+    EXPECT_EQ(test::DirectoryEntries(out.path()), std::vector<std::string>{"r.jsonl"});
+
+    test::CliEnvironment limited;
+    limited.fileSizeLimit = whole.size() / 2;
+    const auto cut = RunCli(args, limited);
+    EXPECT_EQ(cut.exitCode, 1) << cut.err;
+    EXPECT_NE(cut.err.find("r.jsonl: File too large"), std::string::npos) << cut.err;
+    EXPECT_EQ(test::detail::ReadWhole(report), whole);
+    EXPECT_EQ(test::DirectoryEntries(out.path()), std::vector<std::string>{"r.jsonl"});
 }
 
 } // namespace
