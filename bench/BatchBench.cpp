@@ -243,7 +243,8 @@ void PrintBatchSummary(const MedianSource& medians, const BatchBenchFiles& files
                 Cell(speedup, 1).c_str(), Cell(speedup > 0 ? speedup / cores : -1.0, 2).c_str(),
                 mark(speedup / cores >= kGoalPerCore), Cell(loop, 0).c_str(), Cell(loop > 0 && all > 0 ? loop / all : -1.0, 1).c_str(),
                 mark(loop / all >= kGoalVsPython), Cell(dask, 0).c_str(),
-                Cell(dask > 0 && all > 0 ? (dask / all - 1.0) * 100 : -1.0, 0).c_str(), mark(dask / all - 1.0 < kGoalDaskOverhead));
+                dask > 0 && all > 0 ? FormatFixed((dask / all - 1.0) * 100, 0, 0).c_str() : "-",
+                mark(dask / all - 1.0 < kGoalDaskOverhead));
 
     // Where a goal is missed, whether the cores were there: a run's CPU seconds over its wall
     // time is the cores it had on average; the same CPU seconds on all cores as on one
