@@ -4,6 +4,7 @@
 #include "BenchProcess.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,10 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
-#include <thread>
 
 #include "RefusalBench.h"
+#include "analysis/GrantedCores.h"
 #include "plot/NumberFormat.h"
 
 namespace {
@@ -62,6 +64,48 @@ std::vector<std::string> BatchArgs(const BatchBenchFiles& files, int jobs, const
     return args;
 }
 
+std::string Name(const char* what, const BatchBenchFiles& files)
+{
+    return std::string("batch/") + what + "_" + std::to_string(files.Count());
+}
+
+// What a row's run took besides its wall time: the CPU seconds of the processes it
+// waited for, and the machine's load average (1 minute) as it ended.
+struct RunCost {
+    double cpuS = -1.0;
+    double loadAverage = -1.0;
+};
+std::map<std::string, RunCost>& Costs()
+{
+    static std::map<std::string, RunCost> costs;
+    return costs;
+}
+
+double ChildrenCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double LoadAverage()
+{
+    double load = -1.0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
+// Runs the row's work and keeps its cost under the row's name.
+template <class Work>
+auto Costed(const std::string& name, Work work)
+{
+    const double cpu = ChildrenCpuSeconds();
+    auto result = work();
+    Costs()[name] = {ChildrenCpuSeconds() - cpu, LoadAverage()};
+    return result;
+}
+
 void RunBatch(benchmark::State& state, const BatchBenchFiles* files, int jobs)
 {
     for (auto _ : state) {
@@ -69,7 +113,7 @@ void RunBatch(benchmark::State& state, const BatchBenchFiles* files, int jobs)
         std::string line = "'" SONALYX_CLI_PATH "'";
         for (const std::string& a : BatchArgs(*files, jobs, files->Dir() + (jobs == 1 ? "/one.jsonl" : "/all.jsonl")))
             line += " '" + a + "'";
-        const InfoRun run = RunProgramMeasured({"/bin/sh", "-c", line + "; [ $? -le 1 ]"});
+        const InfoRun run = Costed(Name(jobs == 1 ? "cli_jobs1" : "cli_all_cores", *files), [&] { return RunProgramMeasured({"/bin/sh", "-c", line + "; [ $? -le 1 ]"}); });
         if (!run.ok) {
             state.SkipWithError("sonalyx-cli batch failed");
             break;
@@ -85,9 +129,10 @@ double RunPeer(const std::string& arguments)
     return PeerSeconds(command);
 }
 
+// The cores batch takes by default: those the bench is granted.
 int Cores()
 {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(1, analysis::GrantedCores());
 }
 
 void RunPython(benchmark::State& state, const BatchBenchFiles* files, bool dask)
@@ -97,8 +142,10 @@ void RunPython(benchmark::State& state, const BatchBenchFiles* files, bool dask)
     if (dask)
         RunCliMeasured(BatchArgs(*files, 0, reference));
     for (auto _ : state) {
-        const double seconds = RunPeer(dask ? "dask '" + files->List() + "' " + std::to_string(Cores()) + " '" + reference + "'"
-                                            : "loop '" + files->List() + "'");
+        const double seconds = Costed(Name(dask ? "dask_all_cores" : "python_loop", *files), [&] {
+            return RunPeer(dask ? "dask '" + files->List() + "' " + std::to_string(Cores()) + " '" + reference + "'"
+                                : "loop '" + files->List() + "'");
+        });
         if (seconds < 0) {
             state.SkipWithError(dask ? "sonalyx.dask.batch failed or its rows differ" : "the Python loop failed");
             break;
@@ -109,10 +156,6 @@ void RunPython(benchmark::State& state, const BatchBenchFiles* files, bool dask)
 
 std::string Cell(double value, int decimals) { return value < 0 ? "-" : FormatFixed(value, 0, decimals); }
 
-std::string Name(const char* what, const BatchBenchFiles& files)
-{
-    return std::string("batch/") + what + "_" + std::to_string(files.Count());
-}
 
 } // namespace
 
@@ -200,5 +243,21 @@ void PrintBatchSummary(const MedianSource& medians, const BatchBenchFiles& files
                 Cell(speedup, 1).c_str(), Cell(speedup > 0 ? speedup / cores : -1.0, 2).c_str(),
                 mark(speedup / cores >= kGoalPerCore), Cell(loop, 0).c_str(), Cell(loop > 0 && all > 0 ? loop / all : -1.0, 1).c_str(),
                 mark(loop / all >= kGoalVsPython), Cell(dask, 0).c_str(),
-                Cell(dask > 0 && all > 0 ? (dask / all - 1.0) * 100 : -1.0, 0).c_str(), mark(dask / all - 1.0 < kGoalDaskOverhead));
+                dask > 0 && all > 0 ? FormatFixed((dask / all - 1.0) * 100, 0, 0).c_str() : "-",
+                mark(dask / all - 1.0 < kGoalDaskOverhead));
+
+    // Where a goal is missed, whether the cores were there: a run's CPU seconds over its wall
+    // time is the cores it had on average; the same CPU seconds on all cores as on one
+    // say the work did not grow (no lock, no fixed cost a file) when the speed-up falls short.
+    std::printf("\n| row | wall s | CPU s | cores it had | CPU s a file | load average at its end |\n|---|---:|---:|---:|---:|---:|\n");
+    for (const char* row : {"cli_jobs1", "cli_all_cores", "dask_all_cores", "python_loop"}) {
+        const std::string name = Name(row, files);
+        const double wall = medians.Median(name) / 1000.0;
+        const auto found = Costs().find(name);
+        const RunCost cost = found != Costs().end() ? found->second : RunCost{};
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", row, Cell(wall, 1).c_str(), Cell(cost.cpuS, 1).c_str(),
+                    Cell(wall > 0 && cost.cpuS >= 0 ? cost.cpuS / wall : -1.0, 1).c_str(),
+                    Cell(cost.cpuS >= 0 ? cost.cpuS / files.Count() * 1000.0 : -1.0, 1).c_str(), Cell(cost.loadAverage, 1).c_str());
+    }
+    std::printf("(CPU s a file in ms; Dask's includes its cluster's start and end)\n");
 }

@@ -32,9 +32,49 @@ def collect_files(paths, recursive=False):
     return sorted(files, key=os.fsencode)
 
 
+_KEEPS_FREED_MEMORY = False
+
+
+def _keep_freed_memory():
+    """Lets this worker process keep the memory a file's analysis frees for the next file.
+
+    Dask's nanny starts its workers with MALLOC_TRIM_THRESHOLD_=65536, which also fixes
+    glibc's mmap threshold at 128 KiB: every buffer of an analysis (a ten-second file's
+    samples are 3.5 MB of doubles) is then mapped, faulted in page by page and unmapped
+    again, some 40 % more CPU time a file. The limits set here are those glibc's own
+    sliding ones reach (32 MiB, trimmed past twice that)."""
+    global _KEEPS_FREED_MEMORY
+    if _KEEPS_FREED_MEMORY:
+        return
+    _KEEPS_FREED_MEMORY = True
+    try:
+        import ctypes
+        libc = ctypes.CDLL(None)
+        m_trim_threshold, m_mmap_threshold = -1, -3
+        libc.mallopt(m_mmap_threshold, 32 << 20)
+        libc.mallopt(m_trim_threshold, 64 << 20)
+    except (OSError, AttributeError):
+        pass  # not glibc: its allocator as it is
+
+
 def _rows(paths, do, options):
     # A worker's thread does one file at a time on its core: files are what spreads.
+    _keep_freed_memory()
     return [sonalyx.batch_row(p, do=do, one_core=True, **options) for p in paths]
+
+
+def _chunks(files, threads, chunk_files=None):
+    """The files in chunks, a task each: large ones first, then smaller and smaller (each
+    a share of what is left), so that there are few tasks to schedule and at the end no
+    worker waits long for the slowest."""
+    if chunk_files:
+        return [files[i:i + chunk_files] for i in range(0, len(files), chunk_files)]
+    chunks, at = [], 0
+    while at < len(files):
+        size = max(1, (len(files) - at) // (2 * threads))
+        chunks.append(files[at:at + size])
+        at += size
+    return chunks
 
 
 def batch(paths, client=None, do=("info", "peaks", "measure", "average"), recursive=False,
@@ -57,13 +97,16 @@ def batch(paths, client=None, do=("info", "peaks", "measure", "average"), recurs
         with ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
             rows = list(pool.map(lambda p: sonalyx.batch_row(p, do=do, one_core=True, **options), files))
     else:
-        # A task per chunk of files, several chunks per worker thread: few tasks to schedule,
-        # and the last ones small enough that no worker waits long for the slowest.
         threads = max(1, sum(client.nthreads().values()))
-        size = chunk_files or max(1, len(files) // (threads * 4))
-        chunks = [files[i:i + size] for i in range(0, len(files), size)]
+        chunks = _chunks(files, threads, chunk_files)
         futures = client.map(_rows, chunks, do=do, options=options, pure=False)
-        rows = [row for part in client.gather(futures) for row in part]
+        # Each chunk's rows taken in as it is done, while the workers go on with the others.
+        from distributed import as_completed
+        index = {future.key: i for i, future in enumerate(futures)}
+        parts = [None] * len(futures)
+        for future, part in as_completed(futures, with_results=True):
+            parts[index[future.key]] = part
+        rows = [row for part in parts for row in part]
     if frame:
         import pandas
         return pandas.json_normalize(rows)

@@ -1,6 +1,7 @@
 """The module's results are the CLI's, digit for digit, on every format; arrays too."""
 
 import json
+import sys
 import threading
 import time
 import wave
@@ -112,10 +113,22 @@ def test_errors_are_exceptions_with_the_cli_reasons(corpus):
         sonalyx.info(corpus["wav16"].parent / "missing.wav")
 
 
-def test_the_gil_is_released_while_a_command_works(tmp_path):
+def test_the_gil_is_released_while_a_command_works(tmp_path, monkeypatch):
     rate = 48000
     path = tmp_path / "long.wav"
     write_wave16(path, recording(180.0, rate, 1000.0, 3), rate)
+    # The command's own span, timed around the binding that runs it.
+    spans = []
+    run = sonalyx._sonalyx.run
+
+    def timed_run(*args):
+        entered = time.perf_counter()
+        try:
+            return run(*args)
+        finally:
+            spans.append((entered, time.perf_counter()))
+
+    monkeypatch.setattr(sonalyx._sonalyx, "run", timed_run)
     done = threading.Event()
 
     def work():
@@ -124,20 +137,29 @@ def test_the_gil_is_released_while_a_command_works(tmp_path):
         finally:
             done.set()
 
-    start = time.perf_counter()
-    worker = threading.Thread(target=work)
-    worker.start()
-    ticks, last, longest = 0, time.perf_counter(), 0.0
-    while not done.is_set():
-        now = time.perf_counter()
-        longest = max(longest, now - last)
-        last = now
-        ticks += 1
-    worker.join()
-    took = time.perf_counter() - start
+    # With the switch interval this long no thread is made to give the GIL up: a call
+    # that held it would stop the loop below for the whole call, however idle the
+    # machine; the loop sleeps between ticks, so that it waits on no core either.
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000.0)
+    try:
+        worker = threading.Thread(target=work)
+        worker.start()
+        ticks = []
+        while not done.is_set():
+            ticks.append(time.perf_counter())
+            time.sleep(0.001)
+        worker.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert len(spans) == 1
+    entered, left = spans[0]
+    took = left - entered
     assert took > 0.2, "the work is too short to tell"
+    inside = [entered] + [t for t in ticks if entered < t < left] + [left]
+    longest = max(b - a for a, b in zip(inside, inside[1:]))
     # Holding the GIL, the loop would stand still for the whole call.
-    assert longest < took / 2, (longest, took)
+    assert longest < took / 2, (longest, took, len(inside) - 2)
 
 
 def test_batch_row_equals_the_row_of_sonalyx_cli_batch(corpus, tmp_path):

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,11 +22,15 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/OnCores.h"
 #include "cli/BatchReport.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "cli/PictureCommands.h"
+#include "decode/DecoderLink.h"
 #include "export/AllOrNothingWriter.h"
+#include "memory/MemoryBudget.h"
+#include "memory/MemoryShare.h"
 #include "res/MessageTable.h"
 
 namespace cli {
@@ -96,7 +101,8 @@ QStringList CollectFiles(const QStringList& names, bool recursive, const QString
 }
 
 struct ResumedRow {
-    std::string json;
+    std::string json;  // of a JSON lines report
+    BatchCells cells;  // of a CSV report
     double size = -1;
     QString mtime;
     bool error = false;
@@ -104,7 +110,7 @@ struct ResumedRow {
 
 // The rows of an earlier report by path; nothing when it cannot be read (a missing
 // report is an empty one).
-std::optional<std::map<QString, ResumedRow>> ReadResume(const QString& path)
+std::optional<std::map<QString, ResumedRow>> ReadResume(const QString& path, bool csv)
 {
     std::map<QString, ResumedRow> rows;
     QFile file(QString::fromLocal8Bit(FileNameBytes(path)));
@@ -114,8 +120,29 @@ std::optional<std::map<QString, ResumedRow>> ReadResume(const QString& path)
         PrintFileError(path, file.errorString());
         return std::nullopt;
     }
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray& line : lines) {
+    const QByteArray text = file.readAll();
+    if (csv) {
+        const std::optional<std::vector<BatchCells>> table = BatchRowsOfCsv(text.toStdString());
+        if (!table) {
+            PrintFileError(path, "is not a batch report in CSV");
+            return std::nullopt;
+        }
+        for (const BatchCells& cells : *table) {
+            ResumedRow row;
+            row.cells = cells;
+            for (const auto& [key, value] : cells) {
+                if (key == "size")
+                    row.size = ParseFiniteNumber(QString::fromStdString(value)).value_or(-1);
+                else if (key == "mtime")
+                    row.mtime = QString::fromStdString(value);
+                else if (key == "error")
+                    row.error = true;
+            }
+            rows[QString::fromStdString(cells.front().second)] = std::move(row);
+        }
+        return rows;
+    }
+    for (const QByteArray& line : text.split('\n')) {
         if (line.trimmed().isEmpty())
             continue;
         const QJsonObject o = QJsonDocument::fromJson(line).object();
@@ -123,7 +150,7 @@ std::optional<std::map<QString, ResumedRow>> ReadResume(const QString& path)
             PrintFileError(path, "is not a batch report in JSON lines");
             return std::nullopt;
         }
-        rows[o["path"].toString()] = {line.toStdString(), o.value("size").toDouble(-1), o.value("mtime").toString(),
+        rows[o["path"].toString()] = {line.toStdString(), {}, o.value("size").toDouble(-1), o.value("mtime").toString(),
                                       o.contains("error")};
     }
     return rows;
@@ -157,6 +184,24 @@ void ShowProgress(std::size_t done, std::size_t total, std::size_t startDone, do
     std::fflush(stderr);
 }
 
+// What a job holds beside its file's samples: its thread's stack and allocator arena,
+// the analysis's buffers.
+constexpr std::int64_t kJobBytes = std::int64_t{96} << 20;
+
+// The memory the jobs share: the room the tightest limit leaves now, less each job's own;
+// fewer jobs where theirs would take more than half of it. Null where nothing limits.
+std::unique_ptr<MemoryShare> ShareMemory(int& jobs)
+{
+    DecoderLink::LoadNow();
+    const MemoryCheck tightest = MemoryBudget::Check(std::numeric_limits<std::int64_t>::max() / 4,
+                                                     MemoryBudget::Measure(MemorySources{}));
+    if (tightest.fits())
+        return nullptr;
+    const std::int64_t room = tightest.availableBytes;
+    jobs = static_cast<int>(std::clamp<std::int64_t>(room / 2 / kJobBytes, 1, jobs));
+    return std::make_unique<MemoryShare>(std::max(room - jobs * kJobBytes, room / 2), tightest.limit);
+}
+
 } // namespace
 
 int RunBatch(const QStringList& rawArgs)
@@ -180,10 +225,10 @@ int RunBatch(const QStringList& rawArgs)
     parser.addOption({"do", "The products of each file, of info, peaks, measure, average, spectrogram "
                             "(default info,peaks,measure,average).", "LIST", "info,peaks,measure,average"});
     parser.addOption({{"o", "output"}, "The report REPORT, .jsonl (a JSON object a line) or .csv.", "REPORT"});
-    parser.addOption({"jobs", "Files analysed at once, one core each (default: all cores).", "N"});
+    parser.addOption({"jobs", "Files analysed at once, one core each (default: the cores the process may use).", "N"});
     parser.addOption({"recursive", "Folders with all their subfolders."});
-    parser.addOption({"resume", "Keeps the rows of the .jsonl report REPORT for the files of the same size and time; "
-                                "-o defaults to it.", "REPORT"});
+    parser.addOption({"resume", "Keeps the rows of the report REPORT (.jsonl or .csv, as -o) for the files of the "
+                                "same size and time; -o defaults to it.", "REPORT"});
     parser.addOption({"pictures", "Writes render's PNG of each file (and with spectrogram its PNG) into DIR.", "DIR"});
     // The products' options, listed in their commands' help.
     for (const CommandOption& option : BatchProductOptions()) {
@@ -214,11 +259,12 @@ int RunBatch(const QStringList& rawArgs)
         PrintError("batch: REPORT must end in .jsonl or .csv (or be a device or FIFO), not '" + out + "'");
         return kUsageError;
     }
-    if (parser.isSet("resume") && QFileInfo(parser.value("resume")).suffix().toLower() != "jsonl") {
-        PrintError("batch: --resume reads a .jsonl report");
+    if (parser.isSet("resume") && QFileInfo(parser.value("resume")).suffix().toLower() != suffix) {
+        PrintError("batch: --resume reads a report of the kind -o writes (." + suffix + ")");
         return kUsageError;
     }
-    int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // The cores the process may use (its affinity mask and CPU quota), not all the machine has.
+    int jobs = analysis::WorkCores();
     if (parser.isSet("jobs")) {
         bool ok = false;
         jobs = parser.value("jobs").toInt(&ok);
@@ -263,7 +309,7 @@ int RunBatch(const QStringList& rawArgs)
         }
     std::map<QString, ResumedRow> resumed;
     if (parser.isSet("resume")) {
-        std::optional<std::map<QString, ResumedRow>> read = ReadResume(parser.value("resume"));
+        std::optional<std::map<QString, ResumedRow>> read = ReadResume(parser.value("resume"), suffix == "csv");
         if (!read)
             return kFileError;
         resumed = std::move(*read);
@@ -272,6 +318,7 @@ int RunBatch(const QStringList& rawArgs)
     // The rows in the files' order; each written once, by the worker that took its file.
     const std::size_t total = static_cast<std::size_t>(files.size());
     std::vector<std::optional<std::string>> rows(total);
+    std::vector<std::optional<BatchCells>> resumedCells(total);  // the rows kept from a CSV report
     std::vector<char> rowError(total, 0);
     std::size_t startDone = 0;
     for (std::size_t i = 0; i < total; ++i) {
@@ -282,6 +329,8 @@ int RunBatch(const QStringList& rawArgs)
         const std::string mtime = FileStamp(files[static_cast<qsizetype>(i)], size);
         if (size == it->second.size && mtime == it->second.mtime.toStdString()) {
             rows[i] = it->second.json;
+            if (suffix == "csv")
+                resumedCells[i] = std::move(it->second.cells);
             rowError[i] = it->second.error;
             ++startDone;
         }
@@ -292,23 +341,46 @@ int RunBatch(const QStringList& rawArgs)
     if (!picturesDir.isEmpty())
         app = HoldPictureApplication();
 
+    // JSON lines go to the report's new file as the rows in front are done, so that at the
+    // end there is little left to write; a CSV's columns are known only at the end.
+    std::optional<exporting::AllOrNothingWriter> stream;
+    if (suffix != "csv")
+        stream.emplace(FileNameBytes(out));
+    std::vector<std::atomic<bool>> ready(total);
+    for (std::size_t i = 0; i < total; ++i)
+        ready[i] = rows[i].has_value();
+    std::size_t streamed = 0;
+    const auto streamReady = [&] {
+        for (; stream && streamed < total && ready[streamed].load(std::memory_order_acquire); ++streamed)
+            stream->Append(QByteArray::fromStdString(*rows[streamed]) + '\n');
+    };
+
     const bool showProgress = isatty(STDERR_FILENO) == 1;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{startDone};
     std::mutex lock;
     std::condition_variable changed;
+    const std::unique_ptr<MemoryShare> memory = ShareMemory(jobs);
     int running = std::min<int>(jobs, static_cast<int>(std::max<std::size_t>(total, 1)));
     {
         const StopOnSignal stop;
         const auto work = [&] {
+            // Each job is a thread at work for the budget of cores, its pools inside it none more.
+            const analysis::ThreadBudget::Lease job(0);
             for (std::size_t i = next++; i < total && g_stop == 0; i = next++) {
                 if (rows[i])
                     continue;
-                BatchRow row = MakeBatchRow(files[static_cast<qsizetype>(i)], *plan, true);
+                BatchRow row;
+                {
+                    // The file's samples are held until its row is made.
+                    const MemoryShare::Job share(memory.get());
+                    row = MakeBatchRow(files[static_cast<qsizetype>(i)], *plan, true);
+                }
                 if (g_stop != 0)  // a file in hand when asked to stop may have been cut short
                     break;
                 rowError[i] = row.error;
                 rows[i] = std::move(row.json);
+                ready[i].store(true, std::memory_order_release);
                 ++done;
                 changed.notify_all();
             }
@@ -327,6 +399,9 @@ int RunBatch(const QStringList& rawArgs)
             auto drawn = start - std::chrono::seconds(1);
             while (running > 0) {
                 changed.wait_for(hold, std::chrono::milliseconds(200));
+                hold.unlock();
+                streamReady();
+                hold.lock();
                 const auto now = std::chrono::steady_clock::now();
                 if (showProgress && (now - drawn >= std::chrono::milliseconds(100) || running == 0)) {
                     ShowProgress(done, total, startDone, std::chrono::duration<double>(now - start).count());
@@ -341,27 +416,35 @@ int RunBatch(const QStringList& rawArgs)
     }
     const bool interrupted = g_stop != 0;
 
-    std::vector<std::string> kept;
+    std::vector<BatchCells> keptCells;
+    std::size_t kept = 0;
     bool anyError = false;
     for (std::size_t i = 0; i < total; ++i)
         if (rows[i]) {
-            kept.push_back(*rows[i]);
+            ++kept;
             anyError = anyError || rowError[i];
+            if (suffix == "csv")
+                keptCells.push_back(resumedCells[i] ? std::move(*resumedCells[i]) : BatchRowCells(*rows[i]));
+            else if (i >= streamed)  // after a file a stop left without its row
+                stream->Append(QByteArray::fromStdString(*rows[i]) + '\n');
         }
-    std::string report;
-    if (suffix == "csv") {
-        report = BatchRowsAsCsv(kept);
-    } else {
-        for (const std::string& row : kept)
-            report += row + "\n";
-    }
-    const exporting::FileWriteResult written = exporting::WriteAllOrNothing(FileNameBytes(out), QByteArray::fromStdString(report));
+    const auto whole = [&] {
+        if (suffix == "csv")
+            return QByteArray::fromStdString(BatchCellsAsCsv(keptCells));
+        QByteArray report;
+        for (const std::optional<std::string>& row : rows)
+            if (row)
+                report += QByteArray::fromStdString(*row) + '\n';
+        return report;
+    };
+    const exporting::FileWriteResult written =
+        stream ? stream->Commit(whole) : exporting::WriteAllOrNothing(FileNameBytes(out), whole());
     if (!written) {
         PrintFileError(out, QString::fromLocal8Bit(WriteFailureReason(written.error, MessageLanguage::English).c_str()));
         return kFileError;
     }
     if (interrupted) {
-        PrintError(QString("batch: stopped: %1 of %2 files in %3; --resume %3 goes on").arg(kept.size()).arg(total).arg(out));
+        PrintError(QString("batch: stopped: %1 of %2 files in %3; --resume %3 goes on").arg(kept).arg(total).arg(out));
         return 128 + SIGINT;
     }
     return anyError ? kFileError : kOk;

@@ -284,7 +284,7 @@ std::string ScalarText(const QJsonValue& v)
     return array.mid(1, array.size() - 2).toStdString();
 }
 
-void Flatten(const QJsonValue& v, const std::string& key, std::vector<std::pair<std::string, std::string>>& cells)
+void Flatten(const QJsonValue& v, const std::string& key, BatchCells& cells)
 {
     if (v.isObject()) {
         const QJsonObject o = v.toObject();
@@ -357,15 +357,20 @@ std::string CsvCell(const std::string& text)
 
 } // namespace
 
-std::string BatchRowsAsCsv(const std::vector<std::string>& rows)
+BatchCells BatchRowCells(const std::string& json)
+{
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+    BatchCells cells;
+    for (const std::string& key : TopLevelKeys(json))
+        Flatten(o.value(QString::fromStdString(key)), key, cells);
+    return cells;
+}
+
+std::string BatchCellsAsCsv(const std::vector<BatchCells>& rows)
 {
     std::vector<std::string> columns{"path", "size", "mtime", "error"};
     std::vector<std::map<std::string, std::string>> table;
-    for (const std::string& json : rows) {
-        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
-        std::vector<std::pair<std::string, std::string>> cells;
-        for (const std::string& key : TopLevelKeys(json))
-            Flatten(o.value(QString::fromStdString(key)), key, cells);
+    for (const BatchCells& cells : rows) {
         // A column new to this row goes right after the row's previous column.
         std::size_t after = 0;
         std::map<std::string, std::string> line;
@@ -390,6 +395,66 @@ std::string BatchRowsAsCsv(const std::vector<std::string>& rows)
         csv += "\n";
     }
     return csv;
+}
+
+std::string BatchRowsAsCsv(const std::vector<std::string>& rows)
+{
+    std::vector<BatchCells> cells;
+    cells.reserve(rows.size());
+    for (const std::string& json : rows)
+        cells.push_back(BatchRowCells(json));
+    return BatchCellsAsCsv(cells);
+}
+
+std::optional<std::vector<BatchCells>> BatchRowsOfCsv(const std::string& csv)
+{
+    // The lines of cells as CsvCell quotes them: a quoted cell may hold commas, quotes and newlines.
+    std::vector<std::vector<std::string>> lines;
+    std::vector<std::string> line;
+    std::string cell;
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (quoted) {
+            if (c != '"')
+                cell += c;
+            else if (i + 1 < csv.size() && csv[i + 1] == '"')
+                cell += csv[++i];
+            else
+                quoted = false;
+        } else if (c == '"' && cell.empty() && !wasQuoted) {
+            quoted = wasQuoted = true;
+        } else if (c == ',' || c == '\n') {
+            line.push_back(std::move(cell));
+            cell.clear();
+            wasQuoted = false;
+            if (c == '\n') {
+                lines.push_back(std::move(line));
+                line.clear();
+            }
+        } else if (wasQuoted) {
+            return std::nullopt;  // text after a quoted cell's closing quote
+        } else {
+            cell += c;
+        }
+    }
+    if (quoted || !cell.empty() || !line.empty())
+        return std::nullopt;  // cut inside its last line
+    if (lines.empty() || lines.front().size() < 4 || lines.front()[0] != "path")
+        return std::nullopt;
+    const std::vector<std::string>& header = lines.front();
+    std::vector<BatchCells> rows;
+    for (std::size_t r = 1; r < lines.size(); ++r) {
+        if (lines[r].size() != header.size() || lines[r][0].empty())
+            return std::nullopt;
+        BatchCells cells;
+        for (std::size_t c = 0; c < header.size(); ++c)
+            if (!lines[r][c].empty())
+                cells.emplace_back(header[c], lines[r][c]);
+        rows.push_back(std::move(cells));
+    }
+    return rows;
 }
 
 } // namespace cli

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CapturedCommand.h"
@@ -57,5 +58,15 @@ QString BatchPictureName(const QString& picturesDir, const QString& path, const 
 // The rows (compact JSON objects) as CSV: nested keys joined by '.', arrays of objects
 // numbered from 1, arrays of numbers in one cell separated by spaces.
 std::string BatchRowsAsCsv(const std::vector<std::string>& rows);
+
+// A row as the CSV holds it: (column, cell) in the row's order.
+using BatchCells = std::vector<std::pair<std::string, std::string>>;
+BatchCells BatchRowCells(const std::string& json);
+// The rows' cells as BatchRowsAsCsv writes them; a column first met in a row goes right
+// after that row's previous column.
+std::string BatchCellsAsCsv(const std::vector<BatchCells>& rows);
+// The rows of a CSV report, each its cells that are not empty in the header's order (an
+// empty cell is no cell of its row); nothing when the text is no such report.
+std::optional<std::vector<BatchCells>> BatchRowsOfCsv(const std::string& csv);
 
 } // namespace cli

@@ -2,6 +2,8 @@
 
 #include "decode/ProgramModule.h"
 
+#include "analysis/OnCores.h"
+
 #include <cstring>
 #include <string>
 
@@ -62,6 +64,11 @@ WaveLoadResult Missing(const Link& link) { return {.error = WaveError::DecoderMi
 
 namespace DecoderLink {
 
+void LoadNow()
+{
+    TheLink();
+}
+
 WaveLoadResult ReadFacts(FILE* fp, SoundFileFacts& facts)
 {
     const Link& link = TheLink();
@@ -72,7 +79,8 @@ WaveLoadResult Decode(FILE* fp, const MemoryHeadroom& headroom, std::int64_t ext
                       SoundFileFacts& facts, std::unique_ptr<DecodedSignal>& signal)
 {
     const Link& link = TheLink();
-    return link.table != nullptr ? link.table->decode(fp, headroom, extraBytesPerFrame, facts, signal) : Missing(link);
+    return link.table != nullptr ? link.table->decode(fp, headroom, extraBytesPerFrame, facts, signal, analysis::t_onOneCore)
+                                 : Missing(link);
 }
 
 } // namespace DecoderLink

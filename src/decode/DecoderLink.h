@@ -17,8 +17,10 @@
 struct DecoderTable {
     const char* abiTag;
     WaveLoadResult (*readFacts)(FILE* fp, SoundFileFacts& facts);
+    // oneCore: the caller's thread works on one core (a batch's job), as the module's own
+    // copy of that thread's setting cannot know.
     WaveLoadResult (*decode)(FILE* fp, const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame,
-                             SoundFileFacts& facts, std::unique_ptr<DecodedSignal>& signal);
+                             SoundFileFacts& facts, std::unique_ptr<DecodedSignal>& signal, bool oneCore);
 };
 
 // The tag of this build's table: the version and the sizes of what crosses the table.
@@ -30,6 +32,9 @@ inline constexpr const char* kDecoderModuleName = "sonalyx-decoder.so";
 namespace DecoderLink {
 // SoundFileDecoder's two calls, through the table. Without a decoder (the module missing
 // or of another build) both refuse with WaveError::DecoderMissing and the reason.
+// Loads the module now (where it is not linked in), so that what it maps counts in the
+// process's size before a batch measures the room it has.
+void LoadNow();
 WaveLoadResult ReadFacts(FILE* fp, SoundFileFacts& facts);
 WaveLoadResult Decode(FILE* fp, const MemoryHeadroom& headroom, std::int64_t extraBytesPerFrame,
                       SoundFileFacts& facts, std::unique_ptr<DecodedSignal>& signal);

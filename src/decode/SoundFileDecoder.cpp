@@ -24,6 +24,7 @@ extern "C" {
 #include "analysis/GrantedCores.h"
 #include "decode/FileTypeName.h"
 #include "decode/StatedPcmLength.h"
+#include "memory/MemoryShare.h"
 
 namespace {
 
@@ -219,7 +220,9 @@ WaveLoadResult Demuxer::OpenOnCores(const AVCodec& codec, const AVStream& stream
     // A codec whose frames (or slices) decode apart, FLAC, ALAC and WavPack among them,
     // decodes them on the cores, handed over in their order; FFmpeg advises at most 16.
     const bool threaded = (codec.capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS)) != 0;
-    const int threads = threaded ? std::clamp(m_threads > 0 ? m_threads : analysis::WorkCores(), 1, 16) : 1;
+    // A thread on one core (a batch's job) decodes on it alone.
+    const int cores = analysis::t_onOneCore ? 1 : analysis::WorkCores();
+    const int threads = threaded ? std::clamp(m_threads > 0 ? m_threads : cores, 1, 16) : 1;
     WaveLoadResult opened = OpenCodec(codec, stream, threads);
     // The threads may not be had (an address-space limit takes their stacks): one will do.
     if (!opened && opened.error != WaveError::OutOfMemory && threads > 1)
@@ -428,7 +431,8 @@ WaveLoadResult RoomFor(DecodedSignal& store, std::int64_t want, std::int64_t rec
     if (want <= store.CapacityFrames())
         return {};
     const std::int64_t bytes = store.BytesForFrames(want) + (want <= recordFrames ? extraBytesPerFrame * want : 0) + asideBytes;
-    if (const MemoryCheck room = MemoryBudget::Check(bytes, headroom); !room)
+    // In a share the limits were measured before the wait for room: the share decides.
+    if (const MemoryCheck room = headroom.share != nullptr ? headroom.share->Take(bytes) : MemoryBudget::Check(bytes, headroom); !room)
         return Refusal(room);
     if (!store.Reserve(want)) {
         // The limits said yes and the allocation no: what the store could get is what was left.
@@ -737,6 +741,9 @@ std::unique_ptr<DecodedSignal> DecodeInParts(const SoundFileDecoder::Plan& plan,
     // Only a regular file is open to more than one reader.
     if (FileBytes(fp) < 0 || !whole.SeeksExactly() || total <= 0 || total > whole.FramesTheFileCanHold(facts) || s.channels < 1 ||
         s.bitsPerSample <= 0 || s.sampleRateHz <= 0)
+        return nullptr;
+    // On one core the parts would run in turn: the whole in one is the same samples, sooner.
+    if (analysis::t_onOneCore && plan.parts <= 0)
         return nullptr;
     const std::int64_t byLength = total / std::max<std::int64_t>(plan.minPartFrames, 1);
     const int parts = static_cast<int>(plan.parts > 0 ? std::min<std::int64_t>(plan.parts, total)

@@ -249,6 +249,65 @@ FileWriteResult WriteAllOrNothing(const QByteArray& path, const QByteArray& byte
     return ReplaceFile(target, bytes, &st);
 }
 
+AllOrNothingWriter::AllOrNothingWriter(const QByteArray& path) : m_path(path), m_target(path)
+{
+    int error = 0;
+    if (!ResolveLinks(m_target, error))
+        return;
+    struct stat st {};
+    const bool existing = ::stat(m_target.constData(), &st) == 0;
+    // A device or FIFO is written in place, and a file the user may not write is refused:
+    // both at Commit, by WriteAllOrNothing.
+    if ((existing && (!S_ISREG(st.st_mode) || !MayWrite(m_target))) || (!existing && errno != ENOENT))
+        return;
+    m_temporary = new PendingTemporary;
+    m_fd = CreateTemporary(m_target, *m_temporary);
+    if (m_fd >= 0 && existing)
+        (void)::fchmod(m_fd, st.st_mode & 07777);  // keep the old file's permissions
+}
+
+AllOrNothingWriter::~AllOrNothingWriter()
+{
+    Abandon();
+    delete m_temporary;
+}
+
+void AllOrNothingWriter::Abandon()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (m_temporary != nullptr)
+        m_temporary->Remove();
+}
+
+void AllOrNothingWriter::Append(const QByteArray& bytes)
+{
+    int error = 0;
+    if (m_fd >= 0 && !WriteFully(m_fd, bytes, error))
+        Abandon();  // Commit writes the whole, and says why it cannot
+}
+
+FileWriteResult AllOrNothingWriter::Commit(const std::function<QByteArray()>& whole)
+{
+    if (m_fd >= 0) {
+        HoldCompleteTemporaryForTests();
+        const bool synchronised = Synchronise(m_fd);
+        const bool closed = ::close(m_fd) == 0;
+        m_fd = -1;
+        if (synchronised && closed && m_temporary->RenameTo(m_target.constData()) == 0) {
+            const int dir = ::open(DirectoryOf(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir >= 0) {
+                (void)::fsync(dir);
+                ::close(dir);
+            }
+            return {};
+        }
+    }
+    Abandon();
+    return WriteAllOrNothing(m_path, whole());
+}
+
 bool IsSameFile(const QByteArray& a, const QByteArray& b)
 {
     struct stat sa {}, sb {};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 
 #include "export/FileWriteResult.h"
 
@@ -17,5 +18,33 @@ FileWriteResult WriteAllOrNothing(const QByteArray& path, const QByteArray& byte
 
 // True when both names exist and are the same file (links followed, hard links too).
 bool IsSameFile(const QByteArray& a, const QByteArray& b);
+
+class PendingTemporary;
+
+// The same for an output made piece by piece (a long batch's rows): Append writes each
+// piece to the new file beside the target as it comes, so that little is left to write
+// at the end, and Commit synchronises it and renames it over the target. Where no new
+// file can be had or a piece cannot be written (a device, a FIFO, a full disk), Commit
+// writes the whole output with WriteAllOrNothing, as if it had been given at once, and
+// says what that says. Destroyed uncommitted, the new file is removed.
+class AllOrNothingWriter {
+public:
+    explicit AllOrNothingWriter(const QByteArray& path);
+    ~AllOrNothingWriter();
+    AllOrNothingWriter(const AllOrNothingWriter&) = delete;
+    AllOrNothingWriter& operator=(const AllOrNothingWriter&) = delete;
+
+    void Append(const QByteArray& bytes);
+    // whole: every piece appended, in order, made only where the pieces could not be written.
+    FileWriteResult Commit(const std::function<QByteArray()>& whole);
+
+private:
+    void Abandon();
+
+    QByteArray m_path;
+    QByteArray m_target;  // links followed
+    PendingTemporary* m_temporary = nullptr;
+    int m_fd = -1;        // the new file while every piece has gone into it; -1: none
+};
 
 } // namespace exporting

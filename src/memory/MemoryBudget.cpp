@@ -1,5 +1,7 @@
 #include "memory/MemoryBudget.h"
 
+#include "memory/MemoryShare.h"
+
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -168,6 +170,7 @@ std::optional<std::uint64_t> SoftAddressSpaceLimit()
 MemoryHeadroom MemoryBudget::Measure(const MemorySources& s)
 {
     MemoryHeadroom headroom;
+    headroom.share = MemoryShare::OfThisThread();
     const std::optional<std::uint64_t> as = s.addressSpaceLimit ? s.addressSpaceLimit() : SoftAddressSpaceLimit();
     if (as) {
         const std::int64_t mapped = static_cast<std::int64_t>(KeyedValue(s.status, "VmSize:").value_or(0)) * kKiB;

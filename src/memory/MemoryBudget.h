@@ -11,6 +11,8 @@
 
 #include "memory/MemoryLimit.h"
 
+class MemoryShare;
+
 // Where the limits are read from; tests point them at files and values of their own.
 struct MemorySources {
     std::string status = "/proc/self/status";        // VmSize
@@ -26,6 +28,9 @@ struct MemoryHeadroom {
     std::optional<std::int64_t> addressSpace;  // the limit minus the process's mapped size
     std::optional<std::int64_t> cgroup;        // the tightest limit up the tree minus its usage
     std::optional<std::int64_t> system;        // MemAvailable plus free swap
+    // The budget the loads of this thread's job share with the jobs beside it (a batch's):
+    // a load takes its memory from it instead of checking the limits; null: none.
+    MemoryShare* share = nullptr;
 };
 
 // What a check found: room for the need, or the tightest limit and what it leaves.

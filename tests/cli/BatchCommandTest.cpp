@@ -5,12 +5,14 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -295,6 +297,31 @@ int InterruptedBatch(const QStringList& args, int afterMs)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// The rows of a report by path, each as {column: cell}, from JSON lines or CSV (whose
+// paths here hold no comma or quote).
+std::vector<std::pair<std::string, QJsonObject>> ReportRows(const std::string& report, bool csv)
+{
+    std::vector<std::pair<std::string, QJsonObject>> rows;
+    const std::vector<std::string> lines = Lines(test::detail::ReadWhole(report));
+    if (!csv) {
+        for (const std::string& line : lines)
+            rows.emplace_back(ParseObject(line)["path"].toString().toStdString(), ParseObject(line));
+        return rows;
+    }
+    if (lines.empty())
+        return rows;
+    const QStringList header = QString::fromStdString(lines[0]).split(',');
+    EXPECT_EQ(header.value(0), "path");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const QStringList cells = QString::fromStdString(lines[i]).split(',');
+        QJsonObject row;
+        for (qsizetype c = 0; c < cells.size() && c < header.size(); ++c)
+            row[header[c]] = cells[c];
+        rows.emplace_back(cells[0].toStdString(), row);
+    }
+    return rows;
+}
+
 TEST(CliBatch, ResumeAfterSigintGivesTheReportOfOneRun)
 {
     test::TempDir dir;
@@ -302,42 +329,206 @@ TEST(CliBatch, ResumeAfterSigintGivesTheReportOfOneRun)
     for (int i = 0; i < files; ++i)
         test::WriteBytes(dir.file("f" + std::to_string(1000 + i) + ".wav"), Recording(300.0 + 7.0 * i, 3.0, 11u + static_cast<std::uint32_t>(i)));
     test::WriteBytes(dir.file("f1003.wav"), {'n', 'o'});
-    const test::TempDir out;  // beside the corpus: a report in it would be one of its files
-    const std::string report = out.file("report.jsonl");
     const QStringList common{"batch", Q(dir.path()), "--do", "info,measure,average", "--whole", "--jobs", "2"};
+    for (const bool csv : {false, true}) {
+        SCOPED_TRACE(csv ? "csv" : "jsonl");
+        const test::TempDir out;  // beside the corpus: a report in it would be one of its files
+        const std::string report = out.file(csv ? "report.csv" : "report.jsonl");
 
-    // Stopped part way: the rows done are written, whole, and no temporary stays.
-    std::size_t kept = 0;
-    for (int delay : {300, 150, 600, 1200}) {
-        std::remove(report.c_str());
-        const int code = InterruptedBatch(common + QStringList{"-o", Q(report)}, delay);
-        kept = Lines(test::detail::ReadWhole(report)).size();
-        if (code == 130 && kept > 0 && kept < static_cast<std::size_t>(files))
-            break;
-    }
-    ASSERT_GT(kept, 0u);
-    ASSERT_LT(kept, static_cast<std::size_t>(files));
-    for (const std::string& name : test::DirectoryEntries(out.path()))
-        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-    for (const std::string& line : Lines(test::detail::ReadWhole(report)))
-        EXPECT_TRUE(ParseObject(line).contains("path"));
-
-    // A file done before the stop changes (its time does): its row is made again.
-    const QJsonObject first = ParseObject(Lines(test::detail::ReadWhole(report)).front());
-    const std::string changed = first["path"].toString().toStdString();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    test::WriteBytes(changed, Recording(1234.0, 3.0, 99u));
-
-    const auto resumed = RunCli(common + QStringList{"--resume", Q(report)});
-    EXPECT_EQ(resumed.exitCode, 1) << resumed.err;  // f1003.wav
-    const std::string whole = out.file("whole.jsonl");
-    const auto once = RunCli(common + QStringList{"-o", Q(whole)});
-    EXPECT_EQ(once.exitCode, 1) << once.err;
-    EXPECT_EQ(test::detail::ReadWhole(report), test::detail::ReadWhole(whole));
-    for (const std::string& line : Lines(test::detail::ReadWhole(whole)))
-        if (ParseObject(line)["path"].toString().toStdString() == changed) {
-            EXPECT_NEAR(ParseObject(line)["measure"].toObject()["fundamental_hz"].toDouble(), 1234.0, 0.01);
+        // Stopped part way: the rows done are written, whole, and no temporary stays.
+        std::size_t kept = 0;
+        for (int delay : {300, 150, 600, 1200}) {
+            std::remove(report.c_str());
+            const int code = InterruptedBatch(common + QStringList{"-o", Q(report)}, delay);
+            kept = ReportRows(report, csv).size();
+            if (code == 130 && kept > 0 && kept < static_cast<std::size_t>(files))
+                break;
         }
+        ASSERT_GT(kept, 0u);
+        ASSERT_LT(kept, static_cast<std::size_t>(files));
+        for (const std::string& name : test::DirectoryEntries(out.path()))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        for (const auto& [path, row] : ReportRows(report, csv))
+            EXPECT_EQ(path.rfind(dir.path(), 0), 0u) << path;
+
+        // A file done before the stop changes (its time does): its row is made again.
+        const std::string changed = ReportRows(report, csv).front().first;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        test::WriteBytes(changed, Recording(1234.0 + (csv ? 10.0 : 0.0), 3.0, 99u));
+
+        const auto resumed = RunCli(common + QStringList{"--resume", Q(report)});
+        EXPECT_EQ(resumed.exitCode, 1) << resumed.err;  // f1003.wav
+        const std::string whole = out.file(csv ? "whole.csv" : "whole.jsonl");
+        const auto once = RunCli(common + QStringList{"-o", Q(whole)});
+        EXPECT_EQ(once.exitCode, 1) << once.err;
+        EXPECT_EQ(test::detail::ReadWhole(report), test::detail::ReadWhole(whole));
+        EXPECT_EQ(ReportRows(whole, csv).size(), static_cast<std::size_t>(files));
+        for (const auto& [path, row] : ReportRows(whole, csv))
+            if (path == changed) {
+                const QJsonValue hz = csv ? row["measure.fundamental_hz"] : row["measure"].toObject()["fundamental_hz"];
+                EXPECT_NEAR(csv ? hz.toString().toDouble() : hz.toDouble(), 1234.0 + (csv ? 10.0 : 0.0), 0.01);
+            }
+    }
+    // A report of the other kind is no report to resume.
+    const test::TempDir out;
+    const auto other = RunCli(common + QStringList{"-o", Q(out.file("r.csv")), "--resume", Q(out.file("r.jsonl"))});
+    EXPECT_EQ(other.exitCode, 2) << other.err;
+}
+
+// A row is kept by its file's size and time alone, whatever its name holds (a CSV quotes it).
+TEST(CliBatch, ResumeKeepsTheRowOfAFileOfTheSameSizeAndTime)
+{
+    test::TempDir dir;
+    const std::string name = dir.file("take \"one\", left\n.wav");
+    test::WriteBytes(name, Recording(500.0, 1.0, 5u));
+    for (const char* kind : {"jsonl", "csv"}) {
+        SCOPED_TRACE(kind);
+        const test::TempDir out;
+        const std::string report = out.file(std::string("r.") + kind);
+        ASSERT_EQ(RunCli({"batch", Q(name), "--do", "measure", "-o", Q(report)}).exitCode, 0);
+        const std::string first = test::detail::ReadWhole(report);
+        // Other samples of the same length, and the time put back: the row stays.
+        struct stat before {};
+        ASSERT_EQ(::stat(name.c_str(), &before), 0);
+        test::WriteBytes(name, Recording(700.0, 1.0, 6u));
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+        const auto kept = RunCli({"batch", Q(name), "--do", "measure", "--resume", Q(report)});
+        EXPECT_EQ(kept.exitCode, 0) << kept.err;
+        EXPECT_EQ(test::detail::ReadWhole(report), first);
+        EXPECT_NE(first.find("500"), std::string::npos);
+        // A new time: made again.
+        test::WriteBytes(name, Recording(700.0, 1.0, 6u));
+        EXPECT_EQ(RunCli({"batch", Q(name), "--do", "measure", "--resume", Q(report)}).exitCode, 0);
+        EXPECT_NE(test::detail::ReadWhole(report), first);
+        // A cut report is refused, and stays as it was.
+        const std::string whole = test::detail::ReadWhole(report);
+        test::WriteBytes(report, test::Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
+        const auto cut = RunCli({"batch", Q(name), "--do", "measure", "--resume", Q(report)});
+        EXPECT_EQ(cut.exitCode, 1) << cut.err;
+        EXPECT_NE(cut.err.find("is not a batch report"), std::string::npos) << cut.err;
+    }
+}
+
+// Under an address-space limit the jobs share the room: a file waits while the others
+// hold it, so files of one size fare alike whatever the others do, and a file too large
+// for all of it is refused on its own row.
+TEST(CliBatch, JobsShareOneMemoryBudget)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit lets it start";
+#endif
+    test::TempDir dir;
+    // Decoded 144 MB each (two and a half hours of 8 kHz), and one of twice that; silence
+    // packs into little FLAC.
+    std::vector<std::string> sames;
+    for (int i = 0; i < 4; ++i)
+        sames.push_back(dir.file("same" + std::to_string(i) + ".flac"));
+    const std::string twice = dir.file("twice.flac");
+    for (const std::string& file : sames)
+        ASSERT_TRUE(test::RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                             "anullsrc=r=8000:cl=mono", "-t", "9000", "-sample_fmt", "s16", file}));
+    ASSERT_TRUE(test::RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                         "anullsrc=r=8000:cl=mono", "-t", "18000", "-sample_fmt", "s16", twice}));
+    const std::string report = dir.file("r.jsonl");
+    int lowest = 90;
+    while (lowest < 1000 && test::RunProgram("prlimit", {"--as=" + QString::number(lowest * 1000000), SONALYX_CLI_PATH, "--version"})
+                                    .exitCode != 0)
+        lowest += 15;
+    bool allFit = false;
+    bool twiceRefusedAlone = false;
+    for (int mb = lowest + 200; mb <= lowest + 1300 && !allFit; mb += 50) {
+        SCOPED_TRACE(std::to_string(mb) + " MB");
+        std::remove(report.c_str());
+        QStringList args{"--as=" + QString::number(mb * 1000000), SONALYX_CLI_PATH, "batch", "--jobs", "4",
+                         "--do", "info,peaks", "-o", Q(report), Q(twice)};
+        for (const std::string& file : sames)
+            args << Q(file);
+        const test::CliResult r = test::RunProgram("prlimit", args);
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.err;
+        const std::vector<std::string> rows = Lines(test::detail::ReadWhole(report));
+        ASSERT_EQ(rows.size(), 5u) << r.err;
+        std::vector<bool> fine;
+        for (const std::string& line : rows) {
+            const QJsonObject row = ParseObject(line);
+            fine.push_back(!row.contains("error"));
+            if (row.contains("error")) {
+                EXPECT_NE(row["error"].toString().indexOf("not enough memory"), -1) << line;
+            }
+        }
+        // same0..3 first, as the rows are sorted, then twice.
+        for (std::size_t i = 1; i < 4; ++i)
+            EXPECT_EQ(fine[i], fine[0]) << "files of one size fared otherwise";
+        if (fine[4]) {
+            EXPECT_TRUE(fine[0]);
+        }
+        twiceRefusedAlone = twiceRefusedAlone || (fine[0] && !fine[4]);
+        allFit = fine[0] && fine[4];
+    }
+    EXPECT_TRUE(twiceRefusedAlone) << "no limit held the smaller files but not the larger";
+    EXPECT_TRUE(allFit) << "no limit held them all";
+}
+
+// A job keeps to its one core in the decoder too: a FLAC decoded for a batch's row
+// starts no codec threads beside the job's own.
+TEST(CliBatch, AJobDecodesOnItsOneCore)
+{
+    test::TempDir dir;
+    const std::string flac = dir.file("long.flac");
+    ASSERT_TRUE(test::RunTool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                         "sine=f=440:r=44100", "-t", "600", "-ac", "2", "-sample_fmt", "s16", flac}));
+    QProcess p;
+    p.start(SONALYX_CLI_PATH, {"batch", "--jobs", "1", "--do", "peaks", "-o", Q(dir.file("r.jsonl")), Q(flac)});
+    ASSERT_TRUE(p.waitForStarted());
+    const std::string tasks = "/proc/" + std::to_string(p.processId()) + "/task";
+    std::size_t most = 0;
+    while (p.state() != QProcess::NotRunning) {
+        most = std::max(most, test::DirectoryEntries(tasks).size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        p.waitForFinished(0);
+    }
+    p.waitForFinished();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // The main thread and the job's, and none a core.
+    EXPECT_LE(most, 3u);
+}
+
+// A JSON lines report goes into its new file as the rows come; a report the file size
+// limit cuts short is a failure that leaves the old report as it was and no new file.
+TEST(CliBatch, TheReportIsWrittenAsTheRowsComeAndAllOrNothing)
+{
+    test::TempDir dir;
+    for (int i = 0; i < 60; ++i)
+        test::WriteBytes(dir.file("f" + std::to_string(100 + i) + ".wav"), Recording(300.0 + 11.0 * i, 3.0, 3u + static_cast<std::uint32_t>(i)));
+    const test::TempDir out;
+    const std::string report = out.file("r.jsonl");
+    const QStringList args{"batch", Q(dir.path()), "--do", "info,measure,average", "--whole", "--jobs", "1", "-o", Q(report)};
+    test::WriteBytes(report, {'o', 'l', 'd', '\n'});
+
+    // Part way through, the new file beside the report holds the rows done.
+    QProcess p;
+    p.start(SONALYX_CLI_PATH, args);
+    ASSERT_TRUE(p.waitForStarted());
+    std::set<std::size_t> seen;
+    while (!p.waitForFinished(20))
+        for (const std::string& name : test::DirectoryEntries(out.path()))
+            if (name.find(".tmp") != std::string::npos)
+                seen.insert(test::detail::ReadWhole(out.file(name)).size());
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const std::string whole = test::detail::ReadWhole(report);
+    // Written at the end it would be seen empty or whole (or once, cut in its one write).
+    seen.erase(0);
+    seen.erase(whole.size());
+    EXPECT_GE(seen.size(), 2u) << "the rows were not written as they came";
+    EXPECT_EQ(test::DirectoryEntries(out.path()), std::vector<std::string>{"r.jsonl"});
+
+    test::CliEnvironment limited;
+    limited.fileSizeLimit = whole.size() / 2;
+    const auto cut = RunCli(args, limited);
+    EXPECT_EQ(cut.exitCode, 1) << cut.err;
+    EXPECT_NE(cut.err.find("r.jsonl: File too large"), std::string::npos) << cut.err;
+    EXPECT_EQ(test::detail::ReadWhole(report), whole);
+    EXPECT_EQ(test::DirectoryEntries(out.path()), std::vector<std::string>{"r.jsonl"});
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,34 @@ TEST(GrantedCoresCommand, TasksetDecidesTheWorkers)
         // The same digits on one core as on all of them.
         const test::CliResult one = RunProgram("taskset", QStringList{"-c", QString::number(cpus[0]), SONALYX_CLI_PATH} + command);
         EXPECT_EQ(one.out, all.out);
+    }
+}
+
+// batch runs a job a granted core by default: each job is one thread at work.
+TEST(GrantedCoresCommand, TasksetDecidesTheJobsOfABatch)
+{
+    const std::vector<int> cpus = OwnCpus();
+    ASSERT_FALSE(cpus.empty());
+    test::CliEnvironment env;
+    env.vars = {{"SONALYX_REPORT_WORKERS", "1"}};
+    test::TempDir dir;
+    // Many files, so that every job has one while the others work.
+    QStringList files;
+    for (int i = 0; i < 24; ++i) {
+        const std::string copy = dir.file("copy" + std::to_string(i) + ".wav");
+        std::filesystem::copy_file(ToneInNoise(), copy);
+        files << Q(copy);
+    }
+    for (const std::size_t granted : {std::size_t{1}, std::size_t{2}}) {
+        if (cpus.size() < granted)
+            continue;
+        QString mask = QString::number(cpus[0]);
+        if (granted == 2)
+            mask += "," + QString::number(cpus[1]);
+        const QStringList batch{"batch", "--do", "measure", "--whole", "-o", Q(dir.file("r.jsonl"))};
+        const test::CliResult r = RunProgram("taskset", QStringList{"-c", mask, SONALYX_CLI_PATH} + batch + files, env);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Workers(r.err), static_cast<int>(granted)) << r.err;
     }
 }
 
