@@ -115,8 +115,6 @@ def test_errors_are_exceptions_with_the_cli_reasons(corpus):
 
 def test_the_gil_is_released_while_a_command_works(tmp_path, monkeypatch):
     rate = 48000
-    path = tmp_path / "long.wav"
-    write_wave16(path, recording(180.0, rate, 1000.0, 3), rate)
     # The command's own span, timed around the binding that runs it.
     spans = []
     run = sonalyx._sonalyx.run
@@ -129,32 +127,46 @@ def test_the_gil_is_released_while_a_command_works(tmp_path, monkeypatch):
             spans.append((entered, time.perf_counter()))
 
     monkeypatch.setattr(sonalyx._sonalyx, "run", timed_run)
-    done = threading.Event()
 
-    def work():
+    def ticks_beside(path):
+        done = threading.Event()
+
+        def work():
+            try:
+                sonalyx.average(path, length=65536, overlap=0.99)
+            finally:
+                done.set()
+
+        # With the switch interval this long no thread is made to give the GIL up: a call
+        # that held it would stop the loop below for the whole call, however idle the
+        # machine; the loop sleeps between ticks, so that it waits on no core either.
+        interval = sys.getswitchinterval()
+        sys.setswitchinterval(1000.0)
         try:
-            sonalyx.average(path, length=65536, overlap=0.99)
+            worker = threading.Thread(target=work)
+            worker.start()
+            ticks = []
+            while not done.is_set():
+                ticks.append(time.perf_counter())
+                time.sleep(0.001)
+            worker.join()
         finally:
-            done.set()
+            sys.setswitchinterval(interval)
+        return ticks
 
-    # With the switch interval this long no thread is made to give the GIL up: a call
-    # that held it would stop the loop below for the whole call, however idle the
-    # machine; the loop sleeps between ticks, so that it waits on no core either.
-    interval = sys.getswitchinterval()
-    sys.setswitchinterval(1000.0)
-    try:
-        worker = threading.Thread(target=work)
-        worker.start()
-        ticks = []
-        while not done.is_set():
-            ticks.append(time.perf_counter())
-            time.sleep(0.001)
-        worker.join()
-    finally:
-        sys.setswitchinterval(interval)
-    assert len(spans) == 1
-    entered, left = spans[0]
-    took = left - entered
+    # A longer recording until the call lasts long enough to tell, on a fast machine too.
+    seconds = 180.0
+    for _ in range(4):
+        path = tmp_path / "long.wav"
+        write_wave16(path, recording(seconds, rate, 1000.0, 3), rate)
+        spans.clear()
+        ticks = ticks_beside(path)
+        assert len(spans) == 1
+        entered, left = spans[0]
+        took = left - entered
+        if took > 0.2:
+            break
+        seconds *= max(2.0, 0.4 / max(took, 1e-3))
     assert took > 0.2, "the work is too short to tell"
     inside = [entered] + [t for t in ticks if entered < t < left] + [left]
     longest = max(b - a for a, b in zip(inside, inside[1:]))
