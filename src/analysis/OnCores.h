@@ -104,6 +104,18 @@ void RunOnCores(int parts, Work work)
     RunPartsOnCores(parts, work);
 }
 
+// Runs each(0) .. each(count - 1) for work on independent items (a picture's columns), in
+// chunks of consecutive items handed out to the cores.
+template <class Each>
+void RunOverColumnChunks(int count, Each each)
+{
+    constexpr int kChunk = 32;
+    RunPartsOnCores((count + kChunk - 1) / kChunk, [&](int part) {
+        for (int i = part * kChunk, end = std::min(count, i + kChunk); i < end; ++i)
+            each(i);
+    });
+}
+
 // The failure of a pool as a value: a part's std::bad_alloc is OutOfMemory, any other
 // exception Failed; parts report their own failures through failure.
 template <class Work>

@@ -40,5 +40,9 @@ int WritePicture(CSonalyxView& view, const PictureRequest& request);
 // The application fonts and painting need (offscreen), or null when one exists already.
 std::unique_ptr<QGuiApplication> StartPictureApplication();
 int WritePicture(const exporting::PicturePainter& painter, const PictureRequest& request);
+// The canvas's PNG to out, all or nothing; on failure prints why and returns kFileError.
+int WritePicture(const exporting::PngCanvas& canvas, const QString& out);
+// Warns when no font has Japanese glyphs (the captions would show as boxes).
+void WarnWithoutJapaneseFont();
 
 } // namespace cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -137,6 +138,19 @@ inline CliResult RunCli(const QStringList& args, const CliEnvironment& env = {})
 }
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The CPUs of this process's own affinity mask, as taskset names them.
+inline std::vector<int> OwnCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set))
+                cpus.push_back(c);
+    return cpus;
+}
 
 inline std::vector<std::string> Lines(const std::string& text)
 {

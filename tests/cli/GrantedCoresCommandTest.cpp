@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,21 +24,9 @@
 
 namespace {
 
+using test::OwnCpus;
 using test::Q;
 using test::RunProgram;
-
-// The first CPUs of this process's own mask, as taskset names them.
-std::vector<int> OwnCpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::vector<int> cpus;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        for (int c = 0; c < CPU_SETSIZE; ++c)
-            if (CPU_ISSET(c, &set))
-                cpus.push_back(c);
-    return cpus;
-}
 
 std::string ToneInNoise()
 {
