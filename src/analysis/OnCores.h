@@ -107,7 +107,7 @@ void RunOnCores(int parts, Work work)
 // Runs each(0) .. each(count - 1) for work on independent items (a picture's columns), in
 // chunks of consecutive items handed out to the cores.
 template <class Each>
-void RunOverColumnChunks(int count, Each each)
+void RunInChunks(int count, Each each)
 {
     constexpr int kChunk = 32;
     RunPartsOnCores((count + kChunk - 1) / kChunk, [&](int part) {

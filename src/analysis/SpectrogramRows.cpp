@@ -76,7 +76,7 @@ std::vector<float> SpectrogramRows(const SpectrogramColumns& columns, int rows, 
         return out;
     const double binHz = columns.BinHz(1);
     // Each column on its own: spread over the cores, the same rows on any count of them.
-    RunOverColumnChunks(columns.columns, [&](int c) {
+    RunInChunks(columns.columns, [&](int c) {
         SpectrogramColumnRows(columns.Column(c), columns.bins, binHz, rows, scale,
                               out.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(rows));
     });

@@ -77,7 +77,7 @@ Layout LayoutFor(int width, int height)
 std::vector<COLORREF> Pixels(const std::vector<float>& rowLevels, int columns, int rows, double lowDb, double highDb)
 {
     std::vector<COLORREF> pixels(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
-    analysis::RunOverColumnChunks(columns, [&](int c) {
+    analysis::RunInChunks(columns, [&](int c) {
         for (int r = 0; r < rows; ++r)
             pixels[static_cast<std::size_t>(rows - 1 - r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c)] =
                 SpectrogramPalette::ColourOf(rowLevels[static_cast<std::size_t>(c) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r)],
