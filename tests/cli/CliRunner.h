@@ -65,8 +65,16 @@ inline CliResult RunProgramBytes(std::string program, const std::vector<std::str
     const std::string outPath = env.stdoutPath.empty() ? detail::TempName() : env.stdoutPath;
     const std::string errPath = detail::TempName();
     std::vector<std::string> envStrings;
+    // A variable set here takes the place of the inherited one (getenv finds the first).
+    const auto setHere = [&env](const std::string& entry) {
+        for (const auto& var : env.vars)
+            if (entry.compare(0, var.first.size() + 1, var.first + "=") == 0)
+                return true;
+        return false;
+    };
     for (char** e = environ; *e != nullptr; ++e)
-        envStrings.emplace_back(*e);
+        if (!setHere(*e))
+            envStrings.emplace_back(*e);
     for (const auto& [name, value] : env.vars)
         envStrings.push_back(name + "=" + value);
     std::vector<char*> envp;

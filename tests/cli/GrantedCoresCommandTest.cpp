@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -148,8 +149,14 @@ test::CliResult RunInGroup(const std::string& folder, const QStringList& args, c
 // The threads the process made, as strace saw them clone: run under taskset of mask.
 int ThreadsCloned(const QString& mask, const QStringList& args, const std::string& log)
 {
+    // LeakSanitizer cannot work under a tracer; the leak check has runs of its own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    test::CliEnvironment env;
+    env.vars = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + (asan != nullptr && *asan ? ":" : "") +
+                                     "detect_leaks=0"}};
     const test::CliResult r = RunProgram("taskset", QStringList{"-c", mask, "strace", "-f", "-qq", "-e",
-                                                                "trace=clone,clone3", "-o", Q(log), SONALYX_CLI_PATH} + args);
+                                                                "trace=clone,clone3", "-o", Q(log), SONALYX_CLI_PATH} + args,
+                                         env);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::ifstream in(log);
     int threads = 0;
