@@ -14,7 +14,7 @@ namespace exporting {
 namespace {
 
 constexpr std::size_t kIdatBytes = 8192;  // libpng's compression buffer: one IDAT each time it fills
-constexpr int kStripRows = 256;          // rows filtered at once, so that a huge picture needs no copy of itself
+constexpr int kStripRows = 1024;  // rows filtered at once: a huge picture needs no second copy of itself
 constexpr int kBytesPerPixel = 3;        // RGB, 8 bits each
 
 void PutU32(QByteArray& out, std::uint32_t v)
@@ -219,22 +219,26 @@ std::optional<QByteArray> PngBytes(const QImage& image)
     }
 
     IdatWriter idat(out, dataBytes);
-    // A strip's raw rows (with the one above it first) and its filtered rows.
-    std::vector<unsigned char> raw((static_cast<std::size_t>(kStripRows) + 1) * rowBytes, 0);
-    std::vector<unsigned char> filtered(static_cast<std::size_t>(kStripRows) * (rowBytes + 1));
+    // Strips of rows filtered on the cores (each row from its own pixels and the row above),
+    // then deflated in order.
+    std::vector<unsigned char> filtered(static_cast<std::size_t>(std::min(kStripRows, height)) * (rowBytes + 1));
     for (int top = 0; top < height; top += kStripRows) {
         const int rows = std::min(kStripRows, height - top);
-        const auto rawRow = [&](int r) { return raw.data() + static_cast<std::size_t>(r) * rowBytes; };  // 0: the row above
-        analysis::RunInChunks(rows, [&](int r) { RawRow(image, top + r, rawRow(r + 1)); });
         analysis::RunInChunks(rows, [&](int r) {
-            thread_local std::vector<unsigned char> trial;
-            trial.resize(rowBytes);
-            FilterRow(rawRow(r + 1), rawRow(r), rowBytes, filtered.data() + static_cast<std::size_t>(r) * (rowBytes + 1),
-                      trial.data());
+            thread_local std::vector<unsigned char> work;
+            work.resize(3 * rowBytes);
+            unsigned char* above = work.data();
+            unsigned char* row = above + rowBytes;
+            const int y = top + r;
+            if (y > 0)
+                RawRow(image, y - 1, above);
+            else
+                std::fill(above, above + rowBytes, 0);
+            RawRow(image, y, row);
+            FilterRow(row, above, rowBytes, filtered.data() + static_cast<std::size_t>(r) * (rowBytes + 1), row + rowBytes);
         });
         if (!idat.Add(filtered.data(), static_cast<std::size_t>(rows) * (rowBytes + 1), top + rows == height))
             return std::nullopt;
-        std::copy(rawRow(rows), rawRow(rows) + rowBytes, rawRow(0));
     }
     PutChunk(out, "IEND", nullptr, 0);
     return out;

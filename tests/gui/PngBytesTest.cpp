@@ -64,7 +64,7 @@ TEST(PngBytes, AreTheBytesOfQtsWriter)
     const struct {
         int width;
         int height;
-    } sizes[] = {{1, 1}, {2, 3}, {16, 16}, {17, 5}, {40, 30}, {100, 3}, {300, 257}, {1024, 513}, {2000, 17}, {5, 600}};
+    } sizes[] = {{1, 1}, {2, 3}, {16, 16}, {17, 5}, {40, 30}, {100, 3}, {300, 257}, {1024, 513}, {2000, 17}, {5, 600}, {7, 2100}};  // the last: strips of rows
     for (const auto& size : sizes) {
         for (const Fill fill : {Fill::White, Fill::Noise, Fill::Gradient, Fill::Bands, Fill::Drawn}) {
             SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " fill " +
