@@ -191,6 +191,33 @@ TEST(GrantedCoresCommand, OnOneCpuTheProcessStartsNoThread)
     }
 }
 
+// Digital silence compresses to a few bytes a packet; handing each to one of FFmpeg's
+// frame threads costs many times its decoding, so such a stream is decoded on one.
+TEST(GrantedCoresCommand, AStreamOfDigitalSilenceIsDecodedWithoutTheCodecsThreads)
+{
+    const std::vector<int> cpus = OwnCpus();
+    if (cpus.size() < 2)
+        GTEST_SKIP() << "one CPU has no threads to leave out";
+    test::TempDir dir;
+    const std::string log = dir.file("clones.txt");
+    if (RunProgram("strace", {"-f", "-qq", "-o", Q(log), "/bin/true"}).exitCode != 0)
+        GTEST_SKIP() << "strace cannot trace processes here";
+    test::WaveSpec silence;
+    silence.sampleRate = 8000;
+    silence.data = test::Pcm16(std::vector<std::int16_t>(8000 * 60, 0));
+    test::WriteBytes(dir.file("silence.wav"), test::MakeWave(silence));
+    const std::string flac = dir.file("silence.flac"), sound = dir.file("tone.flac");
+    if (!test::RunTool("flac", {"-s", "-f", dir.file("silence.wav"), "-o", flac}) ||
+        !test::RunTool("flac", {"-s", "-f", ToneInNoise(), "-o", sound}))
+        GTEST_SKIP() << "flac is not installed";
+    QStringList all;
+    for (const int cpu : cpus)
+        all << QString::number(cpu);
+    EXPECT_EQ(ThreadsCloned(all.join(','), {"spectrum", Q(flac), "--at", "30", "--length", "4096"}, log), 0);
+    // A stream of sound is decoded on the cores.
+    EXPECT_GE(ThreadsCloned(all.join(','), {"spectrum", Q(sound), "--at", "15", "--length", "4096"}, log), 1);
+}
+
 TEST(GrantedCoresCommand, ACpuQuotaOfTwoCpusDecidesTheWorkers)
 {
     if (OwnCpus().size() < 3)
