@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "cli/CliCommon.h"
@@ -81,8 +82,9 @@ int WriteSpectrogramPicture(const analysis::SpectrogramColumns& columns, const S
 bool PaintsBesideTheColumns(const SpectrogramOptions& options)
 {
     // A batch paints its files on threads of its own, each on one core, under one application.
+    // Under a memory limit the work keeps its order, so that a shortage is met where it is told.
     return !options.csv && options.format == exporting::PictureFormat::Png && !analysis::t_onOneCore &&
-           analysis::WorkCores() > 1 && QCoreApplication::instance() == nullptr;
+           analysis::WorkCores() > 1 && QCoreApplication::instance() == nullptr && !analysis::MemoryLimited();
 }
 
 int WriteSpectrogramPngBeside(const ColumnsComputation& compute, const analysis::SpectrogramColumns& stretch,
@@ -90,13 +92,20 @@ int WriteSpectrogramPngBeside(const ColumnsComputation& compute, const analysis:
 {
     std::optional<analysis::SpectrogramResult> result;
     std::exception_ptr computeFailure;
-    std::thread columns([&] {
-        try {
-            result = compute();
-        } catch (...) {
-            computeFailure = std::current_exception();
-        }
-    });
+    std::thread columns;
+    try {
+        columns = std::thread([&] {
+            try {
+                result = compute();
+            } catch (...) {
+                computeFailure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had (a process limit): the columns first, then the picture.
+        result = compute();
+        return result ? WriteSpectrogramPicture(result->columns, options, topHz, lowHz) : kFileError;
+    }
     // The frame on white: where it leaves the plot white, the levels painted over it later
     // give the very pixels of the levels painted first and the frame over them.
     const SpectrogramPictureSettings settings = SettingsOf(options, topHz, lowHz);

@@ -225,8 +225,7 @@ std::optional<QByteArray> PngBytes(const QImage& image)
     for (int top = 0; top < height; top += kStripRows) {
         const int rows = std::min(kStripRows, height - top);
         analysis::RunInChunks(rows, [&](int r) {
-            thread_local std::vector<unsigned char> work;
-            work.resize(3 * rowBytes);
+            std::vector<unsigned char> work(3 * rowBytes);
             unsigned char* above = work.data();
             unsigned char* row = above + rowBytes;
             const int y = top + r;
