@@ -143,6 +143,12 @@ int ThreadsForQuota(double cores)
     return static_cast<int>(std::clamp(std::ceil(cores - 1e-9), 1.0, 65536.0));
 }
 
+std::string OwnCpuGroupFolder(const CpuSources& sources, bool unified)
+{
+    const std::vector<std::string> folders = CpuFolders(sources, unified);
+    return folders.empty() ? std::string() : folders.front();
+}
+
 int GrantedCores(const CpuSources& s)
 {
     int cores = std::max(1, s.affinity ? s.affinity() : AffinityCores());

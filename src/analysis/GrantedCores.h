@@ -27,6 +27,10 @@ std::optional<double> CfsQuotaCores(std::string_view quota, std::string_view per
 // Threads for a quota: 1.5 CPUs keep two threads busy three quarters of the time.
 int ThreadsForQuota(double cores);
 
+// The folder of the process's own group in the CPU controller's hierarchy (cgroup v2's
+// unified tree, or v1's hierarchy with "cpu"), empty when it has none.
+std::string OwnCpuGroupFolder(const CpuSources& sources, bool unified);
+
 int GrantedCores(const CpuSources& sources);
 // This process's grant, read once.
 int GrantedCores();

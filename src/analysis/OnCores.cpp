@@ -2,6 +2,8 @@
 
 #include "analysis/GrantedCores.h"
 
+#include <sys/resource.h>
+
 namespace analysis {
 
 namespace {
@@ -20,6 +22,19 @@ void Working(int delta)
 }
 
 } // namespace
+
+bool MemoryLimited()
+{
+    static const bool limited = [] {
+        for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+            rlimit limit{};
+            if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+                return true;
+        }
+        return false;
+    }();
+    return limited;
+}
 
 int ThreadBudget::Take(int wanted)
 {

@@ -104,6 +104,24 @@ void RunOnCores(int parts, Work work)
     RunPartsOnCores(parts, work);
 }
 
+// Whether an address-space or data limit holds the process (read once): each thread's
+// stack and thread-locals count against it, and FFTW ends the process when its own
+// allocations fail, so light work is better done on the calling thread then.
+bool MemoryLimited();
+
+// Runs each(0) .. each(count - 1) for light work on independent items (a picture's
+// columns or rows), in chunks of consecutive items handed out to the cores (to the
+// calling thread alone under a memory limit).
+template <class Each>
+void RunInChunks(int count, Each each)
+{
+    constexpr int kChunk = 32;
+    RunPartsOnCores((count + kChunk - 1) / kChunk, [&](int part) {
+        for (int i = part * kChunk, end = std::min(count, i + kChunk); i < end; ++i)
+            each(i);
+    }, MemoryLimited() ? 1 : 0);
+}
+
 // The failure of a pool as a value: a part's std::bad_alloc is OutOfMemory, any other
 // exception Failed; parts report their own failures through failure.
 template <class Work>

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/OnCores.h"
+
 namespace analysis {
 
 double SpectrogramRowHz(int row, int rows, double topHz)
@@ -73,9 +75,11 @@ std::vector<float> SpectrogramRows(const SpectrogramColumns& columns, int rows, 
     if (rows <= 0 || columns.bins <= 0)
         return out;
     const double binHz = columns.BinHz(1);
-    for (int c = 0; c < columns.columns; ++c)
+    // Each column on its own: spread over the cores, the same rows on any count of them.
+    RunInChunks(columns.columns, [&](int c) {
         SpectrogramColumnRows(columns.Column(c), columns.bins, binHz, rows, scale,
                               out.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(rows));
+    });
     return out;
 }
 

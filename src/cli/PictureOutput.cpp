@@ -37,6 +37,28 @@ void QuietenRuntimeDirWarning()
     });
 }
 
+QString WriteFailureText(const exporting::FileWriteResult& result)
+{
+    return QString::fromLocal8Bit(WriteFailureReason(result.error, MessageLanguage::English).c_str());
+}
+
+int Reported(const exporting::PictureExportResult& result, const QString& out)
+{
+    switch (result.error) {
+    case exporting::PictureExportError::None:
+        return kOk;
+    case exporting::PictureExportError::Paint:
+        PrintFileError(out, "the picture could not be made");
+        return kFileError;
+    case exporting::PictureExportError::Write:
+        PrintFileError(out, WriteFailureText(result.write));
+        return kFileError;
+    }
+    return kFileError;
+}
+
+} // namespace
+
 // The captions and the idle text are Japanese; without such a font they come out as boxes.
 void WarnWithoutJapaneseFont()
 {
@@ -44,13 +66,6 @@ void WarnWithoutJapaneseFont()
         PrintError("warning: no font with Japanese glyphs was found, the picture's Japanese texts will show as "
                    "boxes (install fonts-ipafont-gothic)");
 }
-
-QString WriteFailureText(const exporting::FileWriteResult& result)
-{
-    return QString::fromLocal8Bit(WriteFailureReason(result.error, MessageLanguage::English).c_str());
-}
-
-} // namespace
 
 std::optional<QSize> ParseSize(const QString& text, int minSide, int maxSide)
 {
@@ -133,19 +148,12 @@ int WritePicture(const exporting::PicturePainter& painter, const PictureRequest&
     const std::unique_ptr<QGuiApplication> app = StartPictureApplication();
     WarnWithoutJapaneseFont();
 
-    const exporting::PictureExportResult result =
-        exporting::ExportPicture(painter, request.settings, FileNameBytes(request.out));
-    switch (result.error) {
-    case exporting::PictureExportError::None:
-        return kOk;
-    case exporting::PictureExportError::Paint:
-        PrintFileError(request.out, "the picture could not be made");
-        return kFileError;
-    case exporting::PictureExportError::Write:
-        PrintFileError(request.out, WriteFailureText(result.write));
-        return kFileError;
-    }
-    return kFileError;
+    return Reported(exporting::ExportPicture(painter, request.settings, FileNameBytes(request.out)), request.out);
+}
+
+int WritePicture(const exporting::PngCanvas& canvas, const QString& out)
+{
+    return Reported(exporting::ExportPicture(canvas, FileNameBytes(out)), out);
 }
 
 } // namespace cli

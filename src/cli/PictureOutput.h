@@ -38,5 +38,9 @@ std::unique_ptr<QGuiApplication> StartPictureApplication();
 // Paints the picture and writes the file all or nothing; on failure prints why and
 // returns kFileError.
 int WritePicture(const exporting::PicturePainter& painter, const PictureRequest& request);
+// The canvas's PNG to out, all or nothing; on failure prints why and returns kFileError.
+int WritePicture(const exporting::PngCanvas& canvas, const QString& out);
+// Warns when no font has Japanese glyphs (the captions would show as boxes).
+void WarnWithoutJapaneseFont();
 
 } // namespace cli

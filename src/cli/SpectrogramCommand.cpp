@@ -27,8 +27,15 @@ int RunSpectrogram(const QStringList& rawArgs)
         return *done;
 
     try {
-        const std::optional<analysis::SpectrogramResult> result =
-            ComputeSpectrogramOrReport(*source, plan.request, options.file);
+        const auto compute = [&] { return ComputeSpectrogramOrReport(*source, plan.request, options.file); };
+        if (PaintsBesideTheColumns(options)) {
+            analysis::SpectrogramColumns stretch;
+            stretch.sampleRateHz = source->Facts().sampleRateHz;
+            stretch.fromFrame = plan.request.fromFrame;
+            stretch.toFrame = plan.request.toFrame;
+            return WriteSpectrogramPngBeside(compute, stretch, options, plan.topHz, plan.lowHz);
+        }
+        const std::optional<analysis::SpectrogramResult> result = compute();
         if (!result)
             return kFileError;
         if (options.csv)

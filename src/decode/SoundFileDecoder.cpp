@@ -727,6 +727,16 @@ FILE* ReopenReadOnly(FILE* fp)
 // The frames a part decodes before its start, held against the part before.
 constexpr std::int64_t kSeamCheckFrames = 4096;
 
+// Whether the stream's packets hold a few bytes each (under 1/16 byte a frame: stretches of
+// digital silence, a FLAC frame of 4096 samples in some 16 bytes). FFmpeg's frame threads
+// hand every packet to a thread, and on such packets the hand-overs cost many times the
+// decoding: an hour of silence in FLAC took ten times as long on 15 cores as on one.
+bool TinyPackets(FILE* fp, const SoundFileFacts& facts)
+{
+    const std::int64_t bytes = FileBytes(fp);
+    return bytes >= 0 && facts.statedFrames > 0 && bytes < facts.statedFrames / 16;
+}
+
 // The stream decoded in parts side by side, each by its own demuxer over its own
 // descriptor of the file, seeking to its start, into its place in one store; the seams
 // checked sample for sample against the part before. Null where the file is not to be
@@ -875,7 +885,7 @@ WaveLoadResult SoundFileDecoder::DecodeAs(const Plan& plan, FILE* fp, const Memo
             return loaded;
         }
     }
-    if (const WaveLoadResult r = demuxer.UseThreads(plan.codecThreads); !r)
+    if (const WaveLoadResult r = demuxer.UseThreads(plan.codecThreads == 0 && TinyPackets(fp, facts) ? 1 : plan.codecThreads); !r)
         return r;
     auto store = std::make_unique<DecodedSignal>(storage, scale, setUp);
     const WaveLoadResult result = demuxer.Run(facts, store.get(), &headroom, extraBytesPerFrame);

@@ -9,6 +9,7 @@
 #include <QSvgGenerator>
 
 #include "export/AllOrNothingWriter.h"
+#include "export/PngBytes.h"
 #include "export/SvgFontFamilies.h"
 #include "gdi/CFont.h"
 #include "gdi/CDC.h"
@@ -73,6 +74,16 @@ bool PaintInto(QBuffer& buffer, const PicturePainter& view, const PictureSetting
     return false;
 }
 
+PictureExportResult WriteBytes(const std::optional<QByteArray>& bytes, const QByteArray& path)
+{
+    if (!bytes)
+        return {PictureExportError::Paint, {}};
+    const FileWriteResult written = WriteAllOrNothing(path, *bytes);
+    if (!written)
+        return {PictureExportError::Write, written};
+    return {};
+}
+
 } // namespace
 
 std::optional<PictureFormat> PictureFormatOf(const QString& path)
@@ -114,15 +125,58 @@ std::optional<QByteArray> PaintPicture(const PicturePainter& view, const Picture
     return bytes;
 }
 
+PngCanvas::PngCanvas(QSize size) : m_image(size, QImage::Format_RGB32)
+{
+    if (!m_image.isNull())
+        m_image.fill(Qt::white);
+}
+
+bool PngCanvas::Paint(const PicturePainter& painter)
+{
+    if (m_image.isNull())
+        return false;
+    QPainter on;
+    if (!on.begin(&m_image))
+        return false;
+    exporting::Paint(painter, on, false);
+    return on.end();
+}
+
+bool PngCanvas::IsWhite(const QRect& area) const
+{
+    const QRect within = area & m_image.rect();
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (line[x] != 0xFFFFFFFFu)
+                return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> PngCanvas::Encode() const
+{
+    if (m_image.isNull())
+        return std::nullopt;
+    // Qt's very bytes, the rows filtered on the cores.
+    if (std::optional<QByteArray> bytes = PngBytes(m_image))
+        return bytes;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !m_image.save(&buffer, "PNG"))
+        return std::nullopt;
+    buffer.close();
+    return bytes;
+}
+
+PictureExportResult ExportPicture(const PngCanvas& canvas, const QByteArray& path)
+{
+    return WriteBytes(canvas.Encode(), path);
+}
+
 PictureExportResult ExportPicture(const PicturePainter& view, const PictureSettings& settings, const QByteArray& path)
 {
-    const std::optional<QByteArray> bytes = PaintPicture(view, settings);
-    if (!bytes)
-        return {PictureExportError::Paint, {}};
-    const FileWriteResult written = WriteAllOrNothing(path, *bytes);
-    if (!written)
-        return {PictureExportError::Write, written};
-    return {};
+    return WriteBytes(PaintPicture(view, settings), path);
 }
 
 } // namespace exporting

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -48,7 +50,26 @@ struct PictureExportResult {
     explicit operator bool() const { return error == PictureExportError::None; }
 };
 
+// A PNG painted in strokes on one image, white at first, so that what is known early can
+// be painted while the rest is still being computed; the same bytes as PaintPicture of one
+// painter that makes the same strokes. Needs a QGuiApplication.
+class PngCanvas {
+public:
+    explicit PngCanvas(QSize size);
+    bool IsNull() const { return m_image.isNull(); }
+    // Paints over what is there as on screen; false when it cannot.
+    bool Paint(const PicturePainter& painter);
+    // Whether every pixel of the rectangle is still white.
+    bool IsWhite(const QRect& area) const;
+    std::optional<QByteArray> Encode() const;
+
+private:
+    QImage m_image;
+};
+
 // PaintPicture, then the bytes through WriteAllOrNothing to path (raw bytes of the name).
 PictureExportResult ExportPicture(const PicturePainter& painter, const PictureSettings& settings, const QByteArray& path);
+// The canvas's PNG, written the same way.
+PictureExportResult ExportPicture(const PngCanvas& canvas, const QByteArray& path);
 
 } // namespace exporting

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "analysis/OnCores.h"
 #include "analysis/SpectrogramRows.h"
 #include "gdi/CDC.h"
 #include "plot/SpectrogramPalette.h"
@@ -76,11 +77,12 @@ Layout LayoutFor(int width, int height)
 std::vector<COLORREF> Pixels(const std::vector<float>& rowLevels, int columns, int rows, double lowDb, double highDb)
 {
     std::vector<COLORREF> pixels(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
-    for (int c = 0; c < columns; ++c)
+    analysis::RunInChunks(columns, [&](int c) {
         for (int r = 0; r < rows; ++r)
             pixels[static_cast<std::size_t>(rows - 1 - r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c)] =
                 SpectrogramPalette::ColourOf(rowLevels[static_cast<std::size_t>(c) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r)],
                                              lowDb, highDb);
+    });
     return pixels;
 }
 
@@ -141,12 +143,23 @@ std::string TimeLabel(double seconds, double stepS, bool clock)
 
 void Draw(CDC& dc, const analysis::SpectrogramColumns& columns, const SpectrogramPictureSettings& s)
 {
+    DrawPlotLevels(dc, columns, s);
+    DrawFrame(dc, columns, s);
+}
+
+void DrawPlotLevels(CDC& dc, const analysis::SpectrogramColumns& columns, const SpectrogramPictureSettings& s)
+{
+    const RECT& p = LayoutFor(s.width, s.height).plot;
+    DrawLevels(dc, columns, p.left, p.top, p.right - p.left, p.bottom - p.top, s.lowDb, s.highDb,
+               analysis::SpectrogramRowScale{s.topHz, s.lowHz, s.logFrequency});
+}
+
+void DrawFrame(CDC& dc, const analysis::SpectrogramColumns& columns, const SpectrogramPictureSettings& s)
+{
     const Layout layout = LayoutFor(s.width, s.height);
     const RECT& p = layout.plot;
     const int plotWidth = p.right - p.left;
     const int plotHeight = p.bottom - p.top;
-    DrawLevels(dc, columns, p.left, p.top, plotWidth, plotHeight, s.lowDb, s.highDb,
-               analysis::SpectrogramRowScale{s.topHz, s.lowHz, s.logFrequency});
     if (!layout.axes)
         return;
 

@@ -43,8 +43,13 @@ void DrawLevels(CDC& dc, const analysis::SpectrogramColumns& columns, int x, int
 void DrawLevels(CDC& dc, const analysis::SpectrogramColumns& columns, int x, int y, int cx, int cy, double lowDb,
                 double highDb, const analysis::SpectrogramRowScale& scale);
 
-// The whole picture.
+// The whole picture: the plot's levels, then the frame around them.
 void Draw(CDC& dc, const analysis::SpectrogramColumns& columns, const SpectrogramPictureSettings& settings);
+// The levels in the layout's plot.
+void DrawPlotLevels(CDC& dc, const analysis::SpectrogramColumns& columns, const SpectrogramPictureSettings& settings);
+// All but the levels: the title, the axes and their labels, the colour bar. Of columns it
+// reads only the stretch and the rate, so it can be drawn before the levels are known.
+void DrawFrame(CDC& dc, const analysis::SpectrogramColumns& columns, const SpectrogramPictureSettings& settings);
 
 // A time as the axis labels it: "1.5 s" below two minutes, "1:02:03" or "12:05" above;
 // stepS tells how many decimals the seconds need.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -64,8 +65,16 @@ inline CliResult RunProgramBytes(std::string program, const std::vector<std::str
     const std::string outPath = env.stdoutPath.empty() ? detail::TempName() : env.stdoutPath;
     const std::string errPath = detail::TempName();
     std::vector<std::string> envStrings;
+    // A variable set here takes the place of the inherited one (getenv finds the first).
+    const auto setHere = [&env](const std::string& entry) {
+        for (const auto& var : env.vars)
+            if (entry.compare(0, var.first.size() + 1, var.first + "=") == 0)
+                return true;
+        return false;
+    };
     for (char** e = environ; *e != nullptr; ++e)
-        envStrings.emplace_back(*e);
+        if (!setHere(*e))
+            envStrings.emplace_back(*e);
     for (const auto& [name, value] : env.vars)
         envStrings.push_back(name + "=" + value);
     std::vector<char*> envp;
@@ -137,6 +146,19 @@ inline CliResult RunCli(const QStringList& args, const CliEnvironment& env = {})
 }
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The CPUs of this process's own affinity mask, as taskset names them.
+inline std::vector<int> OwnCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set))
+                cpus.push_back(c);
+    return cpus;
+}
 
 inline std::vector<std::string> Lines(const std::string& text)
 {

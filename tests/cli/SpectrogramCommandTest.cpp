@@ -121,6 +121,40 @@ TEST_F(SpectrogramCommand, PictureShowsTheTonesInTheirHalves)
     EXPECT_FALSE(bright(330, yOf(500)));
 }
 
+// On several cores the frame around the plot is painted while the columns are made, the
+// levels over it after them: the very bytes of the picture made in one stroke on one core.
+TEST_F(SpectrogramCommand, APicturePaintedBesideItsColumnsIsTheOnePaintedAfterThem)
+{
+    const std::vector<int> cpus = test::OwnCpus();
+    if (cpus.size() < 2)
+        GTEST_SKIP() << "one CPU makes every picture in one stroke";
+    const std::string flac = dir.file("tones.flac");
+    const bool haveFlac = test::Ffmpeg(wave.path(), {}, flac);
+    const std::vector<QStringList> cases = {
+        {"--size", "1024x513"},
+        {"--size", "460x300", "--log-freq"},
+        {"--size", "300x1000", "--freq-min", "300", "--freq-max", "3500", "--db-range", "-90", "-10"},
+        {"--size", "140x77", "--window", "0"},  // labels crowded against the plot
+        {"--size", "40x30"},                    // no room for the axes
+        {"--size", "2000x80", "--from", "1.5", "--to", "3.25"},
+    };
+    for (const QStringList& options : cases) {
+        for (const std::string& input : {wave.path(), haveFlac ? flac : wave.path()}) {
+            SCOPED_TRACE((Q(input) + " " + options.join(' ')).toStdString());
+            const QStringList args = QStringList{"spectrogram", Q(input)} + options;
+            const auto one = test::RunProgram("taskset", QStringList{"-c", QString::number(cpus[0]), SONALYX_CLI_PATH} +
+                                                             args + QStringList{"-o", Out("one.png")});
+            const auto all = RunCli(args + QStringList{"-o", Out("all.png")});
+            ASSERT_EQ(one.exitCode, 0) << one.err;
+            ASSERT_EQ(all.exitCode, 0) << all.err;
+            EXPECT_EQ(all.err, one.err);
+            const test::Bytes picture = test::ReadFileBytes(dir.file("one.png"));
+            ASSERT_GT(picture.size(), 100u);
+            EXPECT_TRUE(test::ReadFileBytes(dir.file("all.png")) == picture);
+        }
+    }
+}
+
 // Each row a time column, each field a frequency; the tones in their halves and the
 // burst in its own column.
 TEST_F(SpectrogramCommand, CsvPutsTonesInTheirHalvesAndTheBurstInItsColumn)
