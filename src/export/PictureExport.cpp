@@ -9,7 +9,6 @@
 #include <QSvgGenerator>
 
 #include "export/AllOrNothingWriter.h"
-#include "export/PngBytes.h"
 #include "export/SvgFontFamilies.h"
 #include "gdi/CFont.h"
 #include "gdi/CDC.h"
@@ -158,9 +157,6 @@ std::optional<QByteArray> PngCanvas::Encode() const
 {
     if (m_image.isNull())
         return std::nullopt;
-    // Qt's very bytes, the rows filtered on the cores.
-    if (std::optional<QByteArray> bytes = PngBytes(m_image))
-        return bytes;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !m_image.save(&buffer, "PNG"))
