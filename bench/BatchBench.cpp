@@ -50,9 +50,10 @@ void WriteMaster(const std::string& path, int master)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// -nostdin: ffmpeg reads its standard input for keys unless told not to, as the other peer runs are.
 bool Encode(const std::string& from, const std::string& options, const std::string& to)
 {
-    return std::system(("ffmpeg -loglevel error -y -i '" + from + "' " + options + " '" + to + "'").c_str()) == 0;
+    return std::system(("ffmpeg -nostdin -loglevel error -y -i '" + from + "' " + options + " '" + to + "'").c_str()) == 0;
 }
 
 std::vector<std::string> BatchArgs(const BatchBenchFiles& files, int jobs, const std::string& report)
