@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -146,6 +147,15 @@ test::CliResult RunInGroup(const std::string& folder, const QStringList& args, c
                       env);
 }
 
+// The first count of cpus as taskset's list ("3,5"); all of them without a count.
+QString CpuList(const std::vector<int>& cpus, std::size_t count = SIZE_MAX)
+{
+    QStringList list;
+    for (std::size_t i = 0; i < std::min(count, cpus.size()); ++i)
+        list << QString::number(cpus[i]);
+    return list.join(',');
+}
+
 // The threads the process made, as strace saw them clone: run under taskset of mask.
 int ThreadsCloned(const QString& mask, const QStringList& args, const std::string& log)
 {
@@ -183,10 +193,10 @@ TEST(GrantedCoresCommand, OnOneCpuTheProcessStartsNoThread)
     }
     for (const QStringList& command : commands) {
         SCOPED_TRACE(command.join(' ').toStdString());
-        EXPECT_EQ(ThreadsCloned(QString::number(cpus[0]), command, log), 0);
+        EXPECT_EQ(ThreadsCloned(CpuList(cpus, 1), command, log), 0);
         // The count sees threads where there are cores for them.
         if (cpus.size() >= 2) {
-            EXPECT_GE(ThreadsCloned(QString::number(cpus[0]) + "," + QString::number(cpus[1]), command, log), 1);
+            EXPECT_GE(ThreadsCloned(CpuList(cpus, 2), command, log), 1);
         }
     }
 }
@@ -210,12 +220,9 @@ TEST(GrantedCoresCommand, AStreamOfDigitalSilenceIsDecodedWithoutTheCodecsThread
     if (!test::RunTool("flac", {"-s", "-f", dir.file("silence.wav"), "-o", flac}) ||
         !test::RunTool("flac", {"-s", "-f", ToneInNoise(), "-o", sound}))
         GTEST_SKIP() << "flac is not installed";
-    QStringList all;
-    for (const int cpu : cpus)
-        all << QString::number(cpu);
-    EXPECT_EQ(ThreadsCloned(all.join(','), {"spectrum", Q(flac), "--at", "30", "--length", "4096"}, log), 0);
+    EXPECT_EQ(ThreadsCloned(CpuList(cpus), {"spectrum", Q(flac), "--at", "30", "--length", "4096"}, log), 0);
     // A stream of sound is decoded on the cores.
-    EXPECT_GE(ThreadsCloned(all.join(','), {"spectrum", Q(sound), "--at", "15", "--length", "4096"}, log), 1);
+    EXPECT_GE(ThreadsCloned(CpuList(cpus), {"spectrum", Q(sound), "--at", "15", "--length", "4096"}, log), 1);
 }
 
 TEST(GrantedCoresCommand, ACpuQuotaOfTwoCpusDecidesTheWorkers)
@@ -248,10 +255,7 @@ TEST(GrantedCoresCommand, TasksetDecidesTheWorkers)
         for (const std::size_t granted : {std::size_t{1}, std::size_t{2}}) {
             if (cpus.size() < granted)
                 continue;
-            QString mask = QString::number(cpus[0]);
-            if (granted == 2)
-                mask += "," + QString::number(cpus[1]);
-            const test::CliResult r = RunProgram("taskset", QStringList{"-c", mask, SONALYX_CLI_PATH} + command, env);
+            const test::CliResult r = RunProgram("taskset", QStringList{"-c", CpuList(cpus, granted), SONALYX_CLI_PATH} + command, env);
             ASSERT_EQ(r.exitCode, 0) << r.err;
             EXPECT_EQ(Workers(r.err), static_cast<int>(granted)) << r.err;
         }
@@ -260,7 +264,7 @@ TEST(GrantedCoresCommand, TasksetDecidesTheWorkers)
         EXPECT_GE(Workers(all.err), 1);
         EXPECT_LE(Workers(all.err), static_cast<int>(cpus.size()));
         // The same digits on one core as on all of them.
-        const test::CliResult one = RunProgram("taskset", QStringList{"-c", QString::number(cpus[0]), SONALYX_CLI_PATH} + command);
+        const test::CliResult one = RunProgram("taskset", QStringList{"-c", CpuList(cpus, 1), SONALYX_CLI_PATH} + command);
         EXPECT_EQ(one.out, all.out);
     }
 }
@@ -283,11 +287,8 @@ TEST(GrantedCoresCommand, TasksetDecidesTheJobsOfABatch)
     for (const std::size_t granted : {std::size_t{1}, std::size_t{2}}) {
         if (cpus.size() < granted)
             continue;
-        QString mask = QString::number(cpus[0]);
-        if (granted == 2)
-            mask += "," + QString::number(cpus[1]);
         const QStringList batch{"batch", "--do", "measure", "--whole", "-o", Q(dir.file("r.jsonl"))};
-        const test::CliResult r = RunProgram("taskset", QStringList{"-c", mask, SONALYX_CLI_PATH} + batch + files, env);
+        const test::CliResult r = RunProgram("taskset", QStringList{"-c", CpuList(cpus, granted), SONALYX_CLI_PATH} + batch + files, env);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(Workers(r.err), static_cast<int>(granted)) << r.err;
     }
