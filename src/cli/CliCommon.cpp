@@ -172,6 +172,14 @@ void PrintHelp(const QCommandLineParser& parser, const QString& command)
 
 } // namespace
 
+bool IsOneFile(const QStringList& files, const char* command)
+{
+    if (files.size() == 1)
+        return true;
+    PrintError(QString("%1: give exactly one FILE").arg(command));
+    return false;
+}
+
 std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args)
 {
     const QString command = args.value(0);

@@ -30,6 +30,8 @@ QByteArray FileNameBytes(const QString& name);
 // number is a value, not an option ("window -1"). Returns the exit code when the
 // command is done (its help printed, or a usage error reported), nothing otherwise.
 std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args);
+// Whether files are exactly one; else says "COMMAND: give exactly one FILE".
+bool IsOneFile(const QStringList& files, const char* command);
 
 // Writes an output larger than stdout's buffer; a failure's errno is kept for FinishStdout.
 void WriteStdout(const std::string& text);

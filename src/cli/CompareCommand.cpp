@@ -56,10 +56,8 @@ int RunCompare(const QStringList& args)
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 1) {
-        PrintError("compare: give exactly one FILE");
+    if (!IsOneFile(files, "compare"))
         return kUsageError;
-    }
     const std::optional<PictureRequest> picture = ReadPictureOptions(parser, "compare", exporting::kComparisonScreenSize);
     if (!picture)
         return kUsageError;

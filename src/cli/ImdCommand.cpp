@@ -129,10 +129,8 @@ int RunImd(const QStringList& args)
     parser.addOption({"json", "A JSON object instead of a table."});
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
-    if (parser.positionalArguments().size() != 1) {
-        PrintError("imd: give exactly one FILE");
+    if (!IsOneFile(parser.positionalArguments(), "imd"))
         return kUsageError;
-    }
     const std::optional<analysis::ImdStandard> standard = ParseStandard(parser.value("standard"));
     if (!standard) {
         PrintError("imd: --standard takes smpte, ccif or dfd, not '" + parser.value("standard") + "'");

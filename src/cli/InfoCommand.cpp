@@ -18,10 +18,8 @@ int RunInfo(const QStringList& args)
     parser.addOption({"json", "One JSON object instead of text."});
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
-    if (parser.positionalArguments().size() != 1) {
-        PrintError("info: give exactly one FILE");
+    if (!IsOneFile(parser.positionalArguments(), "info"))
         return kUsageError;
-    }
     // The header and the sizes only: the same facts as a load, at once on any size.
     const QString path = parser.positionalArguments().front();
     WaveHeader h;

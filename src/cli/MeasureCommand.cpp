@@ -310,10 +310,8 @@ int RunMeasure(const QStringList& rawArgs)
     parser.addOption({"json", "A JSON object instead of a table."});
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
-    if (parser.positionalArguments().size() != 1) {
-        PrintError("measure: give exactly one FILE");
+    if (!IsOneFile(parser.positionalArguments(), "measure"))
         return kUsageError;
-    }
     const std::optional<FrameSpanOptions> options = ReadFrameSpanOptions(parser, "measure", kAllFrameSpanFeatures);
     if (!options)
         return kUsageError;

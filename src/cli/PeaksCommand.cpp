@@ -109,10 +109,8 @@ int RunPeaks(const QStringList& args)
     AddFrameSpanOptions(parser);
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
-    if (parser.positionalArguments().size() != 1) {
-        PrintError("peaks: give exactly one FILE");
+    if (!IsOneFile(parser.positionalArguments(), "peaks"))
         return kUsageError;
-    }
     const std::optional<FrameSpanOptions> options = ReadFrameSpanOptions(parser, "peaks", kAllFrameSpanFeatures);
     if (!options)
         return kUsageError;

@@ -46,10 +46,8 @@ std::optional<int> ReadSpectrogramOptions(const QStringList& rawArgs, Spectrogra
         return *done;
 
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 1) {
-        PrintError("spectrogram: give exactly one FILE");
+    if (!IsOneFile(files, "spectrogram"))
         return kUsageError;
-    }
     if (!parser.isSet("output")) {
         PrintError("spectrogram: give the output file with -o OUT");
         return kUsageError;

@@ -75,10 +75,8 @@ int RunSpectrum(const QStringList& args)
                                        "only by a complete table.", "OUT"});
     if (const std::optional<int> done = ParseCommandLine(parser, args))
         return *done;
-    if (parser.positionalArguments().size() != 1) {
-        PrintError("spectrum: give exactly one FILE");
+    if (!IsOneFile(parser.positionalArguments(), "spectrum"))
         return kUsageError;
-    }
     const std::optional<FrameSpanOptions> options = ReadFrameSpanOptions(parser, "spectrum", kAllFrameSpanFeatures);
     if (!options)
         return kUsageError;
