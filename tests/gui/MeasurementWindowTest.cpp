@@ -25,7 +25,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QtPlatformSuite.h"
+#include "ExploreFixture.h"
 #include "app/Sonalyx.h"
 #include "cli/CliRunner.h"
 #include "docview/CSettingsStore.h"
@@ -163,20 +163,8 @@ QJsonObject MeasureJson(const QStringList& args)
     return QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
 }
 
-class MeasurementWindowTest : public QtPlatformSuite {
+class MeasurementWindowTest : public explore_test::ExploreTest {
 protected:
-    void SetUp() override
-    {
-        app = std::make_unique<CSonalyxApp>();
-        app->SetPlatform(&platform);
-        char* argv[] = {const_cast<char*>("sonalyx")};
-        app->SetCommandLine(1, argv);
-        ASSERT_TRUE(app->InitInstance());
-        s_qt->AttachMainWindow(app->m_pMainWnd);
-        Window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
-    }
-
     // The suite's settings outlive a test: the next one starts with the defaults.
     void TearDown() override
     {
@@ -187,15 +175,9 @@ protected:
                 store.WriteString(MeasurementWindow::kSection, entry, "");
             store.WriteString("Settings", "Channel", "left");
         }
-        if (app) {
-            app->ExitInstance();
-            app.reset();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ExploreTest::TearDown();
     }
 
-    QtMainWindow* Window() const { return QtFrameHost::WindowOf(app->m_pMainWnd); }
-    CSonalyxView* View() const { return app->GetMainView(); }
     ViewExplorer* Explorer() const { return ViewExplorer::Of(Window()); }
 
     void Load(const test::Bytes& bytes, const char* name)
@@ -267,8 +249,6 @@ protected:
                     << "row " << row << " column " << c;
     }
 
-    test::FakePlatform platform{s_qt};
-    std::unique_ptr<CSonalyxApp> app;
     std::vector<std::unique_ptr<test::TempFile>> files;
 };
 
